@@ -1,0 +1,101 @@
+#pragma once
+// The interface through which the toolkit drives its one application, and the small types the two share.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ovk/element.hpp"
+#include "ovk/message.hpp"
+#include "ovk/message_sender.hpp"
+#include "ovk/overlay.hpp"
+#include "ovk/surface_key.hpp"
+
+namespace ovk {
+
+struct WindowConfig {
+  std::string title;
+  std::string app_id;
+};
+
+struct RunError {
+  enum class Kind { Connect, Registry, EventLoopSetup, MissingProtocol };
+  Kind kind = Kind::Connect;
+  std::string text;      // the cause, or for MissingProtocol "NotPresent" / "UnsupportedVersion"
+  std::string protocol;  // MissingProtocol only
+};
+[[nodiscard]] std::string to_string(const RunError& e);
+
+// One key press as keyboard handling hands it to the application.
+struct KeyInput {
+  std::uint32_t keysym = 0;
+  std::uint32_t keycode = 0;
+  std::uint32_t time = 0;
+  std::optional<std::string> utf8;  // only for a fresh press
+};
+struct Modifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool logo = false;
+};
+
+// A foreign-toplevel change: closed carries only the handle.
+struct ToplevelChange {
+  enum class Kind { Closed, Opened, Updated };
+  Kind kind = Kind::Opened;
+  std::uint32_t handle = 0;
+  std::string app_id;
+};
+
+struct DragPosition {
+  float x = 0;
+  float y = 0;
+};
+
+// Called on the loop thread only, one operation at a time. Operations with a default body are ones an
+// application may ignore; the rest every application answers.
+class App {
+ public:
+  virtual ~App() = default;
+
+  virtual const char* app_id() = 0;
+  virtual std::optional<WindowConfig> window_config() { return std::nullopt; }
+  virtual void on_start(MessageSender sender) = 0;
+  virtual std::vector<Message> poll() { return {}; }
+  virtual std::vector<std::string> activation_requests() { return {}; }
+  virtual RedrawTargets redraw_targets(const Message&) { return std::nullopt; }
+  virtual void update(Message message) = 0;
+  virtual std::int32_t drag_motion(float /*x*/, float /*y*/) { return 0; }
+  virtual std::vector<OverlaySpec> overlays() { return {}; }
+  virtual Element view() = 0;
+  virtual void on_first_frame() {}
+  virtual std::vector<SubsurfaceSpec> subsurface_view() { return {}; }
+  virtual std::optional<const char*> focus_request() { return std::nullopt; }
+
+  virtual void resized(std::uint32_t /*width*/, std::uint32_t /*height*/) {}
+  virtual bool is_animating() { return false; }
+  virtual bool defer_main_redraw() { return false; }
+  virtual Element secondary_view(std::uint32_t /*width*/, std::uint32_t /*height*/) { return Element{}; }
+  virtual std::string overlay_title(OverlayId) { return {}; }
+  virtual std::optional<DragPosition> drag_position() { return std::nullopt; }
+  virtual bool can_drop(float /*x*/, float /*y*/) { return false; }
+  virtual void drop_item(float /*x*/, float /*y*/) {}
+  virtual void horizontal_pan(float /*offset*/) {}
+  virtual std::optional<Message> key_message(const KeyInput&, const Modifiers&) { return std::nullopt; }
+  virtual Message activation_token_message(const std::string& key, const std::string& token) = 0;
+  virtual Message toplevel_message(const ToplevelChange& change) = 0;
+};
+
+// Runs the application until SIGINT, SIGTERM, a closed main window or a lost compositor.
+// Returns an error only when set-up fails; once the loop runs the result is success.
+[[nodiscard]] std::expected<void, RunError> run(std::unique_ptr<App> app);
+
+template <class A>
+[[nodiscard]] std::expected<void, RunError> run(A app) {
+  return run(std::unique_ptr<App>(std::make_unique<A>(std::move(app))));
+}
+
+}  // namespace ovk
