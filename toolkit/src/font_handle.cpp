@@ -47,9 +47,9 @@ std::expected<std::shared_ptr<const FontHandle>, std::string> FontHandle::parse(
     }
   }
   FT_Set_Pixel_Sizes(h->face_, 0, 40);
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(h->bytes_->data()),
-                                   static_cast<unsigned>(h->bytes_->size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
+  hb_blob_t* blob =
+      hb_blob_create(reinterpret_cast<const char*>(h->bytes_->data()),
+                     static_cast<unsigned>(h->bytes_->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, face_index);
   hb_blob_destroy(blob);
   h->hb_font_ = hb_font_create(face);
@@ -66,7 +66,9 @@ FontHandle::~FontHandle() {
   }
 }
 
-bool FontHandle::has_char(char32_t cp) const { return face_ && FT_Get_Char_Index(face_, cp) != 0; }
+bool FontHandle::has_char(char32_t cp) const {
+  return face_ && FT_Get_Char_Index(face_, cp) != 0;
+}
 
 std::string FontHandle::family_name() const {
   return face_ && face_->family_name ? std::string(face_->family_name) : std::string();

@@ -42,12 +42,14 @@ struct Modifiers {
   bool logo = false;
 };
 
-// A foreign-toplevel change: closed carries only the handle.
-struct ToplevelChange {
-  enum class Kind { Closed, Opened, Updated };
+// A foreign-toplevel report. Opened stands for a toplevel's first description and for every later change;
+// the id (the handle's protocol object id) tells them apart. Closed carries only the id.
+struct ToplevelEvent {
+  enum class Kind { Opened, Closed };
   Kind kind = Kind::Opened;
-  std::uint32_t handle = 0;
   std::string app_id;
+  std::uint32_t id = 0;
+  bool operator==(const ToplevelEvent&) const = default;
 };
 
 struct DragPosition {
@@ -85,8 +87,11 @@ class App {
   virtual void drop_item(float /*x*/, float /*y*/) {}
   virtual void horizontal_pan(float /*offset*/) {}
   virtual std::optional<Message> key_message(const KeyInput&, const Modifiers&) { return std::nullopt; }
-  virtual Message activation_token_message(const std::string& key, const std::string& token) = 0;
-  virtual Message toplevel_message(const ToplevelChange& change) = 0;
+  virtual std::optional<Message> activation_token_message(const std::string& /*key*/,
+                                                          const std::string& /*token*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<Message> toplevel_message(const ToplevelEvent& /*event*/) { return std::nullopt; }
 };
 
 // Runs the application until SIGINT, SIGTERM, a closed main window or a lost compositor.

@@ -30,6 +30,9 @@ struct ChannelCore {
 // Shared by all copies of one sender, so the last copy to go tells the receiver.
 template <class T>
 struct SenderHandle {
+  explicit SenderHandle(std::shared_ptr<ChannelCore<T>> c) : core(std::move(c)) {}
+  SenderHandle(const SenderHandle&) = delete;
+  SenderHandle& operator=(const SenderHandle&) = delete;
   std::shared_ptr<ChannelCore<T>> core;
   ~SenderHandle() {
     std::lock_guard lock(core->mutex);
@@ -45,7 +48,7 @@ class Sender {
  public:
   Sender() = default;
   explicit Sender(std::shared_ptr<detail::ChannelCore<T>> core)
-      : handle_(std::make_shared<detail::SenderHandle<T>>(detail::SenderHandle<T>{std::move(core)})) {}
+      : handle_(std::make_shared<detail::SenderHandle<T>>(std::move(core))) {}
 
   // False only when the loop and its channel no longer exist.
   bool send(T value) const {
@@ -66,6 +69,7 @@ class MessageSender : public Sender<Message> {
  public:
   using Sender<Message>::Sender;
   using Sender<Message>::send;
+  MessageSender(Sender<Message> s) : Sender<Message>(std::move(s)) {}  // NOLINT: implicit on purpose
   template <class T>
   bool send_value(T value) const {
     return send(Message::of(std::move(value)));

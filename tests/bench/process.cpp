@@ -1,0 +1,192 @@
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace bench {
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string make_temp_dir(const std::string& prefix) {
+  std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  return tmpl;
+}
+
+void become_subreaper() {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+Process Process::start(Options o) {
+  Process p;
+  std::string dir = o.log_dir.empty() ? make_temp_dir("ovk-proc") : o.log_dir;
+  static int counter = 0;
+  std::string base = dir + "/" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  p.out_path_ = base + ".out";
+  p.err_path_ = base + ".err";
+
+  Env env;
+  if (!o.clean_env) {
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      auto eq = kv.find('=');
+      if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+  }
+  for (auto& u : o.unset) env.erase(u);
+  for (auto& [k, v] : o.env) env[k] = v;
+  std::vector<std::string> env_strings;
+  for (auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  std::vector<char*> envp, argv;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  for (auto& s : o.argv) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int in_pipe[2] = {-1, -1};
+  if (o.stdin_pipe && pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setpgid(0, 0);
+    int out = open(p.out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(p.err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (o.stdin_pipe) {
+      dup2(in_pipe[0], 0);
+    } else {
+      int nul = open("/dev/null", O_RDONLY);
+      dup2(nul, 0);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  p.pid_ = pid;
+  if (o.stdin_pipe) {
+    close(in_pipe[0]);
+    p.stdin_fd_ = in_pipe[1];
+  }
+  return p;
+}
+
+Process::Process(Process&& o) noexcept {
+  *this = std::move(o);
+}
+Process& Process::operator=(Process&& o) noexcept {
+  if (this != &o) {
+    stop();
+    pid_ = std::exchange(o.pid_, -1);
+    stdin_fd_ = std::exchange(o.stdin_fd_, -1);
+    status_ = o.status_;
+    out_path_ = o.out_path_;
+    err_path_ = o.err_path_;
+  }
+  return *this;
+}
+Process::~Process() {
+  stop();
+}
+
+std::string Process::out() const {
+  return read_file(out_path_);
+}
+std::string Process::err() const {
+  return read_file(err_path_);
+}
+
+namespace {
+bool wait_in(const std::string& path, const std::string& needle, std::chrono::milliseconds deadline) {
+  auto end = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < end) {
+    if (read_file(path).find(needle) != std::string::npos) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return read_file(path).find(needle) != std::string::npos;
+}
+}  // namespace
+
+bool Process::wait_out(const std::string& needle, std::chrono::milliseconds d) const {
+  return wait_in(out_path_, needle, d);
+}
+bool Process::wait_err(const std::string& needle, std::chrono::milliseconds d) const {
+  return wait_in(err_path_, needle, d);
+}
+
+void Process::write_stdin(const std::string& text) {
+  if (stdin_fd_ < 0) return;
+  [[maybe_unused]] auto n = ::write(stdin_fd_, text.data(), text.size());
+}
+
+void Process::signal(int sig) {
+  if (pid_ > 0 && !status_) kill(pid_, sig);
+}
+
+std::optional<int> Process::wait(std::chrono::milliseconds deadline) {
+  if (status_) return status_;
+  if (pid_ <= 0) return std::nullopt;
+  auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    int st = 0;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      return status_;
+    }
+    if (r < 0) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+void Process::stop() {
+  if (stdin_fd_ >= 0) {
+    close(stdin_fd_);
+    stdin_fd_ = -1;
+  }
+  if (pid_ <= 0) return;
+  if (!status_) {
+    kill(-pid_, SIGTERM);
+    if (!wait(3s)) {
+      kill(-pid_, SIGKILL);
+      wait(3s);
+    }
+  }
+  kill(-pid_, SIGKILL);  // whatever is left of its group
+  pid_ = -1;
+}
+
+RunResult run(Process::Options o, std::chrono::milliseconds deadline) {
+  Process p = Process::start(std::move(o));
+  RunResult r;
+  auto st = p.wait(deadline);
+  r.status = st.value_or(-1);
+  r.out = p.out();
+  r.err = p.err();
+  return r;
+}
+
+}  // namespace bench

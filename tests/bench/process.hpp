@@ -1,0 +1,71 @@
+#pragma once
+// A child process for tests: started in its own process group, its output in files, every wait bounded.
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using namespace std::chrono_literals;
+using Env = std::map<std::string, std::string>;
+
+class Process {
+ public:
+  struct Options {
+    std::vector<std::string> argv;
+    Env env;  // added to (or replacing in) the test's own environment
+    std::vector<std::string> unset;
+    bool clean_env = false;   // start from an empty environment instead
+    bool stdin_pipe = false;  // keep a pipe to the child's standard input
+    std::string log_dir;      // where stdout/stderr files go (default: a fresh temporary directory)
+  };
+
+  static Process start(Options o);
+  Process() = default;
+  Process(Process&&) noexcept;
+  Process& operator=(Process&&) noexcept;
+  ~Process();
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  [[nodiscard]] std::string out() const;
+  [[nodiscard]] std::string err() const;
+  [[nodiscard]] const std::string& out_path() const { return out_path_; }
+  [[nodiscard]] const std::string& err_path() const { return err_path_; }
+
+  // True once `needle` appears in stdout (or stderr) before the deadline.
+  bool wait_out(const std::string& needle, std::chrono::milliseconds deadline = 10s) const;
+  bool wait_err(const std::string& needle, std::chrono::milliseconds deadline = 10s) const;
+  void write_stdin(const std::string& text);
+
+  void signal(int sig);
+  // The exit status (or 128+signal), none when the deadline passed.
+  std::optional<int> wait(std::chrono::milliseconds deadline = 10s);
+  // Ends the whole process group and reaps the child.
+  void stop();
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  std::optional<int> status_;
+  std::string out_path_;
+  std::string err_path_;
+};
+
+// Runs a command to its end and returns its exit status and stdout.
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+RunResult run(Process::Options o, std::chrono::milliseconds deadline = 30s);
+
+std::string read_file(const std::string& path);
+std::string make_temp_dir(const std::string& prefix);
+// Orphaned grandchildren come back to the test, which reaps them.
+void become_subreaper();
+
+}  // namespace bench

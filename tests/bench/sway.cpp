@@ -1,0 +1,87 @@
+#include "sway.hpp"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace bench {
+namespace {
+
+passwd* bench_user() {
+  passwd* pw = getpwnam(kBenchUser);
+  if (pw) return pw;
+  run({.argv = {"useradd", "-m", "-s", "/bin/sh", kBenchUser}});
+  return getpwnam(kBenchUser);
+}
+
+std::string find_socket(const std::string& dir, const std::string& prefix) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.rfind(prefix, 0) == 0 && n.find(".lock") == std::string::npos) found = n;
+  }
+  closedir(d);
+  return found;
+}
+
+}  // namespace
+
+Sway Sway::start(Options o) {
+  passwd* pw = bench_user();
+  if (!pw) throw std::runtime_error("cannot create the bench user");
+  Sway s;
+  s.runtime_dir_ = make_temp_dir("ovk-sway");
+  chown(s.runtime_dir_.c_str(), pw->pw_uid, pw->pw_gid);
+  chmod(s.runtime_dir_.c_str(), 0700);
+  const std::string config = s.runtime_dir_ + ".config";
+  {
+    std::ofstream f(config);
+    f << "output HEADLESS-1 resolution " << o.width << "x" << o.height << "\n";
+    f << "default_border none\n" << o.extra_config << "\n";
+  }
+  chmod(config.c_str(), 0644);
+  s.proc_ =
+      Process::start({.argv = {"runuser", "-u", kBenchUser, "--", "env", "XDG_RUNTIME_DIR=" + s.runtime_dir_,
+                               "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+                               "WLR_HEADLESS_OUTPUTS=1", "sway", "-c", config},
+                      .clean_env = true,
+                      .log_dir = make_temp_dir("ovk-sway-log")});
+  auto end = std::chrono::steady_clock::now() + 15s;
+  while (std::chrono::steady_clock::now() < end) {
+    s.display_ = find_socket(s.runtime_dir_, "wayland-");
+    if (!s.display_.empty() && !find_socket(s.runtime_dir_, "sway-ipc.").empty()) {
+      // The output is configured right after the sockets appear; give the first swaymsg a moment.
+      for (int i = 0; i < 50; ++i) {
+        if (s.swaymsg({"-t", "get_outputs"}).status == 0) return s;
+        std::this_thread::sleep_for(100ms);
+      }
+    }
+    if (s.proc_.wait(0ms)) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  throw std::runtime_error("sway did not start: " + s.log());
+}
+
+Env Sway::client_env() const {
+  return {{"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", display_}};
+}
+
+bool Sway::screenshot(const std::string& path) const {
+  Env env = client_env();
+  return run({.argv = {"grim", path}, .env = env}).status == 0;
+}
+
+RunResult Sway::swaymsg(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv{"swaymsg", "-s", runtime_dir_ + "/" + find_socket(runtime_dir_, "sway-ipc.")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run({.argv = argv, .env = client_env()});
+}
+
+}  // namespace bench

@@ -1,0 +1,27 @@
+#pragma once
+// Starts the test compositor with a chosen set of globals and reads what it recorded.
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+
+namespace bench {
+
+class TestComp {
+ public:
+  // Globals as "iface:version".
+  static TestComp start(const std::vector<std::string>& globals, const std::string& size = "720x1280");
+  [[nodiscard]] Env client_env() const;
+  [[nodiscard]] std::string log() const { return proc_.out(); }
+  bool wait_log(const std::string& needle, std::chrono::milliseconds d = 10s) const {
+    return proc_.wait_out(needle, d);
+  }
+  void command(const std::string& line) { proc_.write_stdin(line + "\n"); }
+
+ private:
+  Process proc_;
+  std::string runtime_dir_;
+  std::string socket_;
+};
+
+}  // namespace bench

@@ -1,0 +1,149 @@
+#pragma once
+// The loop state: the application, the compositor's globals, every surface, the pending messages and the
+// flags that one loop turn reads and writes. Touched only on the loop thread.
+#include <wayland-client.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cursor-shape-v1-client-protocol.h"
+#include "event_loop/globals.hpp"
+#include "event_loop/surface.hpp"
+#include "ext-foreign-toplevel-list-v1-client-protocol.h"
+#include "ovk/app.hpp"
+#include "platform/channel.hpp"
+#include "platform/event_loop.hpp"
+#include "platform/wl.hpp"
+#include "text-input-unstable-v3-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-activation-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace ovk::event_loop {
+
+template <class T>
+using Global = platform::WlProxy<T>;
+
+struct Seat {
+  std::uint32_t name = 0;
+  std::uint32_t version = 0;
+  Global<wl_seat> seat;
+  std::uint32_t capabilities = 0;
+};
+
+struct Output {
+  std::uint32_t name = 0;
+  std::uint32_t version = 0;
+  Global<wl_output> output;
+};
+
+struct SecondarySurface {
+  wl_output* output = nullptr;
+  SurfaceState state;
+};
+
+struct ToplevelFields {
+  std::string title;
+  std::string app_id;
+  std::string identifier;
+};
+
+// One toplevel the compositor reported, from its announcement to its closed event.
+struct ToplevelHandle {
+  platform::ToplevelHandlePtr handle;
+  ToplevelFields pending;
+  std::optional<ToplevelFields> committed;  // absent until the first done
+};
+
+struct FramePacer {
+  std::chrono::steady_clock::time_point last_frame;
+  std::optional<std::chrono::steady_clock::time_point> animation_started;
+  bool warned_long_animation = false;
+  bool warned_software_animation = false;
+};
+[[nodiscard]] FramePacer initial_last_frame();
+
+struct Globals {
+  Global<wl_compositor> compositor;
+  std::uint32_t compositor_version = 0;
+  Global<wl_shm> shm;
+  std::vector<std::uint32_t> shm_formats;
+  Global<wl_subcompositor> subcompositor;
+  Global<zwlr_layer_shell_v1> layer_shell;
+  std::uint32_t layer_shell_version = 0;
+  Global<xdg_wm_base> wm_base;
+  Global<zxdg_decoration_manager_v1> decoration;
+  Global<zwp_text_input_manager_v3> text_input_manager;
+  Global<wl_data_device_manager> data_device_manager;
+  Global<xdg_activation_v1> activation;
+  Global<ext_foreign_toplevel_list_v1> toplevel_list;
+  Global<zxdg_output_manager_v1> output_manager;
+  Global<wp_cursor_shape_manager_v1> cursor_shape_manager;
+  std::vector<Seat> seats;
+  std::vector<Output> outputs;
+};
+
+struct AppData {
+  std::unique_ptr<App> app;
+  std::string app_id;
+
+  wl_display* display = nullptr;
+  Registry* registry = nullptr;
+  platform::EventLoop* loop = nullptr;
+  Globals globals;
+  bool software_only = true;
+
+  SurfaceState main;
+  std::map<OverlayId, SurfaceState> overlays;
+  std::vector<SecondarySurface> secondaries;
+  wl_output* primary_output = nullptr;
+
+  std::optional<Element> view_cache;
+  std::optional<std::vector<OverlaySpec>> overlays_cache;
+  bool view_flag = true;
+  bool overlays_flag = true;
+  bool first_frame = false;
+  FramePacer pacer;
+
+  std::vector<Message> pending;
+  std::vector<DragPosition> drag_positions;
+  bool exit = false;
+  std::optional<const char*> pending_focus;
+
+  std::string clipboard_text;
+  platform::Channel<std::string> clipboard_channel;
+  platform::Channel<std::string> dropped_channel;
+
+  std::optional<std::string> startup_token;
+  // Every handle alive; `known_toplevels` keeps those that had a done event, in the order of their first.
+  std::vector<std::unique_ptr<ToplevelHandle>> toplevel_handles;
+  std::vector<ext_foreign_toplevel_handle_v1*> known_toplevels;
+  // Activation token requests in flight, with the launch key each one serves.
+  std::map<xdg_activation_token_v1*, std::string> token_requests;
+  bool debug_layout = false;
+  float text_scale = 1.0f;
+
+  // Frame callbacks in flight, with the surface each one paces.
+  std::map<wl_callback*, SurfaceKey> frame_callbacks;
+
+  // Never fails for the main key; a missing overlay is a programming error.
+  SurfaceState& surface_mut(SurfaceKey key);
+  const SurfaceState& surface(SurfaceKey key) const;
+  [[nodiscard]] std::optional<SurfaceKey> surface_key_for(const wl_surface* s) const;
+
+  void configure_main_surface(std::uint32_t width, std::uint32_t height);
+  void mark_dirty(RedrawTargets targets);
+  bool frame();
+};
+
+// Applies a configure of w × h logical pixels to a surface: size checks, buffer scale, flags.
+void on_configure(SurfaceState& s, std::uint32_t width, std::uint32_t height);
+
+}  // namespace ovk::event_loop

@@ -1,0 +1,195 @@
+#include "event_loop/handlers.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "event_loop/frame.hpp"
+#include "event_loop/outputs.hpp"
+
+namespace ovk::event_loop::handlers {
+namespace {
+
+// --- xdg_wm_base -------------------------------------------------------------------------------------
+
+void wm_base_ping(void*, xdg_wm_base* base, std::uint32_t serial) {
+  xdg_wm_base_pong(base, serial);
+}
+const xdg_wm_base_listener kWmBaseListener{wm_base_ping};
+
+// --- wl_shm ------------------------------------------------------------------------------------------
+
+void shm_format(void* d, wl_shm*, std::uint32_t format) {
+  auto* data = static_cast<AppData*>(d);
+  auto& f = data->globals.shm_formats;
+  if (std::find(f.begin(), f.end(), format) == f.end()) f.push_back(format);
+}
+const wl_shm_listener kShmListener{shm_format};
+
+// --- xdg windows -------------------------------------------------------------------------------------
+
+WindowRole* main_window(AppData& data) {
+  return std::get_if<WindowRole>(&data.main.role);
+}
+
+void xdg_surface_configure(void* d, xdg_surface* xs, std::uint32_t serial) {
+  auto* data = static_cast<AppData*>(d);
+  xdg_surface_ack_configure(xs, serial);
+  WindowRole* w = main_window(*data);
+  if (!w || w->xdg.get() != xs) return;
+  std::uint32_t width = w->proposed_width, height = w->proposed_height;
+  if (width == 0 && height == 0) {
+    width = 800;
+    height = 600;
+  }
+  data->configure_main_surface(width, height);
+}
+const xdg_surface_listener kXdgSurfaceListener{xdg_surface_configure};
+
+void toplevel_configure(void* d, xdg_toplevel* t, std::int32_t w, std::int32_t h, wl_array*) {
+  auto* data = static_cast<AppData*>(d);
+  if (WindowRole* mw = main_window(*data); mw && mw->toplevel.get() == t) {
+    mw->proposed_width = w > 0 ? static_cast<std::uint32_t>(w) : 0;
+    mw->proposed_height = h > 0 ? static_cast<std::uint32_t>(h) : 0;
+  }
+}
+void toplevel_close(void* d, xdg_toplevel* t) {
+  auto* data = static_cast<AppData*>(d);
+  if (WindowRole* mw = main_window(*data); mw && mw->toplevel.get() == t) data->exit = true;
+}
+void toplevel_configure_bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
+void toplevel_wm_capabilities(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener kToplevelListener{toplevel_configure, toplevel_close, toplevel_configure_bounds,
+                                              toplevel_wm_capabilities};
+
+// --- layer surfaces ----------------------------------------------------------------------------------
+
+void layer_configure(void* d, zwlr_layer_surface_v1* ls, std::uint32_t serial, std::uint32_t w,
+                     std::uint32_t h) {
+  auto* data = static_cast<AppData*>(d);
+  zwlr_layer_surface_v1_ack_configure(ls, serial);
+  auto owns = [ls](const SurfaceState& s) {
+    auto* l = std::get_if<LayerRole>(&s.role);
+    return l && l->layer.get() == ls;
+  };
+  if (owns(data->main)) {
+    data->configure_main_surface(w, h);
+    return;
+  }
+  for (auto& [id, s] : data->overlays) {
+    if (owns(s)) {
+      on_configure(s, w, h);
+      return;
+    }
+  }
+  for (auto& sec : data->secondaries) {
+    if (owns(sec.state)) {
+      on_configure(sec.state, w, h);
+      return;
+    }
+  }
+}
+void layer_closed(void* d, zwlr_layer_surface_v1* ls) {
+  auto* data = static_cast<AppData*>(d);
+  std::erase_if(data->overlays, [ls](const auto& kv) {
+    auto* l = std::get_if<LayerRole>(&kv.second.role);
+    return l && l->layer.get() == ls;
+  });
+}
+const zwlr_layer_surface_v1_listener kLayerListener{layer_configure, layer_closed};
+
+// --- outputs -----------------------------------------------------------------------------------------
+
+void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                     const char*, const char*, std::int32_t) {}
+void output_mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void output_done(void* d, wl_output* o) {
+  new_output(*static_cast<AppData*>(d), o);
+}
+void output_scale(void*, wl_output*, std::int32_t) {}
+void output_name(void*, wl_output*, const char*) {}
+void output_description(void*, wl_output*, const char*) {}
+const wl_output_listener kOutputListener{output_geometry, output_mode, output_done,
+                                         output_scale,    output_name, output_description};
+
+// --- seats -------------------------------------------------------------------------------------------
+
+void seat_capabilities(void* d, wl_seat* seat, std::uint32_t caps) {
+  auto* data = static_cast<AppData*>(d);
+  for (auto& s : data->globals.seats) {
+    if (s.seat.get() == seat) s.capabilities = caps;
+  }
+}
+void seat_name(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeatListener{seat_capabilities, seat_name};
+
+// --- frame callbacks ---------------------------------------------------------------------------------
+
+void callback_done(void* d, wl_callback* cb, std::uint32_t) {
+  auto* data = static_cast<AppData*>(d);
+  auto it = data->frame_callbacks.find(cb);
+  if (it == data->frame_callbacks.end()) return;
+  SurfaceKey key = it->second;
+  data->frame_callbacks.erase(it);
+  wl_callback_destroy(cb);
+  on_frame_done(*data, key);
+}
+const wl_callback_listener kCallbackListener{callback_done};
+
+}  // namespace
+
+void attach_window_listeners(AppData& data, WindowRole& w) {
+  xdg_surface_add_listener(w.xdg.get(), &kXdgSurfaceListener, &data);
+  xdg_toplevel_add_listener(w.toplevel.get(), &kToplevelListener, &data);
+}
+
+void attach_layer_listener(AppData& data, LayerRole& l) {
+  zwlr_layer_surface_v1_add_listener(l.layer.get(), &kLayerListener, &data);
+}
+
+void attach_shm_listener(AppData& data) {
+  wl_shm_add_listener(data.globals.shm.get(), &kShmListener, &data);
+}
+
+void attach_wm_base_listener(AppData& data) {
+  if (data.globals.wm_base) xdg_wm_base_add_listener(data.globals.wm_base.get(), &kWmBaseListener, &data);
+}
+
+void bind_output(AppData& data, const GlobalInfo& g) {
+  auto b = bind_entry(*data.registry, g, &wl_output_interface, 1, 4);
+  if (!b) return;
+  auto* o = static_cast<wl_output*>(b->proxy);
+  data.globals.outputs.push_back(Output{g.name, b->version, Global<wl_output>(o)});
+  wl_output_add_listener(o, &kOutputListener, &data);
+}
+
+void bind_seat(AppData& data, const GlobalInfo& g) {
+  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, 10);
+  if (!b) return;
+  auto* s = static_cast<wl_seat*>(b->proxy);
+  data.globals.seats.push_back(Seat{g.name, b->version, Global<wl_seat>(s), 0});
+  wl_seat_add_listener(s, &kSeatListener, &data);
+}
+
+void on_new_global(AppData& data, const GlobalInfo& g) {
+  if (g.interface == wl_output_interface.name) bind_output(data, g);
+  if (g.interface == wl_seat_interface.name) bind_seat(data, g);
+}
+
+void on_global_remove(AppData& data, std::uint32_t name) {
+  auto& outs = data.globals.outputs;
+  auto out = std::find_if(outs.begin(), outs.end(), [&](const Output& o) { return o.name == name; });
+  if (out != outs.end()) {
+    output_removed(data, out->output.get());
+    outs.erase(out);
+    return;
+  }
+  std::erase_if(data.globals.seats, [&](const Seat& s) { return s.name == name; });
+}
+
+void request_frame_callback(AppData& data, wl_surface* surface, SurfaceKey key) {
+  wl_callback* cb = wl_surface_frame(surface);
+  wl_callback_add_listener(cb, &kCallbackListener, &data);
+  data.frame_callbacks.emplace(cb, key);
+}
+
+}  // namespace ovk::event_loop::handlers

@@ -1,0 +1,29 @@
+#pragma once
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "event_loop/app_data.hpp"
+#include "ovk/app.hpp"
+
+namespace ovk::event_loop {
+
+std::expected<void, RunError> run(std::unique_ptr<App> app);
+
+// One loop turn after the dispatch step; exposed so tests can drive the order of the steps.
+void turn_after_dispatch(AppData& data);
+
+// How long the wait of a turn may last: until the earliest press-and-hold or tooltip deadline (a passed
+// deadline counts as zero), or without limit when there is none.
+[[nodiscard]] std::optional<std::chrono::steady_clock::duration> wait_limit(
+    const AppData& data, std::chrono::steady_clock::time_point now);
+
+// The start-up activation token: unset, empty or not UTF-8 gives none (an empty variable stays set);
+// otherwise the variable is removed so that children do not inherit it.
+[[nodiscard]] std::optional<std::string> take_activation_token();
+
+[[nodiscard]] bool valid_utf8(const char* s);
+
+}  // namespace ovk::event_loop

@@ -1,0 +1,78 @@
+#pragma once
+// Everything the toolkit keeps per surface: its role, sizes, scale and scheduling flags.
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "ovk/geometry.hpp"
+#include "ovk/overlay.hpp"
+#include "platform/wl.hpp"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace ovk::event_loop {
+
+struct LayerSpec {
+  const char* name_space = "";
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int32_t exclusive_zone = 0;
+  std::uint8_t layer = 0;  // background 0, bottom 1, top 2, overlay 3
+  Anchors anchors;
+  bool keyboard_exclusive = false;
+};
+
+struct LayerRole {
+  platform::SurfacePtr surface;
+  platform::LayerSurfacePtr layer;
+};
+
+struct WindowRole {
+  platform::SurfacePtr surface;
+  platform::XdgSurfacePtr xdg;
+  platform::XdgToplevelPtr toplevel;
+  // The toplevel's configure proposes a size; the xdg_surface configure that follows applies it.
+  std::uint32_t proposed_width = 0;
+  std::uint32_t proposed_height = 0;
+};
+
+// In declaration order: Layer, Window, PendingLayer.
+using SurfaceRole = std::variant<LayerRole, WindowRole, LayerSpec>;
+
+struct SurfaceState {
+  SurfaceRole role = LayerSpec{};
+  std::uint32_t logical_width = 0;
+  std::uint32_t logical_height = 0;
+  std::int32_t buffer_scale = 1;
+  std::string title;
+  float title_bar_height = 0;
+  float configured_title_bar_height = 0;
+  Rect close_button;
+  bool configured = false;
+  bool dirty = false;
+  bool needs_relayout = true;
+  bool frame_pending = false;
+  std::uint32_t applied_width = 0;
+  std::uint32_t applied_height = 0;
+  std::int32_t applied_exclusive_zone = 0;
+  std::optional<Anchors> anchors;
+
+  static SurfaceState create(SurfaceRole role, std::string title, float title_bar_height);
+
+  // Null while the role is still PendingLayer.
+  [[nodiscard]] wl_surface* surface() const;
+  // Every size computation treats a scale of 0 or less as 1.
+  [[nodiscard]] std::int32_t effective_scale() const { return buffer_scale > 1 ? buffer_scale : 1; }
+  [[nodiscard]] bool paintable() const { return configured && dirty && !frame_pending; }
+  [[nodiscard]] bool is_pending() const { return std::holds_alternative<LayerSpec>(role); }
+};
+
+// Creates the main surface as an xdg window (when the compositor offers no layer shell, or the
+// application asked for a window).
+[[nodiscard]] WindowRole create_xdg_window(wl_compositor* compositor, xdg_wm_base* wm_base,
+                                           const std::string& title, const std::string& app_id);
+
+}  // namespace ovk::event_loop

@@ -1,0 +1,288 @@
+// Dirty marking, the paint order of one turn, frame pacing and the steps of a loop turn, on a loop
+// state without a compositor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "event_loop/frame.hpp"
+#include "event_loop/run.hpp"
+#include "event_loop/text_scale.hpp"
+#include "recording_app.hpp"
+
+namespace ovk {
+namespace {
+
+using namespace std::chrono_literals;
+using event_loop::AppData;
+using event_loop::SurfaceState;
+using K = SurfaceKey;
+
+void configure(SurfaceState& s, std::uint32_t w = 100, std::uint32_t h = 100) {
+  event_loop::on_configure(s, w, h);
+  s.dirty = false;
+  s.needs_relayout = false;
+}
+
+struct Marks {
+  bool view, overlays, main, overlay1, secondary;
+};
+
+struct MarkCase {
+  const char* name;
+  RedrawTargets targets;
+  Marks want;
+};
+
+class MarkDirty : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(MarkDirty, SetsTheFlagsOfTheNamedSurfaces) {
+  test::RecordingFixture f;
+  AppData& d = f.data;
+  d.view_flag = d.overlays_flag = false;
+  d.overlays.emplace(1, SurfaceState{});
+  d.secondaries.push_back({nullptr, SurfaceState{}});
+  for (SurfaceState* s : {&d.main, &d.overlays[1], &d.secondaries[0].state}) s->needs_relayout = false;
+  d.mark_dirty(GetParam().targets);
+  const Marks& w = GetParam().want;
+  EXPECT_EQ(d.view_flag, w.view);
+  EXPECT_EQ(d.overlays_flag, w.overlays);
+  EXPECT_EQ(d.main.dirty, w.main);
+  EXPECT_EQ(d.main.needs_relayout, w.main);
+  EXPECT_EQ(d.overlays[1].dirty, w.overlay1);
+  EXPECT_EQ(d.secondaries[0].state.dirty, w.secondary);
+}
+
+using L = std::vector<K>;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkDirty,
+    ::testing::Values(MarkCase{"all", std::nullopt, {true, true, true, true, true}},
+                      MarkCase{"empty_list", L{}, {false, false, false, false, false}},
+                      MarkCase{"main_and_secondaries", L{K::main()}, {true, false, true, false, true}},
+                      MarkCase{"one_overlay", L{K::overlay(1)}, {false, true, false, true, false}},
+                      MarkCase{"missing_overlay_sets_only_the_flag",
+                               L{K::overlay(99)},
+                               {false, true, false, false, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Frame, ReportsTheFirstMainPaintOnce) {
+  test::RecordingFixture f;
+  AppData& d = f.data;
+  d.view_cache = Element{};
+  d.overlays_cache = std::vector<OverlaySpec>{};
+  configure(d.main);
+  d.main.dirty = true;
+  EXPECT_TRUE(d.frame());
+  EXPECT_FALSE(d.main.dirty);
+  d.main.dirty = true;
+  event_loop::on_configure(d.main, 200, 200);  // a resize is not a first frame
+  EXPECT_FALSE(d.frame());
+}
+
+TEST(Frame, SkipsSurfacesWithAFramePendingAndKeepsThemDirty) {
+  test::RecordingFixture f;
+  AppData& d = f.data;
+  d.view_cache = Element{};
+  d.overlays_cache = std::vector<OverlaySpec>{};
+  configure(d.main);
+  d.main.dirty = true;
+  d.main.frame_pending = true;
+  EXPECT_FALSE(d.frame());
+  EXPECT_TRUE(d.main.dirty) << "painted at the first turn after its callback completes";
+}
+
+TEST(Configure, RejectsSizesOutOfRange) {
+  struct Case {
+    std::uint32_t w, h;
+    std::int32_t scale;
+    bool accepted;
+  } cases[] = {
+      {0, 600, 1, false},     {8192, 4096, 2, false},
+      {8192, 4096, 1, true},  {8192, 8192, 1, true},  // exactly 256 MiB
+      {8193, 8192, 1, false}, {100, 100, 0, true},
+      {100, 100, -3, true},   {4294967295u, 2, 2, false},  // the physical width saturates instead of wrapping
+  };
+  for (const Case& c : cases) {
+    SurfaceState s;
+    s.buffer_scale = c.scale;
+    testing::internal::CaptureStderr();
+    event_loop::on_configure(s, c.w, c.h);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.configured, c.accepted) << c.w << "x" << c.h << "@" << c.scale;
+    EXPECT_EQ(err.empty(), c.accepted) << err;
+  }
+  SurfaceState s;
+  testing::internal::CaptureStderr();
+  event_loop::on_configure(s, 0, 600);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ovk] on_configure: size 0×600 (physical 0×600) out of range — ignoring\n");
+}
+
+TEST(PerfWarn, OnlyEmptyAndZeroMeanOff) {
+  EXPECT_FALSE(event_loop::perf_warn_from(nullptr));
+  EXPECT_FALSE(event_loop::perf_warn_from(""));
+  EXPECT_FALSE(event_loop::perf_warn_from("0"));
+  EXPECT_TRUE(event_loop::perf_warn_from("1"));
+  EXPECT_TRUE(event_loop::perf_warn_from("00"));
+  EXPECT_TRUE(event_loop::perf_warn_from("yes"));
+}
+
+TEST(PerfWarnAnimation, SoftwareRepaintsAtMostEvery33ms) {
+  auto p = event_loop::initial_last_frame();
+  auto t = std::chrono::steady_clock::now();
+  int painted = 0;
+  for (int i = 0; i < 12; ++i) {  // 60 Hz callbacks
+    painted += event_loop::perf_warn_animation(p, true, true, false, t) ? 1 : 0;
+    t += 16700us;
+  }
+  EXPECT_EQ(painted, 6) << "the first frame goes through at once, then every second callback";
+  auto g = event_loop::initial_last_frame();
+  int gles = 0;
+  for (int i = 0; i < 12; ++i)
+    gles += event_loop::perf_warn_animation(g, false, true, false, t + i * 16700us);
+  EXPECT_EQ(gles, 12);
+}
+
+TEST(PerfWarnAnimation, WarningsOncePerAnimation) {
+  auto p = event_loop::initial_last_frame();
+  auto t0 = std::chrono::steady_clock::now();
+  testing::internal::CaptureStderr();
+  event_loop::perf_warn_animation(p, true, true, true, t0);
+  event_loop::perf_warn_animation(p, true, true, true, t0 + 3s);
+  event_loop::perf_warn_animation(p, true, true, true, t0 + 10s);
+  event_loop::perf_warn_animation(p, true, true, true, t0 + 20s);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(
+      err,
+      "[ovk][perf] continuous animation on the software renderer — sustained CPU with no GPU offload (costly "
+      "on mobile). Prefer event-driven redraws, or a GLES-capable compositor.\n"
+      "[ovk][perf] App::is_animating() has stayed true for 10s — a settled animation must return false, or "
+      "the "
+      "loop redraws at the display rate forever (battery drain).\n");
+}
+
+TEST(FrameDone, OverlayCallbackWhileAnimatingAsksForAnotherPaint) {
+  test::RecordingFixture f;
+  f.app->animating = true;
+  f.data.overlays_flag = false;
+  f.data.overlays.emplace(4, SurfaceState{});
+  f.data.overlays[4].frame_pending = true;
+  event_loop::on_frame_done(f.data, K::overlay(4));
+  EXPECT_FALSE(f.data.overlays[4].frame_pending);
+  EXPECT_TRUE(f.data.overlays[4].dirty);
+  EXPECT_TRUE(f.data.overlays_flag);
+  event_loop::on_frame_done(f.data, K::overlay(5));  // removed meanwhile: ignored
+}
+
+TEST(FrameDone, MainCallbackEndsTheAnimationWhenSettled) {
+  test::RecordingFixture f;
+  f.data.pacer.animation_started = std::chrono::steady_clock::now();
+  f.data.pacer.warned_long_animation = true;
+  f.data.main.frame_pending = true;
+  event_loop::on_frame_done(f.data, K::main());
+  EXPECT_FALSE(f.data.main.frame_pending);
+  EXPECT_FALSE(f.data.pacer.animation_started.has_value());
+  EXPECT_FALSE(f.data.pacer.warned_long_animation);
+  EXPECT_FALSE(f.data.main.dirty);
+}
+
+TEST(FrameDone, MainCallbackWhileAnimatingRepaints) {
+  test::RecordingFixture f;
+  f.app->animating = true;
+  f.data.software_only = false;
+  f.data.view_flag = false;
+  event_loop::on_frame_done(f.data, K::main());
+  EXPECT_TRUE(f.data.view_flag);
+  EXPECT_TRUE(f.data.main.dirty);
+}
+
+TEST(Turn, AsksTargetsBeforeEachUpdateAndMergesThem) {
+  test::RecordingFixture f;
+  f.data.overlays.emplace(1, SurfaceState{});
+  f.data.overlays.emplace(2, SurfaceState{});
+  f.app->targets_for[1] = std::vector<K>{K::overlay(1)};
+  f.app->targets_for[2] = std::vector<K>{K::overlay(1)};
+  f.data.pending = {Message::of(1), Message::of(2)};
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(f.app->updated, (std::vector<int>{1, 2}));
+  std::vector<std::string> want{"poll",   "activation_requests", "redraw_targets",
+                                "update", "redraw_targets",      "update"};
+  EXPECT_EQ(f.app->calls, want);
+  EXPECT_TRUE(f.data.overlays[1].dirty);
+  EXPECT_FALSE(f.data.overlays[2].dirty);
+  EXPECT_FALSE(f.data.main.dirty);
+}
+
+TEST(Turn, OneAbsentAnswerMarksEverything) {
+  test::RecordingFixture f;
+  f.data.overlays.emplace(1, SurfaceState{});
+  f.app->targets_for[1] = std::vector<K>{K::overlay(1)};
+  f.app->targets_for[2] = std::nullopt;
+  f.data.pending = {Message::of(1), Message::of(2)};
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_TRUE(f.data.main.dirty);
+  EXPECT_TRUE(f.data.overlays[1].dirty);
+}
+
+TEST(Turn, PolledMessagesAreAppliedInTheSameTurn) {
+  test::RecordingFixture f;
+  f.app->poll_answer = {Message::of(5)};
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(f.app->updated, std::vector<int>{5});
+}
+
+TEST(Turn, WithoutActivationProtocolEachKeyGetsAnEmptyTokenInTheSameTurn) {
+  test::RecordingFixture f;
+  f.app->activation_answer = {"org.example.A", "org.example.B"};
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_TRUE(f.data.pending.empty());
+  EXPECT_EQ(std::count(f.app->calls.begin(), f.app->calls.end(), "update"), 2);
+}
+
+TEST(Turn, ViewAndOverlaysAreAskedOnlyWhenSomethingWillBePainted) {
+  test::RecordingFixture f;
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(f.app->views, 0);
+  configure(f.data.main);
+  f.data.main.dirty = true;
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(f.app->views, 1);
+  EXPECT_EQ(f.app->overlay_calls, 1);
+  EXPECT_EQ(f.app->first_frames, 1);
+  f.data.main.dirty = true;
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(f.app->views, 1) << "the cached tree serves until a flag asks again";
+}
+
+TEST(Turn, DragPositionsGoToTheApplicationAndAskForANewView) {
+  test::RecordingFixture f;
+  f.data.view_flag = false;
+  f.data.drag_positions = {{1, 2}, {3, 4}};
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_TRUE(f.data.drag_positions.empty());
+  EXPECT_TRUE(f.data.view_flag);
+  EXPECT_TRUE(f.data.main.dirty);
+}
+
+TEST(TextScale, ClampedStoredAndMarkedUnlessUnchanged) {
+  struct Step {
+    float value;
+    float stored;
+    bool marks;
+  } steps[] = {
+      {1.0f, 1.0f, false}, {0.25f, 0.5f, true}, {5.0f, 3.0f, true}, {3.5f, 3.0f, true}, {3.0f, 3.0f, false}};
+  test::RecordingFixture f;
+  f.data.secondaries.push_back({nullptr, SurfaceState{}});
+  for (const Step& s : steps) {
+    f.data.main.dirty = false;
+    f.data.view_flag = false;
+    event_loop::on_text_scale(f.data, s.value);
+    EXPECT_FLOAT_EQ(f.data.text_scale, s.stored) << s.value;
+    EXPECT_EQ(f.data.main.dirty, s.marks) << s.value;
+    EXPECT_EQ(f.data.view_flag, s.marks) << s.value;
+  }
+  EXPECT_FALSE(f.data.secondaries[0].state.dirty) << "further outputs are not marked";
+}
+
+}  // namespace
+}  // namespace ovk
