@@ -1,0 +1,25 @@
+#pragma once
+// The toolkit's button that shows a theme catalogue icon, or a fallback character when the theme has none.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ovk/element.hpp"
+
+namespace ovk::widget::icon {
+
+// The side at which catalogue icons are asked for.
+inline constexpr std::uint32_t kCatalogueIconPx = 18;
+
+// Finds catalogue icon `name` at `px` pixels, already tinted for the current palette; nothing when the theme
+// has no such icon. The theme supplies the real one (its icon lookup and tint with the text colour).
+using IconLookup = std::function<std::optional<ImageRef>(std::string_view name, std::uint32_t px)>;
+
+// A focusable text-style Button without messages: the icon when the lookup finds it, else a label of
+// `fallback` (the callers pass one character, such as "‹"). The caller sets the messages.
+[[nodiscard]] element::Button catalogue_icon_button(std::string_view name, std::string fallback,
+                                                    const IconLookup& lookup);
+
+}  // namespace ovk::widget::icon
