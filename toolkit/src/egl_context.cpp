@@ -5,9 +5,8 @@
 
 #include "event_loop/frame.hpp"
 
-namespace ovk {
+namespace ovk::egl_context {
 
-namespace egl_context {
 bool force_software_from(const char* v) {
   return v && std::strcmp(v, "0") != 0;
 }
@@ -15,14 +14,13 @@ bool force_software_from(const char* v) {
 void log_software_backend(const std::string& reason) {
   event_loop::log_render_backend_once("SOFTWARE (" + reason + ")");
 }
-}  // namespace egl_context
 
 std::expected<EglContext, std::string> EglContext::create(wl_display*) {
-  if (egl_context::force_software_from(std::getenv("OVK_FORCE_SOFTWARE"))) {
+  if (force_software_from(std::getenv("OVK_FORCE_SOFTWARE"))) {
     return std::unexpected(std::string("OVK_FORCE_SOFTWARE set"));
   }
   // The OpenGL ES back-end is not built yet.
   return std::unexpected(std::string("OpenGL ES back-end not built"));
 }
 
-}  // namespace ovk
+}  // namespace ovk::egl_context

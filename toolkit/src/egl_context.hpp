@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-namespace ovk {
+namespace ovk::egl_context {
 
 class EglContext {
  public:
@@ -13,10 +13,8 @@ class EglContext {
   static std::expected<EglContext, std::string> create(wl_display* display);
 };
 
-namespace egl_context {
 // Hands "SOFTWARE (<reason>)" to the one-time back-end line.
 void log_software_backend(const std::string& reason);
 [[nodiscard]] bool force_software_from(const char* value);
-}  // namespace egl_context
 
-}  // namespace ovk
+}  // namespace ovk::egl_context

@@ -321,7 +321,7 @@ std::expected<void, RunError> run(std::unique_ptr<App> app) {
     data->globals.subcompositor.reset(static_cast<wl_subcompositor*>(b->proxy));
   }
   // 9
-  if (auto egl = EglContext::create(display); !egl) {
+  if (auto egl = egl_context::EglContext::create(display); !egl) {
     egl_context::log_software_backend(egl.error());
     data->software_only = true;
   } else {

@@ -1,0 +1,108 @@
+#include "platform/shm_pool.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace ovk::platform {
+namespace {
+std::string os_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+const wl_buffer_listener kBufferListener{SlotPool::on_release};
+}  // namespace
+
+std::expected<std::unique_ptr<SlotPool>, std::string> SlotPool::create(wl_shm* shm, std::size_t bytes) {
+  if (bytes == 0 || bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    return std::unexpected(std::string("pool size out of range"));
+  }
+  std::unique_ptr<SlotPool> p(new SlotPool());
+  p->shm_ = shm;
+  p->fd_ = memfd_create("ovk-shm", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (p->fd_ < 0) return std::unexpected(os_error("memfd_create"));
+  if (ftruncate(p->fd_, static_cast<off_t>(bytes)) != 0) return std::unexpected(os_error("ftruncate"));
+  void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, p->fd_, 0);
+  if (m == MAP_FAILED) return std::unexpected(os_error("mmap"));
+  p->map_ = static_cast<std::uint8_t*>(m);
+  p->size_ = bytes;
+  p->pool_ = wl_shm_create_pool(shm, p->fd_, static_cast<std::int32_t>(bytes));
+  return p;
+}
+
+SlotPool::~SlotPool() {
+  for (auto& s : slots_) {
+    if (s->buffer) wl_buffer_destroy(s->buffer);
+  }
+  if (pool_) wl_shm_pool_destroy(pool_);
+  if (map_) munmap(map_, size_);
+  if (fd_ >= 0) close(fd_);
+}
+
+void SlotPool::on_release(void* data, wl_buffer*) { static_cast<Slot*>(data)->busy = false; }
+
+std::expected<void, std::string> SlotPool::grow(std::size_t bytes) {
+  if (bytes <= size_) return {};
+  if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    return std::unexpected(std::string("pool size out of range"));
+  }
+  if (ftruncate(fd_, static_cast<off_t>(bytes)) != 0) return std::unexpected(os_error("ftruncate"));
+  void* m = mremap(map_, size_, bytes, MREMAP_MAYMOVE);
+  if (m == MAP_FAILED) return std::unexpected(os_error("mremap"));
+  map_ = static_cast<std::uint8_t*>(m);
+  size_ = bytes;
+  wl_shm_pool_resize(pool_, static_cast<std::int32_t>(bytes));
+  return {};
+}
+
+std::expected<SlotPool::Buffer, std::string> SlotPool::take(std::uint32_t width, std::uint32_t height,
+                                                            std::uint32_t stride, std::uint32_t format) {
+  const std::size_t length = std::size_t{stride} * height;
+  Slot* chosen = nullptr;
+  for (auto& s : slots_) {
+    if (s->busy) continue;
+    if (s->width == width && s->height == height && s->stride == stride && s->format == format) {
+      chosen = s.get();
+      break;
+    }
+  }
+  if (!chosen) {
+    // A free slot of another geometry is retired first, so slots never pile up across resizes.
+    for (auto it = slots_.begin(); it != slots_.end(); ++it) {
+      if (!(*it)->busy) {
+        wl_buffer_destroy((*it)->buffer);
+        slots_.erase(it);
+        break;
+      }
+    }
+    if (slots_.size() >= kMaxSlots) return std::unexpected(std::string("every buffer is held by the compositor"));
+    // First gap between the slots still held, from the start of the pool.
+    std::vector<std::pair<std::size_t, std::size_t>> used;
+    for (auto& s : slots_) used.emplace_back(s->offset, s->offset + s->length);
+    std::sort(used.begin(), used.end());
+    std::size_t offset = 0;
+    for (auto [begin, end] : used) {
+      if (offset + length <= begin) break;
+      offset = std::max(offset, end);
+    }
+    if (auto g = grow(offset + length); !g) return std::unexpected(g.error());
+    auto slot = std::make_unique<Slot>();
+    slot->offset = offset;
+    slot->length = length;
+    slot->width = width;
+    slot->height = height;
+    slot->stride = stride;
+    slot->format = format;
+    slot->buffer = wl_shm_pool_create_buffer(pool_, static_cast<std::int32_t>(offset), static_cast<std::int32_t>(width),
+                                             static_cast<std::int32_t>(height), static_cast<std::int32_t>(stride),
+                                             format);
+    wl_buffer_add_listener(slot->buffer, &kBufferListener, slot.get());
+    chosen = slot.get();
+    slots_.push_back(std::move(slot));
+  }
+  chosen->busy = true;
+  return Buffer{chosen->buffer, std::span<std::uint8_t>(map_ + chosen->offset, chosen->length)};
+}
+
+}  // namespace ovk::platform
