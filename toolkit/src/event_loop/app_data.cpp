@@ -2,16 +2,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <limits>
 
-namespace ovk::event_loop {
-namespace {
+#include "ovk/render/length.hpp"
+#include "ovk/render/saturate.hpp"
 
+namespace ovk::event_loop {
 std::uint32_t saturating_mul(std::uint32_t a, std::uint32_t b) {
   std::uint64_t p = std::uint64_t{a} * b;
   return p > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
                                                        : static_cast<std::uint32_t>(p);
 }
+
+namespace {
 
 constexpr std::uint64_t kMaxBufferBytes = 268435456;  // 256 MiB
 
@@ -46,15 +50,25 @@ std::optional<SurfaceKey> AppData::surface_key_for(const wl_surface* s) const {
   return std::nullopt;
 }
 
-void on_configure(SurfaceState& s, std::uint32_t w, std::uint32_t h) {
+void on_configure(SurfaceState& s, wl_shm* shm, std::uint32_t w, std::uint32_t h) {
   const auto scale = static_cast<std::uint32_t>(s.effective_scale());
   const std::uint32_t pw = saturating_mul(w, scale);
   const std::uint32_t ph = saturating_mul(h, scale);
   const std::uint64_t bytes = std::uint64_t{pw} * ph * 4;
   if (pw == 0 || ph == 0 || bytes > kMaxBufferBytes) {
-    std::fprintf(stderr, "[ovk] on_configure: size %u×%u (physical %u×%u) out of range — ignoring\n", w, h,
-                 pw, ph);
+    std::fprintf(stderr, "[ovk] on_configure: size %u×%u (physical %u×%u) out of range — ignoring\n", w, h, pw,
+                 ph);
     return;
+  }
+  if (shm) {
+    auto pool = platform::SlotPool::create(shm, bytes);
+    if (!pool) {
+      std::fprintf(stderr, s.pool ? "[ovk] SlotPool resize failed: %s — keeping previous allocation\n"
+                                  : "[ovk] SlotPool init failed: %s\n",
+                   pool.error().c_str());
+      return;
+    }
+    s.pool = std::move(*pool);
   }
   s.logical_width = w;
   s.logical_height = h;
@@ -64,8 +78,56 @@ void on_configure(SurfaceState& s, std::uint32_t w, std::uint32_t h) {
   s.needs_relayout = true;
 }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> recreate_pool(SurfaceState& s, wl_shm* shm,
+                                                                     std::int32_t scale) {
+  if (scale == s.buffer_scale) return std::nullopt;
+  const std::int32_t previous = s.buffer_scale;
+  s.buffer_scale = scale;
+  const auto sc = static_cast<std::uint32_t>(s.effective_scale());
+  const std::uint32_t pw = saturating_mul(s.logical_width, sc);
+  const std::uint32_t ph = saturating_mul(s.logical_height, sc);
+  const std::uint64_t bytes = std::uint64_t{pw} * ph * 4;
+  // The same bounds as a configure: a scale that would need more than 256 MiB is refused.
+  if (bytes > kMaxBufferBytes) {
+    std::fprintf(stderr, "[ovk] on_configure: size %u×%u (physical %u×%u) out of range — ignoring\n",
+                 s.logical_width, s.logical_height, pw, ph);
+    s.buffer_scale = previous;
+    return std::nullopt;
+  }
+  if (wl_surface* ws = s.surface()) wl_surface_set_buffer_scale(ws, s.effective_scale());
+  if (shm && bytes > 0) {
+    auto pool = platform::SlotPool::create(shm, bytes);
+    if (pool) {
+      s.pool = std::move(*pool);
+    } else {
+      std::fprintf(stderr, "[ovk] SlotPool resize failed: %s — keeping previous allocation\n", pool.error().c_str());
+    }
+  }
+  s.dirty = true;
+  s.needs_relayout = true;
+  return std::pair{pw, ph};
+}
+
+void build_region(wl_surface* surface, wl_compositor* compositor, const std::optional<std::vector<Rect>>& rects,
+                  std::int32_t scale) {
+  if (!surface) return;
+  if (!rects) {
+    wl_surface_set_input_region(surface, nullptr);
+    return;
+  }
+  const float s = static_cast<float>(scale > 1 ? scale : 1);
+  wl_region* region = wl_compositor_create_region(compositor);
+  for (const Rect& r : *rects) {
+    using render::round_saturate;
+    wl_region_add(region, round_saturate<std::int32_t>(r.x / s), round_saturate<std::int32_t>(r.y / s),
+                  round_saturate<std::int32_t>(r.width / s), round_saturate<std::int32_t>(r.height / s));
+  }
+  wl_surface_set_input_region(surface, region);
+  wl_region_destroy(region);
+}
+
 void AppData::configure_main_surface(std::uint32_t w, std::uint32_t h) {
-  on_configure(main, w, h);
+  on_configure(main, globals.shm.get(), w, h);
   if (startup_token) {
     std::string token = std::move(*startup_token);
     startup_token.reset();
@@ -74,9 +136,39 @@ void AppData::configure_main_surface(std::uint32_t w, std::uint32_t h) {
     }
   }
   const auto s = static_cast<std::uint32_t>(main.effective_scale());
+  render::set_ui_scale(static_cast<float>(s));
   app->resized(w * s, h * s);
   view_flag = true;
   overlays_flag = true;
+}
+
+}  // namespace ovk::event_loop
+
+namespace ovk::event_loop {
+
+void AppData::scale_factor_changed(const wl_surface* ws, std::int32_t scale) {
+  if (scale <= 0) return;
+  auto key = surface_key_for(ws);
+  if (key && key->is_main()) {
+    if (auto size = recreate_pool(main, globals.shm.get(), scale)) {
+      overlays_flag = true;
+      render::set_ui_scale(static_cast<float>(scale));
+      app->resized(size->first, size->second);
+      view_flag = true;
+      overlays_flag = true;
+    }
+    return;
+  }
+  if (key) {
+    if (recreate_pool(surface_mut(*key), globals.shm.get(), scale)) overlays_flag = true;
+    return;
+  }
+  for (auto& sec : secondaries) {
+    if (sec.state.surface() == ws) {
+      recreate_pool(sec.state, globals.shm.get(), scale);
+      return;
+    }
+  }
 }
 
 }  // namespace ovk::event_loop

@@ -42,6 +42,7 @@ struct Output {
   std::uint32_t name = 0;
   std::uint32_t version = 0;
   Global<wl_output> output;
+  std::int32_t scale = 1;
 };
 
 struct SecondarySurface {
@@ -128,7 +129,6 @@ struct AppData {
   // Activation token requests in flight, with the launch key each one serves.
   std::map<xdg_activation_token_v1*, std::string> token_requests;
   bool debug_layout = false;
-  float text_scale = 1.0f;
 
   // Frame callbacks in flight, with the surface each one paces.
   std::map<wl_callback*, SurfaceKey> frame_callbacks;
@@ -139,11 +139,19 @@ struct AppData {
   [[nodiscard]] std::optional<SurfaceKey> surface_key_for(const wl_surface* s) const;
 
   void configure_main_surface(std::uint32_t width, std::uint32_t height);
+  // The compositor's integer buffer scale for a surface changed.
+  void scale_factor_changed(const wl_surface* surface, std::int32_t scale);
   void mark_dirty(RedrawTargets targets);
   bool frame();
 };
 
-// Applies a configure of w × h logical pixels to a surface: size checks, buffer scale, flags.
-void on_configure(SurfaceState& s, std::uint32_t width, std::uint32_t height);
+// Applies a configure of w × h logical pixels to a surface: size checks, buffers, buffer scale, flags.
+// Without a wl_shm (tests only) no buffers are made.
+void on_configure(SurfaceState& s, wl_shm* shm, std::uint32_t width, std::uint32_t height);
+// Applies a new buffer scale; the new physical size, or none when that scale was already in force.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> recreate_pool(SurfaceState& s, wl_shm* shm,
+                                                                     std::int32_t scale);
+// Saturating product of two sizes, for buffer dimensions.
+[[nodiscard]] std::uint32_t saturating_mul(std::uint32_t a, std::uint32_t b);
 
 }  // namespace ovk::event_loop

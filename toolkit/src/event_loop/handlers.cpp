@@ -9,6 +9,60 @@
 namespace ovk::event_loop::handlers {
 namespace {
 
+// --- surfaces and their outputs --------------------------------------------------------------------
+
+SurfaceState* state_of(AppData& data, const wl_surface* ws) {
+  if (data.main.surface() == ws) return &data.main;
+  for (auto& [id, st] : data.overlays) {
+    if (st.surface() == ws) return &st;
+  }
+  for (auto& sec : data.secondaries) {
+    if (sec.state.surface() == ws) return &sec.state;
+  }
+  return nullptr;
+}
+
+// This compositor generation has no preferred buffer scale event: a surface takes the largest scale of
+// the outputs it is shown on.
+void update_scale(AppData& data, SurfaceState& st) {
+  std::int32_t scale = 1;
+  for (wl_output* o : st.entered_outputs) {
+    for (const Output& out : data.globals.outputs) {
+      if (out.output.get() == o) scale = std::max(scale, out.scale);
+    }
+  }
+  if (wl_surface* ws = st.surface()) data.scale_factor_changed(ws, scale);
+}
+
+void surface_enter(void* d, wl_surface* ws, wl_output* o) {
+  auto* data = static_cast<AppData*>(d);
+  SurfaceState* st = state_of(*data, ws);
+  if (!st) return;
+  if (std::find(st->entered_outputs.begin(), st->entered_outputs.end(), o) == st->entered_outputs.end()) {
+    st->entered_outputs.push_back(o);
+  }
+  update_scale(*data, *st);
+}
+void surface_leave(void* d, wl_surface* ws, wl_output* o) {
+  auto* data = static_cast<AppData*>(d);
+  SurfaceState* st = state_of(*data, ws);
+  if (!st) return;
+  std::erase(st->entered_outputs, o);
+  if (!st->entered_outputs.empty()) update_scale(*data, *st);
+}
+const wl_surface_listener kSurfaceListener{surface_enter, surface_leave};
+
+void rescale_surfaces_on(AppData& data, wl_output* o) {
+  auto visit = [&](SurfaceState& st) {
+    if (std::find(st.entered_outputs.begin(), st.entered_outputs.end(), o) != st.entered_outputs.end()) {
+      update_scale(data, st);
+    }
+  };
+  visit(data.main);
+  for (auto& [id, st] : data.overlays) visit(st);
+  for (auto& sec : data.secondaries) visit(sec.state);
+}
+
 // --- xdg_wm_base -------------------------------------------------------------------------------------
 
 void wm_base_ping(void*, xdg_wm_base* base, std::uint32_t serial) {
@@ -77,13 +131,13 @@ void layer_configure(void* d, zwlr_layer_surface_v1* ls, std::uint32_t serial, s
   }
   for (auto& [id, s] : data->overlays) {
     if (owns(s)) {
-      on_configure(s, w, h);
+      on_configure(s, data->globals.shm.get(), w, h);
       return;
     }
   }
   for (auto& sec : data->secondaries) {
     if (owns(sec.state)) {
-      on_configure(sec.state, w, h);
+      on_configure(sec.state, data->globals.shm.get(), w, h);
       return;
     }
   }
@@ -103,9 +157,15 @@ void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t
                      const char*, const char*, std::int32_t) {}
 void output_mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
 void output_done(void* d, wl_output* o) {
-  new_output(*static_cast<AppData*>(d), o);
+  auto* data = static_cast<AppData*>(d);
+  new_output(*data, o);
+  rescale_surfaces_on(*data, o);
 }
-void output_scale(void*, wl_output*, std::int32_t) {}
+void output_scale(void* d, wl_output* o, std::int32_t scale) {
+  for (Output& out : static_cast<AppData*>(d)->globals.outputs) {
+    if (out.output.get() == o) out.scale = scale;
+  }
+}
 void output_name(void*, wl_output*, const char*) {}
 void output_description(void*, wl_output*, const char*) {}
 const wl_output_listener kOutputListener{output_geometry, output_mode, output_done,
@@ -138,11 +198,13 @@ const wl_callback_listener kCallbackListener{callback_done};
 }  // namespace
 
 void attach_window_listeners(AppData& data, WindowRole& w) {
+  wl_surface_add_listener(w.surface.get(), &kSurfaceListener, &data);
   xdg_surface_add_listener(w.xdg.get(), &kXdgSurfaceListener, &data);
   xdg_toplevel_add_listener(w.toplevel.get(), &kToplevelListener, &data);
 }
 
 void attach_layer_listener(AppData& data, LayerRole& l) {
+  wl_surface_add_listener(l.surface.get(), &kSurfaceListener, &data);
   zwlr_layer_surface_v1_add_listener(l.layer.get(), &kLayerListener, &data);
 }
 

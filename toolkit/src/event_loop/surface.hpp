@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "ovk/geometry.hpp"
 #include "ovk/overlay.hpp"
+#include "platform/shm_pool.hpp"
 #include "platform/wl.hpp"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -59,6 +61,9 @@ struct SurfaceState {
   std::uint32_t applied_height = 0;
   std::int32_t applied_exclusive_zone = 0;
   std::optional<Anchors> anchors;
+  std::unique_ptr<platform::SlotPool> pool;
+  // Outputs the surface is shown on; its buffer scale follows the largest of their scales.
+  std::vector<wl_output*> entered_outputs;
 
   static SurfaceState create(SurfaceRole role, std::string title, float title_bar_height);
 
@@ -69,6 +74,11 @@ struct SurfaceState {
   [[nodiscard]] bool paintable() const { return configured && dirty && !frame_pending; }
   [[nodiscard]] bool is_pending() const { return std::holds_alternative<LayerSpec>(role); }
 };
+
+// Sets a surface's input region: none means the whole surface, an empty list no input at all. The
+// rectangles are physical pixels; the region is in logical ones.
+void build_region(wl_surface* surface, wl_compositor* compositor, const std::optional<std::vector<Rect>>& rects,
+                  std::int32_t scale);
 
 // Creates the main surface as an xdg window (when the compositor offers no layer shell, or the
 // application asked for a window).

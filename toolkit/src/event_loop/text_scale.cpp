@@ -7,11 +7,13 @@
 #include <limits>
 #include <memory>
 
+#include "ovk/render/length.hpp"
+
 namespace ovk::event_loop {
 
 void on_text_scale(AppData& data, float v) {
-  if (std::fabs(v - data.text_scale) < std::numeric_limits<float>::epsilon()) return;
-  data.text_scale = std::clamp(v, 0.5f, 3.0f);
+  if (std::fabs(v - render::text_scale()) < std::numeric_limits<float>::epsilon()) return;
+  render::set_text_scale(std::clamp(v, 0.5f, 3.0f));
   data.view_flag = true;
   data.overlays_flag = true;
   auto mark = [](SurfaceState& s) {

@@ -8,6 +8,7 @@
 #include "event_loop/frame.hpp"
 #include "event_loop/run.hpp"
 #include "event_loop/text_scale.hpp"
+#include "ovk/render/length.hpp"
 #include "recording_app.hpp"
 
 namespace ovk {
@@ -19,7 +20,7 @@ using event_loop::SurfaceState;
 using K = SurfaceKey;
 
 void configure(SurfaceState& s, std::uint32_t w = 100, std::uint32_t h = 100) {
-  event_loop::on_configure(s, w, h);
+  event_loop::on_configure(s, nullptr, w, h);
   s.dirty = false;
   s.needs_relayout = false;
 }
@@ -75,7 +76,7 @@ TEST(Frame, ReportsTheFirstMainPaintOnce) {
   EXPECT_TRUE(d.frame());
   EXPECT_FALSE(d.main.dirty);
   d.main.dirty = true;
-  event_loop::on_configure(d.main, 200, 200);  // a resize is not a first frame
+  event_loop::on_configure(d.main, nullptr, 200, 200);  // a resize is not a first frame
   EXPECT_FALSE(d.frame());
 }
 
@@ -106,14 +107,14 @@ TEST(Configure, RejectsSizesOutOfRange) {
     SurfaceState s;
     s.buffer_scale = c.scale;
     testing::internal::CaptureStderr();
-    event_loop::on_configure(s, c.w, c.h);
+    event_loop::on_configure(s, nullptr, c.w, c.h);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(s.configured, c.accepted) << c.w << "x" << c.h << "@" << c.scale;
     EXPECT_EQ(err.empty(), c.accepted) << err;
   }
   SurfaceState s;
   testing::internal::CaptureStderr();
-  event_loop::on_configure(s, 0, 600);
+  event_loop::on_configure(s, nullptr, 0, 600);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[ovk] on_configure: size 0×600 (physical 0×600) out of range — ignoring\n");
 }
@@ -272,15 +273,17 @@ TEST(TextScale, ClampedStoredAndMarkedUnlessUnchanged) {
   } steps[] = {
       {1.0f, 1.0f, false}, {0.25f, 0.5f, true}, {5.0f, 3.0f, true}, {3.5f, 3.0f, true}, {3.0f, 3.0f, false}};
   test::RecordingFixture f;
+  render::set_text_scale(1.0f);
   f.data.secondaries.push_back({nullptr, SurfaceState{}});
   for (const Step& s : steps) {
     f.data.main.dirty = false;
     f.data.view_flag = false;
     event_loop::on_text_scale(f.data, s.value);
-    EXPECT_FLOAT_EQ(f.data.text_scale, s.stored) << s.value;
+    EXPECT_FLOAT_EQ(render::text_scale(), s.stored) << s.value;
     EXPECT_EQ(f.data.main.dirty, s.marks) << s.value;
     EXPECT_EQ(f.data.view_flag, s.marks) << s.value;
   }
+  render::set_text_scale(1.0f);
   EXPECT_FALSE(f.data.secondaries[0].state.dirty) << "further outputs are not marked";
 }
 
