@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <variant>
 
 #include <fmt/core.h>
@@ -60,6 +61,11 @@ Buffered buffer(const toml::node& n) {
       b.keys.emplace_back("$__toml_private_datetime");
       Buffered text;
       text.kind = Buffered::Kind::Text;
+      std::ostringstream s;
+      if (auto d = n.as_date()) s << *d;
+      if (auto t = n.as_time()) s << *t;
+      if (auto dt = n.as_date_time()) s << *dt;
+      text.text = s.str();
       b.items.push_back(std::move(text));
       break;
     }

@@ -76,7 +76,7 @@ template <class T>
   return out;
 }
 
-// Unsigned 64-bit seconds and the 32-bit float narrowing, shared with tests.
+// The float reader's narrowing: nearest 32-bit float, infinity of the same sign past the largest.
 [[nodiscard]] float narrow_to_f32(double x);
 
 }  // namespace halvoris::config::values

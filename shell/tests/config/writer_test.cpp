@@ -34,7 +34,7 @@ TEST(ConfigWriter, FirstRunDiffersFromReaderDefaultsOnlyInDockAndPage) {
   EXPECT_TRUE(first.desktop.items.empty());
 }
 
-// Each case: a change to the reader's defaults and a piece of text the written document must contain.
+// Each case: a change to the reader's defaults and text the written document must contain.
 TEST(ConfigWriter, Layout) {
   struct Case {
     const char* name;
