@@ -136,6 +136,13 @@ std::expected<void, SaveError> ShellConfig::save(const xdg::Environment& env) co
   if (ec) return std::unexpected(SaveError{file::os_error_text(ec.value())});
 
   const std::string text = writer::serialize(*this);
+  // A text the reader would reject (an id that is not UTF-8, a number past TOML's range) would cost the
+  // user every setting at the next start; the old file is better kept.
+  if (!utf8::is_valid(text))
+    return std::unexpected(SaveError{"settings would not read back: " + std::string(kNotUtf8)});
+  if (auto back = ShellConfig::deserialize(text); !back) {
+    return std::unexpected(SaveError{"settings would not read back: " + back.error().message});
+  }
   auto target = write_target(*path);
   if (!target) return std::unexpected(SaveError{target.error()});
   auto mode = keep_unreadable(*target);

@@ -102,6 +102,20 @@ TEST_F(SettingsFile, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(names(), std::vector<std::string>{"halvoris.toml"});
 }
 
+TEST_F(SettingsFile, SettingsThatWouldNotReadBackAreNotWritten) {
+  const std::string old = writer::serialize(with_dock({"old.desktop"}));
+  write_file(path(), old);
+  ShellConfig not_utf8 = with_dock({"bad\xff.desktop"});
+  ShellConfig too_large;
+  too_large.shell.lock_timeout_secs = 9223372036854775808ull;
+  for (const ShellConfig* c : {&not_utf8, &too_large}) {
+    auto r = c->save(env());
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(to_string(r.error()).starts_with("settings would not read back: ")) << to_string(r.error());
+    EXPECT_EQ(read_file(path()), old);
+  }
+}
+
 TEST_F(SettingsFile, UnreadableOldFileIsKeptAsBackup) {
   for (const std::string& old :
        {std::string("[shell]\ntheme = \"drak\"\n[[dock.items]]\ntype = \"app\"\napp_id = \"x\"\n"),
