@@ -1,0 +1,110 @@
+#include "config/file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/core.h>
+
+namespace halvoris::config::file {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int get() const { return fd_; }
+  // Closes now, reporting the result (a delayed write error can surface here).
+  int close() {
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+std::unexpected<std::string> os_failure() {
+  return std::unexpected(os_error_text(errno));
+}
+
+}  // namespace
+
+std::string os_error_text(int error_number) {
+  return fmt::format("{} (os error {})", std::error_code(error_number, std::system_category()).message(),
+                     error_number);
+}
+
+std::expected<std::optional<mode_t>, std::string> inspect(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return std::optional<mode_t>(st.st_mode);
+  if (errno == ENOENT) return std::optional<mode_t>();
+  return os_failure();
+}
+
+std::expected<std::string, std::string> read_all(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return os_failure();
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_failure();
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::expected<void, std::string> replace(const std::filesystem::path& path, std::string_view bytes,
+                                         std::optional<mode_t> mode) {
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::filesystem::path tmp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    tmp = dir / fmt::format(".{}.{}.{}.tmp", path.filename().string(), ::getpid(), counter++);
+    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) return os_failure();
+  }
+  if (raw < 0) return os_failure();
+  Fd fd(raw);
+  auto fail_and_clean = [&](std::string message) -> std::expected<void, std::string> {
+    ::unlink(tmp.c_str());
+    return std::unexpected(std::move(message));
+  };
+
+  if (mode && ::fchmod(fd.get(), *mode & 07777) != 0) return fail_and_clean(os_error_text(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_and_clean(os_error_text(errno));
+    }
+    if (n == 0) return fail_and_clean("failed to write whole buffer");
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) return fail_and_clean(os_error_text(errno));
+  if (fd.close() != 0) return fail_and_clean(os_error_text(errno));
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail_and_clean(os_error_text(errno));
+
+  // The rename itself reaches the disk only with the directory; failing to flush it loses no data.
+  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
+  return {};
+}
+
+}  // namespace halvoris::config::file

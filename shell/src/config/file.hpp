@@ -1,0 +1,28 @@
+#pragma once
+// The file operations behind the settings file: whole-file reads and crash-safe replacement.
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvoris::config::file {
+
+// "<description> (os error <n>)" for an errno value.
+[[nodiscard]] std::string os_error_text(int error_number);
+
+// The metadata of `path`, following links: the mode, none when nothing is there (ENOENT only), or the
+// error text of any other failure.
+[[nodiscard]] std::expected<std::optional<mode_t>, std::string> inspect(const std::filesystem::path& path);
+
+[[nodiscard]] std::expected<std::string, std::string> read_all(const std::filesystem::path& path);
+
+// Writes `bytes` to a new file beside `path`, flushes it to disk and renames it over `path`, so that
+// `path` holds either its old content or all of the new one. `mode` is given to the new file when set;
+// otherwise it is created 0666 before the umask. On failure the temporary file is removed.
+[[nodiscard]] std::expected<void, std::string> replace(const std::filesystem::path& path,
+                                                       std::string_view bytes, std::optional<mode_t> mode);
+
+}  // namespace halvoris::config::file

@@ -1,0 +1,72 @@
+#pragma once
+// A made-up environment and a scratch directory for tests that touch the settings or locale files.
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "config/xdg.hpp"
+
+namespace halvoris::testing {
+
+struct FakeEnv {
+  FakeEnv(std::map<std::string, std::string> v = {}, std::optional<std::string> home = std::nullopt)
+      : vars(std::move(v)), passwd_home(std::move(home)) {}
+
+  std::map<std::string, std::string> vars;
+  std::optional<std::string> passwd_home;
+  std::filesystem::path root = "/nonexistent-root";
+
+  [[nodiscard]] config::xdg::Environment env() const {
+    return config::xdg::Environment{
+        [vars = vars](std::string_view name) -> std::optional<std::string> {
+          auto it = vars.find(std::string(name));
+          if (it == vars.end()) return std::nullopt;
+          return it->second;
+        },
+        [home = passwd_home] { return home; },
+        root,
+    };
+  }
+};
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    static std::atomic<int> n{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("halvoris-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void write_file(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+inline std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace halvoris::testing
