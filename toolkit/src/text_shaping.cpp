@@ -148,15 +148,23 @@ ShapedText shape_uncached(std::string_view text, const FontRef& primary, float p
   const bool primary_usable = has_bytes(primary);
 
   ShapedText out;
+  std::size_t run_begin = 0;
   auto flush = [&](const FontRef& font, std::size_t from, std::size_t to, bool rtl) {
     if (!font || from >= to) return;
     std::string_view piece = text.substr(decoded.offsets[from], decoded.offsets[to] - decoded.offsets[from]);
-    for (const RunGlyph& g : shape_run(piece, font->bytes(), font->face_index(), px, rtl)) {
-      out.push_back(ShapedGlyph{font, std::uint16_t(g.glyph_id), g.x_advance, g.x_offset, g.y_offset});
+    std::vector<RunGlyph> glyphs = shape_run(piece, font->bytes(), font->face_index(), px, rtl);
+    ShapedText segment;
+    segment.reserve(glyphs.size());
+    for (const RunGlyph& g : glyphs) {
+      segment.push_back(ShapedGlyph{font, std::uint16_t(g.glyph_id), g.x_advance, g.x_offset, g.y_offset});
     }
+    // A right-to-left run reads from the right: a later segment (the next word after a space taken
+    // from another font) stands left of the earlier ones.
+    out.insert(rtl ? out.begin() + std::ptrdiff_t(run_begin) : out.end(), segment.begin(), segment.end());
   };
   for (const LevelRun& run : runs) {
     const bool rtl = run.level % 2 == 1;
+    run_begin = out.size();
     FontRef pending;
     std::size_t seg_start = run.start;
     for (std::size_t i = run.start; i < run.end; ++i) {
