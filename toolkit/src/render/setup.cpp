@@ -118,7 +118,16 @@ void SoftwareCanvas::copy_to_buffer(std::span<std::uint8_t> dest, bool swap_red_
   }
   const std::uint8_t* src = pixels_.data();
   std::uint8_t* out = dest.data();
-  for (std::size_t i = 0, whole = n / 4; i < whole; ++i) {
+  const std::size_t whole = n / 4;
+  std::size_t i = 0;
+  // Two pixels per step: bytes 0 and 2 of each exchanged, 1 and 3 kept.
+  for (; i + 2 <= whole; i += 2) {
+    std::uint64_t v;
+    std::memcpy(&v, src + 4 * i, 8);
+    v = (v & 0xFF00FF00FF00FF00ull) | ((v >> 16) & 0x000000FF000000FFull) | ((v & 0x000000FF000000FFull) << 16);
+    std::memcpy(out + 4 * i, &v, 8);
+  }
+  for (; i < whole; ++i) {
     std::uint32_t v;
     std::memcpy(&v, src + 4 * i, 4);
     v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
