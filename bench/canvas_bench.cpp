@@ -19,7 +19,7 @@ std::vector<std::string> labels() {
 }
 
 void paint(ovk::render::SoftwareCanvas& c, const std::vector<std::string>& texts) {
-  c.clear_transparent();
+  // The frame painter's clear of an opaque surface: the background replaces every pixel.
   c.fill(ovk::Color{0.95f, 0.95f, 0.97f, 1});
   for (int i = 0; i < 200; ++i) {
     const float x = float(24 + (i % 4) * 260), y = float(24 + (i / 4) * 46);

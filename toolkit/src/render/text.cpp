@@ -6,6 +6,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -146,10 +147,23 @@ void SoftwareCanvas::draw_text(std::string_view text, Color color, const FontRef
     pen += g.x_advance;
   }
 
-  const std::uint8_t cr = clamp_to_byte(color.r * 255.0f), cg = clamp_to_byte(color.g * 255.0f),
-                     cb = clamp_to_byte(color.b * 255.0f);
-  const float alpha = color.a * opacity_;
+  // The blend of every coverage value, worked out once per text with the same operations (and so the
+  // same rounding) as the per-pixel formula: a = coverage / 255 × alpha × opacity, then
+  // channel = old × (1 − a) + a × colour byte and alpha = (a + (1 − a) × old alpha / 255) × 255.
+  const float colour_bytes[3] = {float(clamp_to_byte(color.r * 255.0f)),
+                                 float(clamp_to_byte(color.g * 255.0f)),
+                                 float(clamp_to_byte(color.b * 255.0f))};
+  struct Blend {
+    float a, keep, add[3];
+  };
+  std::array<Blend, 256> blend{};
+  for (unsigned cov = 1; cov < 256; ++cov) {
+    const float a = float(cov) / 255.0f * color.a * opacity_;
+    blend[cov] = {a, 1 - a, {a * colour_bytes[0], a * colour_bytes[1], a * colour_bytes[2]}};
+  }
+
   const std::int64_t w = width_, h = height_;
+  const std::uint8_t* mask = clip_mask_ ? clip_mask_->data() : nullptr;
   if (surface_) cairo_surface_flush(surface_.get());
   for (const Placed& p : placed) {
     const RasterGlyph& g = *p.glyph;
@@ -157,23 +171,24 @@ void SoftwareCanvas::draw_text(std::string_view text, Color color, const FontRef
     const std::int64_t gx = std::int64_t(round_saturate<std::int32_t>(p.x)) + g.xmin;
     const std::int64_t top =
         std::int64_t(round_saturate<std::int32_t>(y - p.y_offset)) - (std::int64_t(g.height) + g.ymin) + 1;
-    for (std::uint32_t r = 0; r < g.height; ++r) {
-      const std::int64_t row = top + r;
-      if (row < 0 || row >= h) continue;
-      for (std::uint32_t c = 0; c < g.width; ++c) {
-        const std::uint8_t cov = g.coverage[std::size_t(r) * g.width + c];
+    // Only the part of the bitmap over the canvas.
+    const std::int64_t r0 = std::max<std::int64_t>(0, -top), r1 = std::min<std::int64_t>(g.height, h - top);
+    const std::int64_t c0 = std::max<std::int64_t>(0, -gx), c1 = std::min<std::int64_t>(g.width, w - gx);
+    for (std::int64_t r = r0; r < r1; ++r) {
+      const std::uint8_t* cov_row = g.coverage.data() + r * std::int64_t(g.width);
+      const std::size_t row_at = std::size_t(top + r) * width_;
+      for (std::int64_t c = c0; c < c1; ++c) {
+        const std::uint8_t cov = cov_row[c];
         if (cov == 0) continue;
-        const std::int64_t col = gx + c;
-        if (col < 0 || col >= w) continue;
-        const std::size_t at = std::size_t(row) * width_ + std::size_t(col);
-        if (clip_mask_ && (*clip_mask_)[at] == 0) continue;
-        const float a = float(cov) / 255.0f * alpha;
-        if (!(a > 0)) continue;  // also NaN: such a colour leaves the pixel alone
+        const std::size_t at = row_at + std::size_t(gx + c);
+        if (mask && mask[at] == 0) continue;
+        const Blend& b = blend[cov];
+        if (!(b.a > 0)) continue;  // also NaN: such a colour leaves the pixel alone
         std::uint8_t* px4 = pixels_.data() + at * 4;
-        px4[0] = clamp_to_byte(float(px4[0]) * (1 - a) + a * float(cr));
-        px4[1] = clamp_to_byte(float(px4[1]) * (1 - a) + a * float(cg));
-        px4[2] = clamp_to_byte(float(px4[2]) * (1 - a) + a * float(cb));
-        px4[3] = clamp_to_byte((a + (1 - a) * float(px4[3]) / 255.0f) * 255.0f);
+        px4[0] = clamp_to_byte(float(px4[0]) * b.keep + b.add[0]);
+        px4[1] = clamp_to_byte(float(px4[1]) * b.keep + b.add[1]);
+        px4[2] = clamp_to_byte(float(px4[2]) * b.keep + b.add[2]);
+        px4[3] = clamp_to_byte((b.a + b.keep * float(px4[3]) / 255.0f) * 255.0f);
       }
     }
   }
