@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "fonts/font_tree.hpp"
 #include "text_shaping.hpp"
@@ -98,6 +99,30 @@ TEST(PrimaryFont, TakesTheFirstExistingCandidateInOrder) {
   tree.link("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", testing::kDejaVu);
   FontLibrary lib(tree.files());
   EXPECT_EQ(lib.primary_font()->family_name(), "Liberation Sans");
+}
+
+// Concurrent first uses wait for one set-up and all see the same faces.
+TEST(FontLibraryThreads, FirstUsesFromSeveralThreadsAgree) {
+  FontTree tree;
+  tree.link("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", testing::kNotoSans);
+  FontLibrary lib(tree.files());
+  std::vector<const FontHandle*> primaries(8), slots(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      primaries[i] = lib.primary_font().get();
+      auto f = lib.fallback_font_for(U'A');
+      slots[i] = f ? f->get() : nullptr;
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(primaries[i], primaries[0]);
+    EXPECT_EQ(slots[i], slots[0]);
+  }
+  ASSERT_NE(slots[0], nullptr);
+  auto reads = tree.reads();
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), std::string(kFallbackSlots[0].path)), 1);
 }
 
 TEST(FallbackFonts, DevanagariFindsItsSlotBeforeDejaVu) {
