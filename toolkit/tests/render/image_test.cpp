@@ -13,7 +13,7 @@ using testing::Px;
 
 std::vector<std::uint8_t> solid(std::uint32_t w, std::uint32_t h, Px p) {
   std::vector<std::uint8_t> out;
-  for (std::uint32_t i = 0; i < w * h; ++i) out.insert(out.end(), p.begin(), p.end());
+  for (std::uint32_t i = 0; i < w * h; ++i) out.insert(out.end(), {p.r, p.g, p.b, p.a});
   return out;
 }
 

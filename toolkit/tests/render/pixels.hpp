@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <ostream>
 
@@ -7,7 +6,15 @@
 
 namespace ovk::testing {
 
-using Px = std::array<std::uint8_t, 4>;
+// One canvas pixel as stored: premultiplied R, G, B, A.
+struct Px {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Px&) const = default;
+  std::uint8_t operator[](int i) const { return i == 0 ? r : i == 1 ? g : i == 2 ? b : a; }
+  friend void PrintTo(const Px& p, std::ostream* os) {
+    *os << "(" << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a) << ")";
+  }
+};
 
 inline Px pixel(const render::SoftwareCanvas& c, std::uint32_t x, std::uint32_t y) {
   auto p = c.pixels().subspan((std::size_t(y) * c.width() + x) * 4, 4);
@@ -15,9 +22,3 @@ inline Px pixel(const render::SoftwareCanvas& c, std::uint32_t x, std::uint32_t 
 }
 
 }  // namespace ovk::testing
-
-namespace std {
-inline ostream& operator<<(ostream& os, const array<uint8_t, 4>& p) {
-  return os << "(" << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << "," << int(p[3]) << ")";
-}
-}  // namespace std
