@@ -1,0 +1,77 @@
+// Software canvas: one full paint of a phone-sized surface and its copy into a shared-memory buffer.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "ovk/render/software_canvas.hpp"
+#include "text_shaping.hpp"
+
+namespace {
+
+constexpr std::uint32_t kWidth = 1080, kHeight = 2340;
+
+std::vector<std::string> labels() {
+  std::vector<std::string> out;
+  for (int i = 0; i < 50; ++i)
+    out.push_back("Settings item " + std::to_string(i) + " \u2014 Wi-Fi, Bluetooth");
+  return out;
+}
+
+void paint(ovk::render::SoftwareCanvas& c, const std::vector<std::string>& texts) {
+  // The frame painter's clear of an opaque surface: the background replaces every pixel.
+  c.fill(ovk::Color{0.95f, 0.95f, 0.97f, 1});
+  for (int i = 0; i < 200; ++i) {
+    const float x = float(24 + (i % 4) * 260), y = float(24 + (i / 4) * 46);
+    c.fill_rounded_rect({x, y, 240, 40}, ovk::Color{0.2f + 0.003f * float(i), 0.4f, 0.8f, 0.85f},
+                        ovk::CornerRadii::all(16));
+  }
+  for (int i = 0; i < 50; ++i) {
+    c.draw_text(texts[std::size_t(i)], ovk::Color{0.1f, 0.1f, 0.12f, 1}, nullptr, 40, float(60 + i * 46), 16);
+  }
+}
+
+// The steady state of a surface repainted every frame: the canvas, its glyph cache and the shaping
+// cache live on from frame to frame.
+void BM_FullPaint(benchmark::State& state) {
+  ovk::render::SoftwareCanvas c(kWidth, kHeight);
+  c.set_device_scale(2.5f);
+  const auto texts = labels();
+  paint(c, texts);
+  for (auto _ : state) {
+    paint(c, texts);
+    benchmark::DoNotOptimize(c.pixels().data());
+  }
+}
+BENCHMARK(BM_FullPaint)->Unit(benchmark::kMillisecond);
+
+// The same paint with shaping redone every frame (new texts each time).
+void BM_FullPaintShapingCold(benchmark::State& state) {
+  ovk::render::SoftwareCanvas c(kWidth, kHeight);
+  c.set_device_scale(2.5f);
+  const auto texts = labels();
+  paint(c, texts);
+  for (auto _ : state) {
+    ovk::text_shaping::clear_shaping_cache();
+    paint(c, texts);
+    benchmark::DoNotOptimize(c.pixels().data());
+  }
+}
+BENCHMARK(BM_FullPaintShapingCold)->Unit(benchmark::kMillisecond);
+
+// Presentation into an ARGB8888 buffer (red and blue exchanged) or an ABGR8888 one (straight copy).
+void BM_CopyToBuffer(benchmark::State& state) {
+  ovk::render::SoftwareCanvas c(kWidth, kHeight);
+  paint(c, labels());
+  std::vector<std::uint8_t> shm(std::size_t(kWidth) * kHeight * 4);
+  const bool swap = state.range(0) != 0;
+  for (auto _ : state) {
+    c.copy_to_buffer(shm, swap);
+    benchmark::DoNotOptimize(shm.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(shm.size()));
+}
+BENCHMARK(BM_CopyToBuffer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,164 @@
+#pragma once
+// The CPU canvas: premultiplied RGBA bytes drawn with a 2-D anti-aliasing rasteriser, copied into a
+// shared-memory buffer for presentation.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ovk/color.hpp"
+#include "ovk/font_handle.hpp"
+#include "ovk/geometry.hpp"
+#include "ovk/render/font_registry.hpp"
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+
+namespace ovk::system_fonts {
+class FontLibrary;
+}
+
+namespace ovk::render {
+
+// The widest canvas: width × 4 bytes must fit a signed 32-bit row stride.
+inline constexpr std::uint32_t kMaxCanvasWidth = 536'870'911;
+
+// A rasterised glyph: its coverage bitmap (width × height bytes, rows top to bottom) and where it sits.
+// The top row lands at baseline − (height + ymin) + 1 and the left column at pen + xmin.
+struct RasterGlyph {
+  std::int32_t xmin = 0;
+  std::int32_t ymin = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  float advance = 0;
+  std::vector<std::uint8_t> coverage;
+};
+
+struct GlyphKey {
+  const FontHandle* font;
+  std::uint32_t px_bits;
+  std::uint16_t glyph_id;
+  bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+  std::size_t operator()(const GlyphKey& k) const;
+};
+struct CachedGlyph {
+  FontRef font;  // keeps the keyed font alive, so its address is not reused while the entry exists
+  RasterGlyph glyph;
+};
+using GlyphCache = std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash>;
+// When a miss finds this many entries, half of them go.
+inline constexpr std::size_t kGlyphCacheLimit = 8192;
+
+class SoftwareCanvas {
+ public:
+  // Transparent pixels, no clip, the process's primary font. Width 1 to kMaxCanvasWidth, height ≥ 1.
+  SoftwareCanvas(std::uint32_t width, std::uint32_t height);
+  // The same, with the fonts of another filesystem (tests only).
+  SoftwareCanvas(std::uint32_t width, std::uint32_t height, system_fonts::FontLibrary& fonts);
+  ~SoftwareCanvas();
+  SoftwareCanvas(SoftwareCanvas&&) noexcept;
+  SoftwareCanvas& operator=(SoftwareCanvas&&) noexcept;
+  SoftwareCanvas(const SoftwareCanvas&) = delete;
+  SoftwareCanvas& operator=(const SoftwareCanvas&) = delete;
+
+  // An offscreen canvas that inherits this one's fonts, device scale and opacity; its viewport is this
+  // canvas's override, else this canvas's size.
+  [[nodiscard]] SoftwareCanvas new_layer(std::uint32_t width, std::uint32_t height) const;
+  void resize(std::uint32_t width, std::uint32_t height);
+
+  [[nodiscard]] std::uint32_t width() const { return width_; }
+  [[nodiscard]] std::uint32_t height() const { return height_; }
+  // Premultiplied RGBA, rows top to bottom without padding.
+  [[nodiscard]] std::span<const std::uint8_t> pixels() const { return pixels_; }
+
+  void set_clip(std::span<const Rect> rects);
+  void reset_clip();
+  // The rects last given to set_clip while a clip is in force, else none.
+  [[nodiscard]] std::vector<Rect> clip_rects() const;
+  // One byte per pixel, non-zero inside the clip; absent when nothing is clipped.
+  [[nodiscard]] const std::optional<std::vector<std::uint8_t>>& clip_mask() const { return clip_mask_; }
+
+  void clear_transparent();
+  void fill(Color color);
+  void clear_rects(std::span<const Rect> rects);
+  void fill_rounded_rect(Rect rect, Color color, CornerRadii radii);
+  void stroke_rounded_rect(Rect rect, Color color, CornerRadii radii, float line_width);
+  void stroke_line(Color color, float x0, float y0, float x1, float y1, float line_width);
+
+  // `font` empty means the canvas's own choice (the primary font and the fallbacks).
+  void draw_text(std::string_view text, Color color, const FontRef& font, float x, float baseline_y,
+                 float size);
+  // The advance width in canvas pixels.
+  [[nodiscard]] float shape_text(std::string_view text, const FontRef& font, float size);
+  [[nodiscard]] float measure_text(std::string_view text, const FontRef& font, float size) {
+    return shape_text(text, font, size);
+  }
+  [[nodiscard]] FontRef font_for(std::string_view family, std::uint16_t weight, FontStyle style) const;
+  [[nodiscard]] FontRef font_for_char(char32_t c) const;
+  void set_font_registry(std::shared_ptr<const FontLookup> registry);
+  [[nodiscard]] const FontRef& primary_font() const { return primary_font_; }
+  [[nodiscard]] const GlyphCache& glyph_cache() const { return glyph_cache_; }
+
+  // Straight RGBA8 pixels, exactly width × height × 4 bytes, scaled into `dest`.
+  void draw_image(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height, Rect dest,
+                  float opacity);
+  // The fade height is a GPU effect; here it is ignored.
+  void blit(const SoftwareCanvas& source, std::int32_t x, std::int32_t y, float fade_height);
+
+  // Copies min(pixel bytes, dest length) bytes; with `swap_red_blue` every whole pixel goes out as
+  // blue, green, red, alpha (what ARGB8888 and XRGB8888 buffers hold in memory).
+  void copy_to_buffer(std::span<std::uint8_t> dest, bool swap_red_blue) const;
+
+  [[nodiscard]] std::optional<std::pair<float, float>> viewport_override() const {
+    return viewport_override_;
+  }
+  void set_viewport_override(std::optional<std::pair<float, float>> v) { viewport_override_ = v; }
+  [[nodiscard]] float device_scale() const { return device_scale_; }
+  void set_device_scale(float s) { device_scale_ = s; }
+  [[nodiscard]] float opacity() const { return opacity_; }
+  void set_opacity(float o) { opacity_ = o; }
+
+ private:
+  struct CairoDeleter {
+    void operator()(cairo_surface_t* s) const;
+    void operator()(cairo_t* c) const;
+  };
+  using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoDeleter>;
+  using ContextPtr = std::unique_ptr<cairo_t, CairoDeleter>;
+  struct ClipBox {
+    std::int32_t left, top, right, bottom;  // whole pixels, right and bottom exclusive
+  };
+
+  void make_surface();
+  // A drawing context for one operation, clipped to the clip boxes; null when the rasteriser cannot
+  // draw on this canvas (it refuses surfaces wider or taller than it supports).
+  ContextPtr begin_draw() const;
+  void end_draw(ContextPtr cr) const;
+  void paint_shape(Rect rect, Color color, CornerRadii radii, std::optional<float> line_width);
+  const RasterGlyph* glyph(const FontRef& font, float px, std::uint16_t glyph_id,
+                           const std::vector<GlyphKey>& keep);
+
+  std::vector<std::uint8_t> pixels_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+  std::vector<Rect> clip_rects_;
+  std::optional<std::vector<std::uint8_t>> clip_mask_;
+  std::vector<ClipBox> clip_boxes_;
+  FontRef primary_font_;
+  std::shared_ptr<const FontLookup> font_registry_;
+  GlyphCache glyph_cache_;
+  std::optional<std::pair<float, float>> viewport_override_;
+  float device_scale_ = 1.0f;
+  float opacity_ = 1.0f;
+  system_fonts::FontLibrary* fonts_ = nullptr;
+  SurfacePtr surface_;
+};
+
+}  // namespace ovk::render

@@ -1,0 +1,198 @@
+// Text on the software canvas: measuring, glyph rasterising with the per-canvas glyph cache, and
+// blending glyph coverage into the premultiplied pixels.
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include "ovk/render/saturate.hpp"
+#include "ovk/render/software_canvas.hpp"
+#include "system_fonts.hpp"
+#include "text_shaping.hpp"
+
+namespace ovk::render {
+namespace {
+
+bool usable_px(float px) {
+  return std::isfinite(px) && px > 0;
+}
+
+RasterGlyph rasterise(const FontHandle& font, float px, std::uint16_t glyph_id) {
+  RasterGlyph out;
+  FT_Face face = font.ft_face();
+  if (!face) return out;
+  const auto size = std::max<FT_F26Dot6>(1, round_saturate<FT_F26Dot6>(double(px) * 64.0));
+  if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0) return out;
+  // Unhinted outlines keep the drawn advances equal to the shaped ones.
+  if (FT_Load_Glyph(face, glyph_id, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return out;
+  out.advance = float(face->glyph->linearHoriAdvance) / 65536.0f;
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return out;
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return out;
+  out.width = bm.width;
+  out.height = bm.rows;
+  out.xmin = face->glyph->bitmap_left;
+  // bitmap_top rows lie above the baseline; ymin is chosen so that the top row lands at
+  // baseline − (height + ymin) + 1 = baseline − bitmap_top.
+  out.ymin = face->glyph->bitmap_top - std::int32_t(bm.rows) + 1;
+  out.coverage.resize(std::size_t(bm.width) * bm.rows);
+  for (unsigned r = 0; r < bm.rows; ++r) {
+    const unsigned char* row = bm.pitch >= 0 ? bm.buffer + std::ptrdiff_t(r) * bm.pitch
+                                             : bm.buffer + std::ptrdiff_t(bm.rows - 1 - r) * -bm.pitch;
+    std::copy(row, row + bm.width, out.coverage.begin() + std::ptrdiff_t(r) * bm.width);
+  }
+  return out;
+}
+
+float glyph_advance(const FontHandle& font, char32_t c, float px) {
+  hb_font_t* hb = font.hb_font();
+  if (!hb) return 0;
+  hb_codepoint_t gid = 0;
+  if (!hb_font_get_nominal_glyph(hb, c, &gid)) gid = 0;
+  const unsigned upem = hb_face_get_upem(hb_font_get_face(hb));
+  if (upem == 0) return 0;
+  return float(hb_font_get_glyph_h_advance(hb, gid)) * px / float(upem);
+}
+
+}  // namespace
+
+FontRef SoftwareCanvas::font_for(std::string_view family, std::uint16_t weight, FontStyle style) const {
+  if (font_registry_) {
+    if (auto f = font_registry_->lookup(family, weight, style)) return *f;
+  }
+  return primary_font_;
+}
+
+FontRef SoftwareCanvas::font_for_char(char32_t c) const {
+  if (primary_font_->has_char(c)) return primary_font_;
+  if (auto f = fonts_->fallback_font_for(c)) return *f;
+  return primary_font_;
+}
+
+void SoftwareCanvas::set_font_registry(std::shared_ptr<const FontLookup> registry) {
+  font_registry_ = std::move(registry);
+  text_shaping::clear_shaping_cache();
+}
+
+float SoftwareCanvas::shape_text(std::string_view text, const FontRef& font, float size) {
+  const float px = size * device_scale_;
+  if (text.empty() || !usable_px(px)) return 0;
+  const FontRef& primary = font ? font : primary_font_;
+  auto shaped = text_shaping::shape_text(text, primary, px, *fonts_);
+  float width = 0;
+  if (!shaped->empty()) {
+    for (const auto& g : *shaped) width += g.x_advance;
+    return width;
+  }
+  for (char32_t c : text_shaping::decode_utf8(text).chars) {
+    width += glyph_advance(font ? *font : *font_for_char(c), c, px);
+  }
+  return width;
+}
+
+const RasterGlyph* SoftwareCanvas::glyph(const FontRef& font, float px, std::uint16_t glyph_id,
+                                         const std::vector<GlyphKey>& keep) {
+  const GlyphKey key{font.get(), std::bit_cast<std::uint32_t>(px), glyph_id};
+  if (auto it = glyph_cache_.find(key); it != glyph_cache_.end()) return &it->second.glyph;
+  if (glyph_cache_.size() >= kGlyphCacheLimit) {
+    // Half goes at once, but never a glyph this text already prepared: those are still to be drawn.
+    std::size_t to_remove = glyph_cache_.size() / 2;
+    for (auto it = glyph_cache_.begin(); it != glyph_cache_.end() && to_remove > 0;) {
+      if (std::find(keep.begin(), keep.end(), it->first) != keep.end()) {
+        ++it;
+        continue;
+      }
+      it = glyph_cache_.erase(it);
+      --to_remove;
+    }
+  }
+  auto [it, _] = glyph_cache_.emplace(key, CachedGlyph{font, rasterise(*font, px, glyph_id)});
+  return &it->second.glyph;
+}
+
+void SoftwareCanvas::draw_text(std::string_view text, Color color, const FontRef& font, float x, float y,
+                               float size) {
+  const float px = size * device_scale_;
+  if (text.empty() || !usable_px(px)) return;
+  if (y + 1.5f * px < 0 || x > float(width_) || y - 1.5f * px > float(height_)) return;
+  if (clip_mask_) {
+    const bool reaches = std::any_of(clip_rects_.begin(), clip_rects_.end(), [&](const Rect& r) {
+      return r.y < y + 0.75f * px && r.y + r.height > y - 1.5f * px;
+    });
+    if (!reaches) return;
+  }
+  const FontRef& primary = font ? font : primary_font_;
+  auto shaped = text_shaping::shape_text(text, primary, px, *fonts_);
+  if (shaped->empty()) return;
+
+  struct Placed {
+    const RasterGlyph* glyph;
+    float x;
+    float y_offset;
+  };
+  std::vector<Placed> placed;
+  std::vector<GlyphKey> prepared;
+  placed.reserve(shaped->size());
+  prepared.reserve(shaped->size());
+  float pen = x;
+  for (const auto& g : *shaped) {
+    const RasterGlyph* rg = glyph(g.font, px, g.glyph_id, prepared);
+    prepared.push_back(GlyphKey{g.font.get(), std::bit_cast<std::uint32_t>(px), g.glyph_id});
+    placed.push_back({rg, pen + g.x_offset, g.y_offset});
+    pen += g.x_advance;
+  }
+
+  // The blend of every coverage value, worked out once per text with the same operations (and so the
+  // same rounding) as the per-pixel formula: a = coverage / 255 × alpha × opacity, then
+  // channel = old × (1 − a) + a × colour byte and alpha = (a + (1 − a) × old alpha / 255) × 255.
+  const float colour_bytes[3] = {float(clamp_to_byte(color.r * 255.0f)),
+                                 float(clamp_to_byte(color.g * 255.0f)),
+                                 float(clamp_to_byte(color.b * 255.0f))};
+  struct Blend {
+    float a, keep, add[3];
+  };
+  std::array<Blend, 256> blend{};
+  for (unsigned cov = 1; cov < 256; ++cov) {
+    const float a = float(cov) / 255.0f * color.a * opacity_;
+    blend[cov] = {a, 1 - a, {a * colour_bytes[0], a * colour_bytes[1], a * colour_bytes[2]}};
+  }
+
+  const std::int64_t w = width_, h = height_;
+  const std::uint8_t* mask = clip_mask_ ? clip_mask_->data() : nullptr;
+  if (surface_) cairo_surface_flush(surface_.get());
+  for (const Placed& p : placed) {
+    const RasterGlyph& g = *p.glyph;
+    if (g.width == 0 || g.height == 0) continue;
+    const std::int64_t gx = std::int64_t(round_saturate<std::int32_t>(p.x)) + g.xmin;
+    const std::int64_t top =
+        std::int64_t(round_saturate<std::int32_t>(y - p.y_offset)) - (std::int64_t(g.height) + g.ymin) + 1;
+    // Only the part of the bitmap over the canvas.
+    const std::int64_t r0 = std::max<std::int64_t>(0, -top), r1 = std::min<std::int64_t>(g.height, h - top);
+    const std::int64_t c0 = std::max<std::int64_t>(0, -gx), c1 = std::min<std::int64_t>(g.width, w - gx);
+    for (std::int64_t r = r0; r < r1; ++r) {
+      const std::uint8_t* cov_row = g.coverage.data() + r * std::int64_t(g.width);
+      const std::size_t row_at = std::size_t(top + r) * width_;
+      for (std::int64_t c = c0; c < c1; ++c) {
+        const std::uint8_t cov = cov_row[c];
+        if (cov == 0) continue;
+        const std::size_t at = row_at + std::size_t(gx + c);
+        if (mask && mask[at] == 0) continue;
+        const Blend& b = blend[cov];
+        if (!(b.a > 0)) continue;  // also NaN: such a colour leaves the pixel alone
+        std::uint8_t* px4 = pixels_.data() + at * 4;
+        px4[0] = clamp_to_byte(float(px4[0]) * b.keep + b.add[0]);
+        px4[1] = clamp_to_byte(float(px4[1]) * b.keep + b.add[1]);
+        px4[2] = clamp_to_byte(float(px4[2]) * b.keep + b.add[2]);
+        px4[3] = clamp_to_byte((b.a + b.keep * float(px4[3]) / 255.0f) * 255.0f);
+      }
+    }
+  }
+  if (surface_) cairo_surface_mark_dirty(surface_.get());
+}
+
+}  // namespace ovk::render
