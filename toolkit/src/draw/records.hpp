@@ -12,6 +12,7 @@
 #include "ovk/element.hpp"
 #include "ovk/element/interaction.hpp"
 #include "ovk/geometry.hpp"
+#include "ovk/render/canvas.hpp"
 
 namespace ovk::draw {
 
@@ -54,6 +55,22 @@ struct NavItem {
   NodeIndex node = 0;
   float top = 0;
   float height = 0;
+};
+
+// The part of a surface's state that each layout pass takes over and gives back. The maps are keyed by
+// node index, so their state follows a node's position in paint order.
+struct SurfaceLayout {
+  std::optional<NodeIndex> painted_focus;
+  std::optional<NodeIndex> painted_hovered;
+  std::optional<NodeIndex> painted_pressed;
+  std::vector<WidgetRecord> records;
+  std::vector<PassiveNode> passive_nodes;
+  std::vector<ScrollRegion> scroll_regions;
+  std::map<NodeIndex, std::uint64_t> cursors;  // caret byte offset of a text field
+  std::map<NodeIndex, std::uint64_t> anchors;  // selection anchor of a text field
+  std::map<NodeIndex, std::pair<float, float>> scroll_offsets;
+  std::map<NodeIndex, render::Canvas> layers;  // offscreen layers kept for scroll nodes
+  std::map<NodeIndex, std::vector<NavItem>> nav_items;
 };
 
 }  // namespace ovk::draw

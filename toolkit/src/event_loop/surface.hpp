@@ -8,7 +8,9 @@
 #include <variant>
 #include <vector>
 
+#include "draw/records.hpp"
 #include "ovk/geometry.hpp"
+#include "ovk/render/canvas.hpp"
 #include "ovk/overlay.hpp"
 #include "platform/shm_pool.hpp"
 #include "platform/wl.hpp"
@@ -62,6 +64,12 @@ struct SurfaceState {
   std::int32_t applied_exclusive_zone = 0;
   std::optional<Anchors> anchors;
   std::unique_ptr<platform::SlotPool> pool;
+  std::optional<render::Canvas> canvas;
+  // What the last layout pass left: records for hit tests, focus, damage and accessibility.
+  draw::SurfaceLayout layout;
+  // Tracked widget states, current values (their as-painted copies are in `layout`).
+  std::optional<draw::NodeIndex> focus;
+  std::optional<draw::NodeIndex> hovered;
   // Outputs the surface is shown on; its buffer scale follows the largest of their scales.
   std::vector<wl_output*> entered_outputs;
 
