@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ovk/app.hpp"
+#include "ovk/render/canvas.hpp"
 
 namespace {
 
@@ -50,7 +51,32 @@ class Hello : public ovk::App {
     std::fprintf(stderr, "hello: resized %ux%u\n", w, h);
   }
   void on_first_frame() override { std::fputs("hello: first frame\n", stderr); }
-  ovk::Element view() override { return ovk::Element{}; }
+  // Until the widget painters exist the whole view is one custom paint: a background, a filled rounded
+  // rectangle, a stroked one, a line, a small image and a line of text in the primary font.
+  ovk::Element view() override {
+    ovk::element::CustomPaint paint;
+    paint.paint = ovk::CanvasPaintFn([](ovk::render::Canvas& c, ovk::Rect r) {
+      c.fill_rounded_rect(r, ovk::Color{0.95f, 0.95f, 0.93f, 1}, ovk::CornerRadii{});
+      c.fill_rounded_rect({r.x + 40, r.y + 40, 300, 180}, ovk::Color{0.20f, 0.45f, 0.85f, 1}, ovk::CornerRadii::all(28));
+      c.stroke_rounded_rect({r.x + 380, r.y + 40, 300, 180}, ovk::Color{0.85f, 0.25f, 0.20f, 1},
+                            ovk::CornerRadii::all(28), 6);
+      c.stroke_line(ovk::Color{0.1f, 0.1f, 0.1f, 1}, r.x + 40, r.y + 260, r.x + 680, r.y + 260, 4);
+      std::vector<std::uint8_t> img(16 * 16 * 4);
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          const bool a = ((x / 4) + (y / 4)) % 2 == 0;
+          std::uint8_t* px = &img[(y * 16 + x) * 4];
+          px[0] = a ? 20 : 240;
+          px[1] = a ? 150 : 200;
+          px[2] = a ? 60 : 20;
+          px[3] = 255;
+        }
+      }
+      c.draw_image(img, 16, 16, {r.x + 40, r.y + 300, 128, 128}, 1.0f);
+      c.draw_text("Hello from ovk", ovk::Color{0.1f, 0.1f, 0.15f, 1}, nullptr, r.x + 200, r.y + 380, 48);
+    });
+    return ovk::Element{std::move(paint)};
+  }
   std::optional<ovk::Message> toplevel_message(const ovk::ToplevelEvent& e) override {
     std::fprintf(stderr, "hello: toplevel %s id=%u app_id=%s\n",
                  e.kind == ovk::ToplevelEvent::Kind::Opened ? "opened" : "closed", e.id, e.app_id.c_str());

@@ -2,8 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+
+#include "draw/layout.hpp"
+#include "ovk/render/saturate.hpp"
+#include "ovk/render/software_canvas.hpp"
 
 #include "event_loop/handlers.hpp"
 
@@ -137,8 +142,8 @@ bool AppData::frame() {
   }
   bool first = false;
   if (main.paintable()) {
-    paint_surface(*this, main, *view_cache, std::nullopt, SurfaceKey::main());
-    main.dirty = false;
+    const PaintResult r = paint_surface(*this, main, *view_cache, std::nullopt, SurfaceKey::main());
+    main.dirty = r == PaintResult::BufferBusy;
     if (!first_frame) {
       first_frame = true;
       first = true;
@@ -148,26 +153,74 @@ bool AppData::frame() {
     if (!sec.state.paintable()) continue;
     const auto s = static_cast<std::uint32_t>(sec.state.effective_scale());
     Element view = app->secondary_view(sec.state.logical_width * s, sec.state.logical_height * s);
-    paint_surface(*this, sec.state, view, std::nullopt, std::nullopt);
-    sec.state.dirty = false;
+    const PaintResult r = paint_surface(*this, sec.state, view, std::nullopt, std::nullopt);
+    sec.state.dirty = r == PaintResult::BufferBusy;
     sec.state.frame_pending = false;
   }
   if (!overlays.empty()) {
     for (const OverlaySpec& spec : *overlays_cache) {
       auto it = overlays.find(spec.id);
       if (it == overlays.end() || !it->second.paintable()) continue;
-      paint_surface(*this, it->second, spec.view, spec.input_region, SurfaceKey::overlay(spec.id));
+      const PaintResult r = paint_surface(*this, it->second, spec.view, spec.input_region, SurfaceKey::overlay(spec.id));
       // Painting may call into the application; look the overlay up again before touching it.
-      if (auto again = overlays.find(spec.id); again != overlays.end()) again->second.dirty = false;
+      if (auto again = overlays.find(spec.id); again != overlays.end()) again->second.dirty = r == PaintResult::BufferBusy;
     }
   }
   return first;
 }
 
-void paint_surface(AppData&, SurfaceState& s, const Element&, const std::optional<std::vector<Rect>>&,
-                   std::optional<SurfaceKey>) {
-  // Drawing arrives with the canvas; until then a paint only settles the flags it owns.
+PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
+                          const std::optional<std::vector<Rect>>& input_region, std::optional<SurfaceKey> callback) {
+  const std::int32_t scale = s.effective_scale();
+  if (s.logical_width == 0 || s.logical_height == 0) return PaintResult::Skipped;
+  const std::uint32_t W = saturating_mul(s.logical_width, static_cast<std::uint32_t>(scale));
+  const std::uint32_t H = saturating_mul(s.logical_height, static_cast<std::uint32_t>(scale));
+  wl_surface* ws = s.surface();
+  if (!ws || !s.pool) return PaintResult::Skipped;
+
+  const std::uint32_t format = shm_format(data);
+  auto buffer = s.pool->take(W, H, W * 4, format);
+  // The compositor still holds every buffer: the surface stays dirty and is painted after a release.
+  if (!buffer) return PaintResult::BufferBusy;
+
+  if (!s.canvas) {
+    s.canvas.emplace(render::SoftwareCanvas(W, H));
+    s.canvas->set_device_scale(static_cast<float>(scale));
+  } else if (s.canvas->width() != W || s.canvas->height() != H) {
+    s.canvas->resize(W, H);
+    s.canvas->set_device_scale(static_cast<float>(scale));
+  }
+  render::Canvas& canvas = *s.canvas;
+  canvas.reset_clip();
+
+  const float bar = s.title_bar_height * static_cast<float>(scale);
+  const Rect content{0, bar, static_cast<float>(W), std::max(static_cast<float>(H) - bar, 0.0f)};
+  canvas.clear_transparent();
+
+  auto ctx = draw::layout::LayoutCtx::create(std::move(s.layout), s.focus, s.hovered, std::nullopt,
+                                             data.debug_layout);
+  draw::layout::paint_element(view, canvas, content, ctx);
+  if (data.debug_layout) {
+    for (const auto& r : ctx.surface.records) canvas.stroke_rounded_rect(r.rect, Color{1, 0, 0, 1}, CornerRadii{}, 1.5f);
+  }
+  std::move(ctx).commit(s.layout);
   s.needs_relayout = false;
+
+  canvas.software()->copy_to_buffer(buffer->bytes, format == WL_SHM_FORMAT_ARGB8888);
+  wl_surface_attach(ws, buffer->buffer, 0, 0);
+  wl_surface_damage_buffer(ws, 0, 0, render::saturate_cast<std::int32_t>(static_cast<float>(W)),
+                           render::saturate_cast<std::int32_t>(static_cast<float>(H)));
+  build_region(ws, data.globals.compositor.get(), input_region, scale);
+  if (callback) handlers::request_frame_callback(data, ws, *callback);
+  wl_surface_commit(ws);
+  s.frame_pending = true;
+  return PaintResult::Painted;
+}
+
+std::uint32_t shm_format(const AppData& data) {
+  const auto& f = data.globals.shm_formats;
+  return std::find(f.begin(), f.end(), WL_SHM_FORMAT_ABGR8888) != f.end() ? WL_SHM_FORMAT_ABGR8888
+                                                                          : WL_SHM_FORMAT_ARGB8888;
 }
 
 }  // namespace ovk::event_loop
