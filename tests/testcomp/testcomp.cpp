@@ -10,7 +10,10 @@
 //   error IFACE        post protocol error 0 "injected by test" on the first object of IFACE
 //   toplevel APP_ID    announce a foreign toplevel (title, app_id, identifier, done)
 //   toplevel-close     close the oldest announced foreign toplevel
+//   output             add one more wl_output global
+//   output-remove      remove the most recently added wl_output global
 //   quit               exit
+#include <unistd.h>
 #include <wayland-server.h>
 
 #include <cstdio>
@@ -38,6 +41,7 @@ std::vector<wl_resource*> g_resources;
 std::map<wl_resource*, std::vector<wl_resource*>> g_frame_callbacks;  // surface -> callbacks
 std::vector<wl_resource*> g_toplevel_lists;
 std::deque<wl_resource*> g_foreign_toplevels;
+std::vector<wl_global*> g_added_outputs;
 
 int dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* msg, wl_argument* args);
 
@@ -207,6 +211,12 @@ void command(const std::string& cmd) {
       ext_foreign_toplevel_handle_v1_send_done(h);
       g_foreign_toplevels.push_back(h);
     }
+  } else if (cmd == "output") {
+    g_added_outputs.push_back(wl_global_create(g_display, &wl_output_interface, 3,
+                                               const_cast<wl_interface*>(&wl_output_interface), bind));
+  } else if (cmd == "output-remove" && !g_added_outputs.empty()) {
+    wl_global_destroy(g_added_outputs.back());
+    g_added_outputs.pop_back();
   } else if (cmd == "toplevel-close" && !g_foreign_toplevels.empty()) {
     ext_foreign_toplevel_handle_v1_send_closed(g_foreign_toplevels.front());
   }

@@ -19,8 +19,12 @@ struct Tick {
 
 // Shared with the sender thread so a log line can tell in which loop turn a message was handled.
 std::atomic<unsigned> g_polls{0};
+// Paints of the main view; with HELLO_ANIMATE set the example animates for ever and reports them.
+std::atomic<unsigned> g_paints{0};
 
 class Hello : public ovk::App {
+  bool animate_ = std::getenv("HELLO_ANIMATE") != nullptr;
+
  public:
   const char* app_id() override { return "ovk-hello"; }
 
@@ -41,14 +45,21 @@ class Hello : public ovk::App {
 
   void update(ovk::Message m) override {
     if (const Tick* t = m.get<Tick>()) {
+      if (animate_) std::fprintf(stderr, "hello: paints %u\n", g_paints.load());
       // polls counts loop turns: a message handled in the turn it arrived in sees exactly one more poll.
       std::fprintf(stderr, "hello: update tick %d turns_since_send=%u\n", t->n,
                    g_polls.load() - t->polls_at_send);
     }
   }
 
+  bool is_animating() override { return animate_; }
+
   void resized(std::uint32_t w, std::uint32_t h) override {
     std::fprintf(stderr, "hello: resized %ux%u\n", w, h);
+  }
+  ovk::Element secondary_view(std::uint32_t w, std::uint32_t h) override {
+    std::fprintf(stderr, "hello: secondary view %ux%u\n", w, h);
+    return ovk::Element{};
   }
   void on_first_frame() override { std::fputs("hello: first frame\n", stderr); }
   // Until the widget painters exist the whole view is one custom paint: a background, a filled rounded
@@ -56,8 +67,10 @@ class Hello : public ovk::App {
   ovk::Element view() override {
     ovk::element::CustomPaint paint;
     paint.paint = ovk::CanvasPaintFn([](ovk::render::Canvas& c, ovk::Rect r) {
+      g_paints.fetch_add(1);
       c.fill_rounded_rect(r, ovk::Color{0.95f, 0.95f, 0.93f, 1}, ovk::CornerRadii{});
-      c.fill_rounded_rect({r.x + 40, r.y + 40, 300, 180}, ovk::Color{0.20f, 0.45f, 0.85f, 1}, ovk::CornerRadii::all(28));
+      c.fill_rounded_rect({r.x + 40, r.y + 40, 300, 180}, ovk::Color{0.20f, 0.45f, 0.85f, 1},
+                          ovk::CornerRadii::all(28));
       c.stroke_rounded_rect({r.x + 380, r.y + 40, 300, 180}, ovk::Color{0.85f, 0.25f, 0.20f, 1},
                             ovk::CornerRadii::all(28), 6);
       c.stroke_line(ovk::Color{0.1f, 0.1f, 0.1f, 1}, r.x + 40, r.y + 260, r.x + 680, r.y + 260, 4);

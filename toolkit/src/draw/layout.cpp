@@ -2,8 +2,9 @@
 
 namespace ovk::draw::layout {
 
-LayoutCtx LayoutCtx::create(SurfaceLayout&& from, std::optional<NodeIndex> focus, std::optional<NodeIndex> hovered,
-                            std::optional<NodeIndex> pressed, bool debug_layout) {
+LayoutCtx LayoutCtx::create(SurfaceLayout&& from, std::optional<NodeIndex> focus,
+                            std::optional<NodeIndex> hovered, std::optional<NodeIndex> pressed,
+                            bool debug_layout) {
   LayoutCtx ctx;
   ctx.focus = focus;
   ctx.hovered = hovered;

@@ -18,8 +18,9 @@ struct LayoutCtx {
   std::vector<WidgetRecord> previous_records;
   bool debug_layout = false;
 
-  static LayoutCtx create(SurfaceLayout&& from, std::optional<NodeIndex> focus, std::optional<NodeIndex> hovered,
-                          std::optional<NodeIndex> pressed, bool debug_layout);
+  static LayoutCtx create(SurfaceLayout&& from, std::optional<NodeIndex> focus,
+                          std::optional<NodeIndex> hovered, std::optional<NodeIndex> pressed,
+                          bool debug_layout);
   // Gives the surface its layout state back, with this pass's records and the as-painted states.
   void commit(SurfaceLayout& into) &&;
 };

@@ -1,8 +1,8 @@
 #include "event_loop/app_data.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <limits>
 
 #include "ovk/render/length.hpp"
@@ -56,15 +56,16 @@ void on_configure(SurfaceState& s, wl_shm* shm, std::uint32_t w, std::uint32_t h
   const std::uint32_t ph = saturating_mul(h, scale);
   const std::uint64_t bytes = std::uint64_t{pw} * ph * 4;
   if (pw == 0 || ph == 0 || bytes > kMaxBufferBytes) {
-    std::fprintf(stderr, "[ovk] on_configure: size %u×%u (physical %u×%u) out of range — ignoring\n", w, h, pw,
-                 ph);
+    std::fprintf(stderr, "[ovk] on_configure: size %u×%u (physical %u×%u) out of range — ignoring\n", w, h,
+                 pw, ph);
     return;
   }
   if (shm) {
     auto pool = platform::SlotPool::create(shm, bytes);
     if (!pool) {
-      std::fprintf(stderr, s.pool ? "[ovk] SlotPool resize failed: %s — keeping previous allocation\n"
-                                  : "[ovk] SlotPool init failed: %s\n",
+      std::fprintf(stderr,
+                   s.pool ? "[ovk] SlotPool resize failed: %s — keeping previous allocation\n"
+                          : "[ovk] SlotPool init failed: %s\n",
                    pool.error().c_str());
       return;
     }
@@ -100,7 +101,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> recreate_pool(SurfaceStat
     if (pool) {
       s.pool = std::move(*pool);
     } else {
-      std::fprintf(stderr, "[ovk] SlotPool resize failed: %s — keeping previous allocation\n", pool.error().c_str());
+      std::fprintf(stderr, "[ovk] SlotPool resize failed: %s — keeping previous allocation\n",
+                   pool.error().c_str());
     }
   }
   s.dirty = true;
@@ -108,8 +110,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> recreate_pool(SurfaceStat
   return std::pair{pw, ph};
 }
 
-void build_region(wl_surface* surface, wl_compositor* compositor, const std::optional<std::vector<Rect>>& rects,
-                  std::int32_t scale) {
+void build_region(wl_surface* surface, wl_compositor* compositor,
+                  const std::optional<std::vector<Rect>>& rects, std::int32_t scale) {
   if (!surface) return;
   if (!rects) {
     wl_surface_set_input_region(surface, nullptr);

@@ -1,8 +1,8 @@
 #include "event_loop/frame.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -161,16 +161,19 @@ bool AppData::frame() {
     for (const OverlaySpec& spec : *overlays_cache) {
       auto it = overlays.find(spec.id);
       if (it == overlays.end() || !it->second.paintable()) continue;
-      const PaintResult r = paint_surface(*this, it->second, spec.view, spec.input_region, SurfaceKey::overlay(spec.id));
+      const PaintResult r =
+          paint_surface(*this, it->second, spec.view, spec.input_region, SurfaceKey::overlay(spec.id));
       // Painting may call into the application; look the overlay up again before touching it.
-      if (auto again = overlays.find(spec.id); again != overlays.end()) again->second.dirty = r == PaintResult::BufferBusy;
+      if (auto again = overlays.find(spec.id); again != overlays.end())
+        again->second.dirty = r == PaintResult::BufferBusy;
     }
   }
   return first;
 }
 
 PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
-                          const std::optional<std::vector<Rect>>& input_region, std::optional<SurfaceKey> callback) {
+                          const std::optional<std::vector<Rect>>& input_region,
+                          std::optional<SurfaceKey> callback) {
   const std::int32_t scale = s.effective_scale();
   if (s.logical_width == 0 || s.logical_height == 0) return PaintResult::Skipped;
   const std::uint32_t W = saturating_mul(s.logical_width, static_cast<std::uint32_t>(scale));
@@ -201,7 +204,8 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
                                              data.debug_layout);
   draw::layout::paint_element(view, canvas, content, ctx);
   if (data.debug_layout) {
-    for (const auto& r : ctx.surface.records) canvas.stroke_rounded_rect(r.rect, Color{1, 0, 0, 1}, CornerRadii{}, 1.5f);
+    for (const auto& r : ctx.surface.records)
+      canvas.stroke_rounded_rect(r.rect, Color{1, 0, 0, 1}, CornerRadii{}, 1.5f);
   }
   std::move(ctx).commit(s.layout);
   s.needs_relayout = false;

@@ -10,7 +10,9 @@
 
 namespace ovk::platform {
 namespace {
-std::string os_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string os_error(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 const wl_buffer_listener kBufferListener{SlotPool::on_release};
 }  // namespace
 
@@ -40,7 +42,9 @@ SlotPool::~SlotPool() {
   if (fd_ >= 0) close(fd_);
 }
 
-void SlotPool::on_release(void* data, wl_buffer*) { static_cast<Slot*>(data)->busy = false; }
+void SlotPool::on_release(void* data, wl_buffer*) {
+  static_cast<Slot*>(data)->busy = false;
+}
 
 std::expected<void, std::string> SlotPool::grow(std::size_t bytes) {
   if (bytes <= size_) return {};
@@ -76,7 +80,8 @@ std::expected<SlotPool::Buffer, std::string> SlotPool::take(std::uint32_t width,
         break;
       }
     }
-    if (slots_.size() >= kMaxSlots) return std::unexpected(std::string("every buffer is held by the compositor"));
+    if (slots_.size() >= kMaxSlots)
+      return std::unexpected(std::string("every buffer is held by the compositor"));
     // First gap between the slots still held, from the start of the pool.
     std::vector<std::pair<std::size_t, std::size_t>> used;
     for (auto& s : slots_) used.emplace_back(s->offset, s->offset + s->length);
@@ -94,9 +99,9 @@ std::expected<SlotPool::Buffer, std::string> SlotPool::take(std::uint32_t width,
     slot->height = height;
     slot->stride = stride;
     slot->format = format;
-    slot->buffer = wl_shm_pool_create_buffer(pool_, static_cast<std::int32_t>(offset), static_cast<std::int32_t>(width),
-                                             static_cast<std::int32_t>(height), static_cast<std::int32_t>(stride),
-                                             format);
+    slot->buffer = wl_shm_pool_create_buffer(
+        pool_, static_cast<std::int32_t>(offset), static_cast<std::int32_t>(width),
+        static_cast<std::int32_t>(height), static_cast<std::int32_t>(stride), format);
     wl_buffer_add_listener(slot->buffer, &kBufferListener, slot.get());
     chosen = slot.get();
     slots_.push_back(std::move(slot));
