@@ -12,6 +12,7 @@
 //   toplevel-close     close the oldest announced foreign toplevel
 //   output             add one more wl_output global
 //   output-remove      remove the most recently added wl_output global
+//   output-remove-first remove the first wl_output global
 //   quit               exit
 #include <unistd.h>
 #include <wayland-server.h>
@@ -39,15 +40,26 @@ std::uint32_t g_serial = 1;
 std::deque<wl_interface> g_raised;
 std::vector<wl_resource*> g_resources;
 std::map<wl_resource*, std::vector<wl_resource*>> g_frame_callbacks;  // surface -> callbacks
+// Per surface: the buffer attached since the last commit, and the one being shown.
+std::map<wl_resource*, wl_resource*> g_attached;
+std::map<wl_resource*, wl_resource*> g_shown;
 std::vector<wl_resource*> g_toplevel_lists;
 std::deque<wl_resource*> g_foreign_toplevels;
 std::vector<wl_global*> g_added_outputs;
+std::vector<wl_global*> g_outputs;  // every wl_output global still offered, in creation order
 
 int dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* msg, wl_argument* args);
 
 void on_destroy(wl_resource* r) {
   std::erase(g_resources, r);
   g_frame_callbacks.erase(r);
+  g_attached.erase(r);
+  g_shown.erase(r);
+  for (auto* m : {&g_attached, &g_shown}) {
+    for (auto& [surface, buffer] : *m) {
+      if (buffer == r) buffer = nullptr;
+    }
+  }
   for (auto& [s, cbs] : g_frame_callbacks) std::erase(cbs, r);
   std::erase(g_toplevel_lists, r);
   std::erase(g_foreign_toplevels, r);
@@ -129,7 +141,16 @@ int dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* 
     wl_resource* child = track(client, iface, wl_resource_get_version(res), id);
     after_create(res, msg, child);
   }
+  if (is(res, "wl_surface") && std::strcmp(msg->name, "attach") == 0) {
+    g_attached[res] = reinterpret_cast<wl_resource*>(args[0].o);
+  }
   if (is(res, "wl_surface") && std::strcmp(msg->name, "commit") == 0) {
+    if (auto a = g_attached.find(res); a != g_attached.end()) {
+      wl_resource* previous = g_shown[res];
+      if (previous && previous != a->second) wl_buffer_send_release(previous);
+      g_shown[res] = a->second;
+      g_attached.erase(a);
+    }
     auto it = g_frame_callbacks.find(res);
     if (it != g_frame_callbacks.end()) {
       auto cbs = std::move(it->second);
@@ -214,9 +235,15 @@ void command(const std::string& cmd) {
   } else if (cmd == "output") {
     g_added_outputs.push_back(wl_global_create(g_display, &wl_output_interface, 3,
                                                const_cast<wl_interface*>(&wl_output_interface), bind));
+    g_outputs.push_back(g_added_outputs.back());
   } else if (cmd == "output-remove" && !g_added_outputs.empty()) {
+    std::erase(g_outputs, g_added_outputs.back());
     wl_global_destroy(g_added_outputs.back());
     g_added_outputs.pop_back();
+  } else if (cmd == "output-remove-first" && !g_outputs.empty()) {
+    std::erase(g_added_outputs, g_outputs.front());
+    wl_global_destroy(g_outputs.front());
+    g_outputs.erase(g_outputs.begin());
   } else if (cmd == "toplevel-close" && !g_foreign_toplevels.empty()) {
     ext_foreign_toplevel_handle_v1_send_closed(g_foreign_toplevels.front());
   }
@@ -280,7 +307,8 @@ int main(int argc, char** argv) {
       g_raised.back().version = version;
       iface = &g_raised.back();
     }
-    wl_global_create(g_display, iface, version, const_cast<wl_interface*>(iface), bind);
+    wl_global* g = wl_global_create(g_display, iface, version, const_cast<wl_interface*>(iface), bind);
+    if (name == "wl_output") g_outputs.push_back(g);
   }
   wl_event_loop_add_fd(wl_display_get_event_loop(g_display), 0, WL_EVENT_READABLE, on_stdin, nullptr);
   std::printf("ready\n");

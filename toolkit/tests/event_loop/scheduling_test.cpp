@@ -119,6 +119,23 @@ TEST(Configure, RejectsSizesOutOfRange) {
             "[ovk] on_configure: size 0×600 (physical 0×600) out of range — ignoring\n");
 }
 
+TEST(ScaleChange, GetsTheSameSizeBoundsAsAConfigure) {
+  SurfaceState s;
+  configure(s, 8192, 4096);  // 128 MiB at scale 1
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(event_loop::recreate_pool(s, nullptr, 2), std::nullopt) << "512 MiB at scale 2 is refused";
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("out of range"), std::string::npos);
+  EXPECT_EQ(s.buffer_scale, 1);
+  EXPECT_EQ(event_loop::recreate_pool(s, nullptr, 1), std::nullopt) << "the scale in force changes nothing";
+  SurfaceState small;
+  configure(small, 100, 50);
+  auto size = event_loop::recreate_pool(small, nullptr, 3);
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(*size, (std::pair<std::uint32_t, std::uint32_t>{300, 150}));
+  EXPECT_TRUE(small.dirty);
+  EXPECT_TRUE(small.needs_relayout);
+}
+
 TEST(PerfWarn, OnlyEmptyAndZeroMeanOff) {
   EXPECT_FALSE(event_loop::perf_warn_from(nullptr));
   EXPECT_FALSE(event_loop::perf_warn_from(""));
