@@ -162,3 +162,40 @@ TEST(TestCompositorSurface, LosingTheMainOutputMovesTheMainSurfaceToAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+// Overlays declared by the example (HELLO_OVERLAYS): a bottom band that grows by 50 px a tick and goes
+// after the fourth, and a small window.
+TEST(SwayOverlays, AppearResizeInPlaceAndGo) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  auto env = sway.client_env();
+  env["HELLO_OVERLAYS"] = "1";
+  auto app = start_hello(env);
+  const bench::Rgba teal{26, 140, 128, 255}, orange{242, 140, 26, 255}, page{242, 242, 237, 255};
+  auto shot = [&](const std::string& name) {
+    // Each tick changes the band; give the compositor's configure and our repaint time to settle.
+    std::this_thread::sleep_for(400ms);
+    const std::string path = shot_path(name);
+    EXPECT_TRUE(sway.screenshot(path));
+    return bench::read_png(path).value_or(bench::Png{});
+  };
+  ASSERT_TRUE(app.wait_err("hello: update tick 2 ")) << app.err();
+  bench::Png two = shot("overlays-tick-2");
+  ASSERT_EQ(two.width, 720u);
+  EXPECT_TRUE(bench::near(two.at(360, 1280 - 10), teal)) << "the band at the bottom";
+  EXPECT_TRUE(bench::near(two.at(360, 1280 - 290), teal)) << "300 px tall at tick 2";
+  EXPECT_TRUE(bench::near(two.at(360, 1280 - 320), page));
+  EXPECT_TRUE(bench::near(two.at(360, 640), orange)) << "the window overlay, floated in the middle";
+
+  ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
+  bench::Png three = shot("overlays-tick-3");
+  EXPECT_TRUE(bench::near(three.at(360, 1280 - 340), teal)) << "resized in place to 350 px";
+
+  ASSERT_TRUE(app.wait_err("hello: update tick 5 ")) << app.err();
+  bench::Png five = shot("overlays-tick-5");
+  EXPECT_TRUE(bench::near(five.at(360, 1280 - 10), page)) << "no longer declared: gone";
+  EXPECT_TRUE(bench::near(five.at(360, 640), orange));
+}
+
+}  // namespace

@@ -24,6 +24,17 @@ std::atomic<unsigned> g_paints{0};
 
 class Hello : public ovk::App {
   bool animate_ = std::getenv("HELLO_ANIMATE") != nullptr;
+  // With HELLO_OVERLAYS set the example declares a bottom layer overlay that grows with each tick and
+  // goes away after the fourth, and a small window overlay.
+  bool overlays_ = std::getenv("HELLO_OVERLAYS") != nullptr;
+  int ticks_ = 0;
+
+  static ovk::Element fill(ovk::Color color) {
+    ovk::element::CustomPaint paint;
+    paint.paint = ovk::CanvasPaintFn(
+        [color](ovk::render::Canvas& c, ovk::Rect r) { c.fill_rounded_rect(r, color, ovk::CornerRadii{}); });
+    return ovk::Element{std::move(paint)};
+  }
 
  public:
   const char* app_id() override { return "ovk-hello"; }
@@ -45,6 +56,7 @@ class Hello : public ovk::App {
 
   void update(ovk::Message m) override {
     if (const Tick* t = m.get<Tick>()) {
+      ticks_ = t->n;
       if (animate_) std::fprintf(stderr, "hello: paints %u\n", g_paints.load());
       // polls counts loop turns: a message handled in the turn it arrived in sees exactly one more poll.
       std::fprintf(stderr, "hello: update tick %d turns_since_send=%u\n", t->n,
@@ -53,6 +65,30 @@ class Hello : public ovk::App {
   }
 
   bool is_animating() override { return animate_; }
+
+  std::vector<ovk::OverlaySpec> overlays() override {
+    std::vector<ovk::OverlaySpec> out;
+    if (!overlays_) return out;
+    if (ticks_ <= 4) {
+      ovk::OverlaySpec band;
+      band.id = 1;
+      band.kind = ovk::OverlayKind::Overlay;
+      band.view = fill(ovk::Color{0.10f, 0.55f, 0.50f, 1});
+      band.width = ovk::Length::px(0);
+      band.height = ovk::Length::px(200.0f + 50.0f * static_cast<float>(ticks_));
+      band.anchors = ovk::Anchors{false, true, true, true};
+      out.push_back(std::move(band));
+    }
+    ovk::OverlaySpec window;
+    window.id = 2;
+    window.kind = ovk::OverlayKind::Window;
+    window.view = fill(ovk::Color{0.95f, 0.55f, 0.10f, 1});
+    window.width = ovk::Length::px(320);
+    window.height = ovk::Length::px(200);
+    out.push_back(std::move(window));
+    return out;
+  }
+  std::string overlay_title(ovk::OverlayId id) override { return "hello overlay " + std::to_string(id); }
 
   void resized(std::uint32_t w, std::uint32_t h) override {
     std::fprintf(stderr, "hello: resized %ux%u\n", w, h);

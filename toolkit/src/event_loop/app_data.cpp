@@ -60,7 +60,10 @@ void on_configure(SurfaceState& s, wl_shm* shm, std::uint32_t w, std::uint32_t h
                  pw, ph);
     return;
   }
-  if (shm) {
+  // A configure of the size already in force keeps the pool, so buffers the compositor still holds
+  // stay valid (compositors re-send configures whenever they rearrange layers).
+  const bool same_size = s.pool && w == s.logical_width && h == s.logical_height;
+  if (shm && !same_size) {
     auto pool = platform::SlotPool::create(shm, bytes);
     if (!pool) {
       std::fprintf(stderr,

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,9 @@ struct AppData {
   std::map<xdg_activation_token_v1*, std::string> token_requests;
   bool debug_layout = false;
 
+  // Overlay ids that could not be made (a missing global), reported once while they stay declared.
+  std::set<OverlayId> unmakeable_overlays;
+
   // Frame callbacks in flight, with the surface each one paces.
   std::map<wl_callback*, SurfaceKey> frame_callbacks;
 
@@ -142,6 +146,11 @@ struct AppData {
   // The compositor's integer buffer scale for a surface changed.
   void scale_factor_changed(const wl_surface* surface, std::int32_t scale);
   void mark_dirty(RedrawTargets targets);
+  // The toolkit's own tooltip overlay, when one is showing.
+  [[nodiscard]] std::optional<OverlaySpec> tooltip_overlay() const;
+  // Whatever named a removed overlay (pointer, keyboard focus, touch points, tooltips) moves to the main
+  // surface or is dropped.
+  void forget_overlay(OverlayId id);
   bool frame();
 };
 

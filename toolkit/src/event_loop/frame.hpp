@@ -16,7 +16,8 @@ enum class PaintResult { Painted, Skipped, BufferBusy };
 // Paints one surface from a view tree. `callback` names the surface for its frame callback; secondary
 // outputs pass none and request no callbacks.
 PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
-                          const std::optional<std::vector<Rect>>& input_region, std::optional<SurfaceKey> callback);
+                          const std::optional<std::vector<Rect>>& input_region,
+                          std::optional<SurfaceKey> callback);
 
 // ABGR8888 when the compositor offers it (no channel swap), else ARGB8888.
 [[nodiscard]] std::uint32_t shm_format(const AppData& data);

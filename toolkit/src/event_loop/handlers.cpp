@@ -5,6 +5,7 @@
 
 #include "event_loop/frame.hpp"
 #include "event_loop/outputs.hpp"
+#include "event_loop/overlays_reconcile.hpp"
 
 namespace ovk::event_loop::handlers {
 namespace {
@@ -85,9 +86,31 @@ WindowRole* main_window(AppData& data) {
   return std::get_if<WindowRole>(&data.main.role);
 }
 
+// The overlay window that owns an xdg object, with its id.
+template <class F>
+std::pair<OverlayId, SurfaceState*> overlay_window(AppData& data, F&& owns) {
+  for (auto& [id, st] : data.overlays) {
+    if (auto* w = std::get_if<WindowRole>(&st.role); w && owns(*w)) return {id, &st};
+  }
+  return {0, nullptr};
+}
+
 void xdg_surface_configure(void* d, xdg_surface* xs, std::uint32_t serial) {
   auto* data = static_cast<AppData*>(d);
   xdg_surface_ack_configure(xs, serial);
+  if (auto [id, st] = overlay_window(*data, [xs](const WindowRole& w) { return w.xdg.get() == xs; }); st) {
+    auto& w = std::get<WindowRole>(st->role);
+    // A floating window is usually proposed 0 × 0: it keeps the size it asked for.
+    const std::int32_t s = st->effective_scale();
+    std::uint32_t width =
+        w.proposed_width ? w.proposed_width : std::max<std::uint32_t>(st->applied_width / s, 1);
+    std::uint32_t height =
+        w.proposed_height ? w.proposed_height : std::max<std::uint32_t>(st->applied_height / s, 1);
+    if (!w.proposed_width && !st->applied_width) width = 480;
+    if (!w.proposed_height && !st->applied_height) height = 320;
+    on_configure(*st, data->globals.shm.get(), width, height);
+    return;
+  }
   WindowRole* w = main_window(*data);
   if (!w || w->xdg.get() != xs) return;
   std::uint32_t width = w->proposed_width, height = w->proposed_height;
@@ -101,14 +124,25 @@ const xdg_surface_listener kXdgSurfaceListener{xdg_surface_configure};
 
 void toplevel_configure(void* d, xdg_toplevel* t, std::int32_t w, std::int32_t h, wl_array*) {
   auto* data = static_cast<AppData*>(d);
-  if (WindowRole* mw = main_window(*data); mw && mw->toplevel.get() == t) {
-    mw->proposed_width = w > 0 ? static_cast<std::uint32_t>(w) : 0;
-    mw->proposed_height = h > 0 ? static_cast<std::uint32_t>(h) : 0;
+  WindowRole* mw = main_window(*data);
+  if (!mw || mw->toplevel.get() != t) {
+    auto [id, st] = overlay_window(*data, [t](const WindowRole& r) { return r.toplevel.get() == t; });
+    mw = st ? &std::get<WindowRole>(st->role) : nullptr;
   }
+  if (!mw) return;
+  mw->proposed_width = w > 0 ? static_cast<std::uint32_t>(w) : 0;
+  mw->proposed_height = h > 0 ? static_cast<std::uint32_t>(h) : 0;
 }
 void toplevel_close(void* d, xdg_toplevel* t) {
   auto* data = static_cast<AppData*>(d);
-  if (WindowRole* mw = main_window(*data); mw && mw->toplevel.get() == t) data->exit = true;
+  if (WindowRole* mw = main_window(*data); mw && mw->toplevel.get() == t) {
+    data->exit = true;
+    return;
+  }
+  // Closing an overlay window only asks the application: the surface stays while it is declared.
+  if (auto [id, st] = overlay_window(*data, [t](const WindowRole& r) { return r.toplevel.get() == t; }); st) {
+    if (auto m = overlay_dismiss_message(*data, id)) data->pending.push_back(std::move(*m));
+  }
 }
 void toplevel_configure_bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void toplevel_wm_capabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -144,10 +178,12 @@ void layer_configure(void* d, zwlr_layer_surface_v1* ls, std::uint32_t serial, s
 }
 void layer_closed(void* d, zwlr_layer_surface_v1* ls) {
   auto* data = static_cast<AppData*>(d);
-  std::erase_if(data->overlays, [ls](const auto& kv) {
-    auto* l = std::get_if<LayerRole>(&kv.second.role);
-    return l && l->layer.get() == ls;
-  });
+  for (auto& [id, st] : data->overlays) {
+    if (auto* l = std::get_if<LayerRole>(&st.role); l && l->layer.get() == ls) {
+      remove_overlay_surface(*data, id);
+      return;
+    }
+  }
 }
 const zwlr_layer_surface_v1_listener kLayerListener{layer_configure, layer_closed};
 

@@ -15,6 +15,7 @@
 #include "event_loop/frame.hpp"
 #include "event_loop/handlers.hpp"
 #include "event_loop/outputs.hpp"
+#include "event_loop/overlays_reconcile.hpp"
 #include "event_loop/sources.hpp"
 #include "event_loop/text_scale.hpp"
 #include "event_loop/toplevels.hpp"
@@ -204,7 +205,9 @@ void turn_after_dispatch(AppData& data) {
     data.main.dirty = true;
     data.main.needs_relayout = true;
   }
-  // 11-12: edit buffers and overlay reconciliation join with text fields and overlays.
+  // 11: edit buffers join with text fields.
+  // 12
+  reconcile_overlays(data);
   // 13
   bool any = data.main.paintable();
   for (auto& [id, s] : data.overlays) any = any || s.paintable();

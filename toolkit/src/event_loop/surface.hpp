@@ -10,8 +10,8 @@
 
 #include "draw/records.hpp"
 #include "ovk/geometry.hpp"
-#include "ovk/render/canvas.hpp"
 #include "ovk/overlay.hpp"
+#include "ovk/render/canvas.hpp"
 #include "platform/shm_pool.hpp"
 #include "platform/wl.hpp"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -85,8 +85,8 @@ struct SurfaceState {
 
 // Sets a surface's input region: none means the whole surface, an empty list no input at all. The
 // rectangles are physical pixels; the region is in logical ones.
-void build_region(wl_surface* surface, wl_compositor* compositor, const std::optional<std::vector<Rect>>& rects,
-                  std::int32_t scale);
+void build_region(wl_surface* surface, wl_compositor* compositor,
+                  const std::optional<std::vector<Rect>>& rects, std::int32_t scale);
 
 // Creates the main surface as an xdg window (when the compositor offers no layer shell, or the
 // application asked for a window).

@@ -1,0 +1,175 @@
+#include "event_loop/overlays_reconcile.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "event_loop/handlers.hpp"
+#include "event_loop/outputs.hpp"
+#include "ovk/render/saturate.hpp"
+
+namespace ovk::event_loop {
+namespace {
+
+using render::round_saturate;
+
+std::uint8_t layer_of(OverlayKind k) {
+  switch (k) {
+    case OverlayKind::Background:
+      return 0;
+    case OverlayKind::Bottom:
+      return 1;
+    case OverlayKind::Top:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+std::uint32_t logical(std::uint32_t physical, std::int32_t scale) {
+  return round_saturate<std::uint32_t>(static_cast<double>(physical) / scale);
+}
+
+// Said once per overlay id while it stays declared and cannot be made, instead of every turn.
+void report_once(AppData& data, OverlayId id, const char* what) {
+  if (!data.unmakeable_overlays.insert(id).second) return;
+  std::fprintf(stderr, "ovk: ignoring %s overlay OverlayId(%u) — %s not available\n", what, id,
+               std::string(what) == "window" ? "xdg_wm_base" : "wlr-layer-shell");
+}
+
+void drop(AppData& data, OverlayId id) {
+  auto it = data.overlays.find(id);
+  if (it == data.overlays.end()) return;
+  // Frame callbacks of the surface die with it; forget them so their proxies are freed.
+  std::erase_if(data.frame_callbacks, [id](const auto& kv) {
+    if (kv.second.is_main() || kv.second.id != id) return false;
+    wl_callback_destroy(kv.first);
+    return true;
+  });
+  data.overlays.erase(it);
+  data.forget_overlay(id);
+}
+
+}  // namespace
+
+std::uint32_t resolve_overlay_length(const Length& l, float vw, float vh) {
+  float v = l.resolve(render::LengthContext{vw, vh, std::nullopt, 1.0f});
+  if (!(v > 0)) return 0;
+  return round_saturate<std::uint32_t>(v);
+}
+
+std::int32_t logical_zone(std::int32_t zone, std::int32_t scale) {
+  if (zone <= 0) return zone;
+  return round_saturate<std::int32_t>(static_cast<double>(zone) / std::max(scale, 1));
+}
+
+void reconcile_overlays(AppData& data) {
+  std::vector<OverlaySpec> specs = data.app->overlays();
+  if (auto tip = data.tooltip_overlay()) specs.push_back(std::move(*tip));
+  std::set<OverlayId> declared;
+  for (const auto& s : specs) declared.insert(s.id);
+
+  std::vector<OverlayId> gone;
+  for (const auto& [id, st] : data.overlays) {
+    if (!declared.contains(id)) gone.push_back(id);
+  }
+  for (OverlayId id : gone) drop(data, id);
+  std::erase_if(data.unmakeable_overlays, [&](OverlayId id) { return !declared.contains(id); });
+
+  const std::int32_t S = data.main.effective_scale();
+  const float vw = static_cast<float>(std::uint64_t{data.main.logical_width} * S);
+  const float vh = static_cast<float>(std::uint64_t{data.main.logical_height} * S);
+
+  for (const OverlaySpec& spec : specs) {
+    const std::uint32_t W = resolve_overlay_length(spec.width, vw, vh);
+    const std::uint32_t H = resolve_overlay_length(spec.height, vw, vh);
+    const std::int32_t Z = logical_zone(spec.exclusive_zone, S);
+    if (auto it = data.overlays.find(spec.id); it != data.overlays.end()) {
+      SurfaceState& st = it->second;
+      auto* layer = std::get_if<LayerRole>(&st.role);
+      if (!layer) continue;  // windows and pending layers keep what they were made with
+      bool changed = false;
+      if (W != st.applied_width || H != st.applied_height) {
+        zwlr_layer_surface_v1_set_size(layer->layer.get(), logical(W, S), logical(H, S));
+        st.applied_width = W;
+        st.applied_height = H;
+        changed = true;
+      }
+      if (Z != st.applied_exclusive_zone) {
+        zwlr_layer_surface_v1_set_exclusive_zone(layer->layer.get(), Z);
+        st.applied_exclusive_zone = Z;
+        changed = true;
+      }
+      if (changed) wl_surface_commit(layer->surface.get());
+      continue;
+    }
+
+    if (spec.kind == OverlayKind::Window) {
+      if (!data.globals.wm_base) {
+        report_once(data, spec.id, "window");
+        continue;
+      }
+      std::uint32_t w = logical(W, S), h = logical(H, S);
+      if (w == 0) w = 480;
+      if (h == 0) h = 320;
+      std::string title = data.app->overlay_title(spec.id);
+      if (title.empty()) title = data.app_id;
+      WindowRole role;
+      role.surface.reset(wl_compositor_create_surface(data.globals.compositor.get()));
+      role.xdg.reset(xdg_wm_base_get_xdg_surface(data.globals.wm_base.get(), role.surface.get()));
+      role.toplevel.reset(xdg_surface_get_toplevel(role.xdg.get()));
+      handlers::attach_window_listeners(data, role);
+      xdg_toplevel_set_title(role.toplevel.get(), title.c_str());
+      xdg_toplevel_set_app_id(role.toplevel.get(), data.app_id.c_str());
+      xdg_toplevel_set_min_size(role.toplevel.get(), static_cast<std::int32_t>(w),
+                                static_cast<std::int32_t>(h));
+      xdg_toplevel_set_max_size(role.toplevel.get(), static_cast<std::int32_t>(w),
+                                static_cast<std::int32_t>(h));
+      wl_surface_commit(role.surface.get());
+      SurfaceState st = SurfaceState::create(std::move(role), "", 0);
+      st.buffer_scale = S;
+      st.applied_width = W;
+      st.applied_height = H;
+      data.overlays.emplace(spec.id, std::move(st));
+      continue;
+    }
+
+    if (!data.globals.layer_shell) {
+      report_once(data, spec.id, "layer-shell");
+      continue;
+    }
+    LayerSpec ls{kOverlayNamespace,   logical(W, S), logical(H, S),          Z,
+                 layer_of(spec.kind), spec.anchors,  spec.keyboard_exclusive};
+    SurfaceState st = SurfaceState::create(ls, "", 0);
+    if (!data.globals.outputs.empty())
+      realize_layer_surface(data, st.role, data.globals.outputs.front().output.get());
+    st.buffer_scale = S;
+    st.applied_width = W;
+    st.applied_height = H;
+    st.applied_exclusive_zone = Z;
+    st.anchors = spec.anchors;
+    data.overlays.emplace(spec.id, std::move(st));
+  }
+}
+
+void remove_overlay_surface(AppData& data, OverlayId id) {
+  drop(data, id);
+  data.forget_overlay(id);
+}
+
+std::optional<OverlaySpec> AppData::tooltip_overlay() const {
+  return std::nullopt;
+}
+
+void AppData::forget_overlay(OverlayId) {
+  // Pointer, keyboard and touch state join here with input handling.
+}
+
+std::optional<Message> overlay_dismiss_message(AppData& data, OverlayId id) {
+  for (const OverlaySpec& s : data.app->overlays()) {
+    if (s.id == id) return s.dismiss;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ovk::event_loop

@@ -1,0 +1,115 @@
+// Overlay reconciliation without a compositor: sizes and zones, removal of undeclared ids, and the
+// one-time report of overlays that cannot be made.
+#include <gtest/gtest.h>
+
+#include "event_loop/overlays_reconcile.hpp"
+#include "ovk/render/length.hpp"
+#include "recording_app.hpp"
+
+namespace ovk {
+namespace {
+
+using event_loop::resolve_overlay_length;
+
+TEST(OverlayLength, ResolvesAgainstThePhysicalViewport) {
+  struct Case {
+    Length l;
+    float w, h;
+    std::uint32_t want;
+  } cases[] = {
+      {Length::px(0), 1080, 1920, 0},  // anchored on both sides: the compositor stretches it
+      {Length::px(120.4f), 1080, 1920, 120},
+      {Length::px(-5), 1080, 1920, 0},
+      {Length::vw(50), 1080, 1920, 540},
+      {Length::vh(10), 1080, 1920, 192},
+      {Length::orient(50, 20), 1080, 1920, 540},  // portrait: percent of the width
+      {Length::orient(50, 20), 1920, 1080, 216},  // landscape: the second value, of the height
+      {Length::rem(2), 1080, 1920, 32},
+      {Length::px(500).with_max(300), 1080, 1920, 300},
+      {Length::px(std::nanf("")), 1080, 1920, 0},
+      {Length::vw(50), 0, 0, 0},  // before the first main configure
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolve_overlay_length(c.l, c.w, c.h), c.want) << c.l.value;
+}
+
+TEST(OverlayZone, PositiveZonesAreDividedByTheScale) {
+  EXPECT_EQ(event_loop::logical_zone(25, 2), 13);
+  EXPECT_EQ(event_loop::logical_zone(-1, 2), -1);
+  EXPECT_EQ(event_loop::logical_zone(0, 3), 0);
+  EXPECT_EQ(event_loop::logical_zone(40, 1), 40);
+}
+
+struct OverlayApp : test::RecordingApp {
+  std::vector<OverlaySpec> declared;
+  std::vector<OverlaySpec> overlays() override { return declared; }
+};
+
+OverlaySpec spec(OverlayId id, OverlayKind kind) {
+  OverlaySpec s;
+  s.id = id;
+  s.kind = kind;
+  s.width = Length::px(100);
+  s.height = Length::px(50);
+  return s;
+}
+
+TEST(ReconcileOverlays, UndeclaredOverlaysLoseTheirSurface) {
+  event_loop::AppData data;
+  auto app = std::make_unique<OverlayApp>();
+  OverlayApp* a = app.get();
+  data.app = std::move(app);
+  data.overlays.emplace(5, event_loop::SurfaceState{});
+  data.overlays.emplace(6, event_loop::SurfaceState{});
+  a->declared = {spec(6, OverlayKind::Overlay)};
+  testing::internal::CaptureStderr();
+  event_loop::reconcile_overlays(data);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(data.overlays.contains(5));
+  EXPECT_TRUE(data.overlays.contains(6)) << "an existing id keeps its surface";
+  a->declared.clear();
+  event_loop::reconcile_overlays(data);
+  EXPECT_TRUE(data.overlays.empty());
+}
+
+TEST(ReconcileOverlays, AnOverlayThatCannotBeMadeIsReportedOnce) {
+  event_loop::AppData data;
+  auto app = std::make_unique<OverlayApp>();
+  OverlayApp* a = app.get();
+  data.app = std::move(app);
+  a->declared = {spec(3, OverlayKind::Overlay), spec(7, OverlayKind::Window)};
+  testing::internal::CaptureStderr();
+  for (int turn = 0; turn < 3; ++turn) event_loop::reconcile_overlays(data);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ovk: ignoring layer-shell overlay OverlayId(3) — wlr-layer-shell not available\n"
+            "ovk: ignoring window overlay OverlayId(7) — xdg_wm_base not available\n");
+  // Once it is no longer declared and comes back, it is worth one more line.
+  a->declared.clear();
+  event_loop::reconcile_overlays(data);
+  a->declared = {spec(3, OverlayKind::Overlay)};
+  testing::internal::CaptureStderr();
+  event_loop::reconcile_overlays(data);
+  event_loop::reconcile_overlays(data);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ovk: ignoring layer-shell overlay OverlayId(3) — wlr-layer-shell not available\n");
+  EXPECT_TRUE(data.overlays.empty());
+}
+
+TEST(OverlayDismiss, CopiesTheFirstDeclaredSpecsMessage) {
+  event_loop::AppData data;
+  auto app = std::make_unique<OverlayApp>();
+  OverlayApp* a = app.get();
+  data.app = std::move(app);
+  OverlaySpec first = spec(2, OverlayKind::Overlay);
+  first.dismiss = Message::of(11);
+  OverlaySpec second = spec(2, OverlayKind::Overlay);
+  second.dismiss = Message::of(22);
+  a->declared = {first, second, spec(4, OverlayKind::Overlay)};
+  auto m = event_loop::overlay_dismiss_message(data, 2);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(*m->get<int>(), 11);
+  EXPECT_FALSE(event_loop::overlay_dismiss_message(data, 4).has_value());
+  EXPECT_FALSE(event_loop::overlay_dismiss_message(data, 9).has_value());
+}
+
+}  // namespace
+}  // namespace ovk
