@@ -199,3 +199,29 @@ TEST(SwayOverlays, AppearResizeInPlaceAndGo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TestCompositorSubsurfaces, PaintedOnlyWhenTheirContentChangesAndOtherwiseMoved) {
+  auto tc = bench::TestComp::start({"wl_compositor:5", "wl_shm:1", "wl_subcompositor:1", "xdg_wm_base:3",
+                                    "wl_output:3", "zwlr_layer_shell_v1:4"});
+  auto env = tc.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: update tick 5 ")) << app.err();
+  // Ticks 0..5 give content versions 0, 0, 1, 1, 2, 2: three paints, while the position changed every tick.
+  EXPECT_TRUE(app.wait_err("hello: subsurface paints 3\n")) << app.err();
+  EXPECT_EQ(app.err().find("hello: subsurface paints 4"), std::string::npos) << app.err();
+  const std::string log = tc.log();
+  EXPECT_NE(log.find("req wl_subcompositor.get_subsurface new wl_surface wl_surface\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("req wl_subsurface.set_desync\n"), std::string::npos);
+  for (int x : {10, 20, 30, 40}) {
+    EXPECT_NE(log.find("req wl_subsurface.set_position " + std::to_string(x) + " 0\n"), std::string::npos)
+        << x;
+  }
+  // Subsurfaces take no input: an empty region.
+  EXPECT_NE(log.find("req wl_compositor.create_region new\n"), std::string::npos);
+}
+
+}  // namespace

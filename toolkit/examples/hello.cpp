@@ -21,6 +21,7 @@ struct Tick {
 std::atomic<unsigned> g_polls{0};
 // Paints of the main view; with HELLO_ANIMATE set the example animates for ever and reports them.
 std::atomic<unsigned> g_paints{0};
+std::atomic<unsigned> g_sub_paints{0};
 
 class Hello : public ovk::App {
   bool animate_ = std::getenv("HELLO_ANIMATE") != nullptr;
@@ -28,6 +29,8 @@ class Hello : public ovk::App {
   // goes away after the fourth, and a small window overlay.
   bool overlays_ = std::getenv("HELLO_OVERLAYS") != nullptr;
   int ticks_ = 0;
+  // With HELLO_SUBSURFACES set, one subsurface moves right every tick and changes content every other.
+  bool subsurfaces_ = std::getenv("HELLO_SUBSURFACES") != nullptr;
 
   static ovk::Element fill(ovk::Color color) {
     ovk::element::CustomPaint paint;
@@ -58,6 +61,7 @@ class Hello : public ovk::App {
     if (const Tick* t = m.get<Tick>()) {
       ticks_ = t->n;
       if (animate_) std::fprintf(stderr, "hello: paints %u\n", g_paints.load());
+      if (subsurfaces_) std::fprintf(stderr, "hello: subsurface paints %u\n", g_sub_paints.load());
       // polls counts loop turns: a message handled in the turn it arrived in sees exactly one more poll.
       std::fprintf(stderr, "hello: update tick %d turns_since_send=%u\n", t->n,
                    g_polls.load() - t->polls_at_send);
@@ -88,6 +92,24 @@ class Hello : public ovk::App {
     out.push_back(std::move(window));
     return out;
   }
+  std::vector<ovk::SubsurfaceSpec> subsurface_view() override {
+    if (!subsurfaces_) return {};
+    ovk::element::CustomPaint paint;
+    const int version = ticks_ / 2;
+    paint.paint = ovk::CanvasPaintFn([version](ovk::render::Canvas& c, ovk::Rect) {
+      g_sub_paints.fetch_add(1);
+      c.fill_rounded_rect({100, 600, 200, 200},
+                          ovk::Color{0.5f, 0.2f, 0.1f * static_cast<float>(version % 10), 1},
+                          ovk::CornerRadii::all(20));
+    });
+    ovk::SubsurfaceSpec spec;
+    spec.view = ovk::Element{std::move(paint)};
+    spec.content_version = static_cast<std::uint64_t>(version);
+    spec.id = 1;
+    spec.x = 10 * ticks_;
+    return {std::move(spec)};
+  }
+
   std::string overlay_title(ovk::OverlayId id) override { return "hello overlay " + std::to_string(id); }
 
   void resized(std::uint32_t w, std::uint32_t h) override {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,21 @@ struct ToplevelHandle {
   std::optional<ToplevelFields> committed;  // absent until the first done
 };
 
+// One created subsurface; it keeps its buffers and what it last painted.
+struct LiveSubsurface {
+  std::optional<render::Canvas> canvas;
+  platform::SurfacePtr surface;
+  platform::SubsurfacePtr subsurface;
+  std::unique_ptr<platform::SlotPool> pool;
+  SurfaceKey parent;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t painted_width = 0;
+  std::uint32_t painted_height = 0;
+  std::uint64_t painted_version = std::numeric_limits<std::uint64_t>::max();
+  bool painted = false;
+};
+
 struct FramePacer {
   std::chrono::steady_clock::time_point last_frame;
   std::optional<std::chrono::steady_clock::time_point> animation_started;
@@ -106,6 +122,7 @@ struct AppData {
   std::map<OverlayId, SurfaceState> overlays;
   std::vector<SecondarySurface> secondaries;
   wl_output* primary_output = nullptr;
+  std::map<std::uint32_t, LiveSubsurface> subsurfaces;
 
   std::optional<Element> view_cache;
   std::optional<std::vector<OverlaySpec>> overlays_cache;

@@ -17,6 +17,7 @@
 #include "event_loop/outputs.hpp"
 #include "event_loop/overlays_reconcile.hpp"
 #include "event_loop/sources.hpp"
+#include "event_loop/subsurface.hpp"
 #include "event_loop/text_scale.hpp"
 #include "event_loop/toplevels.hpp"
 
@@ -225,7 +226,9 @@ void turn_after_dispatch(AppData& data) {
     // 15
     if (data.frame()) app.on_first_frame();
   }
-  // 17-19: subsurfaces, accessibility and focus requests join with their modules.
+  // 17
+  update_subsurfaces(data);
+  // 18-19: accessibility and focus requests join with their modules.
   if (auto key = app.focus_request()) data.pending_focus = key;
 }
 

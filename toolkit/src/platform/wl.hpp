@@ -27,6 +27,7 @@ using WlProxy = std::unique_ptr<T, ProxyDeleter<T>>;
 
 OVK_WL_OWNER(SurfacePtr, wl_surface, wl_surface_destroy);
 OVK_WL_OWNER(RegionPtr, wl_region, wl_region_destroy);
+OVK_WL_OWNER(SubsurfacePtr, wl_subsurface, wl_subsurface_destroy);
 OVK_WL_OWNER(CallbackPtr, wl_callback, wl_callback_destroy);
 OVK_WL_OWNER(LayerSurfacePtr, zwlr_layer_surface_v1, zwlr_layer_surface_v1_destroy);
 OVK_WL_OWNER(XdgSurfacePtr, xdg_surface, xdg_surface_destroy);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "event_loop/overlays_reconcile.hpp"
+#include "event_loop/subsurface.hpp"
 #include "ovk/render/length.hpp"
 #include "recording_app.hpp"
 
@@ -109,6 +110,26 @@ TEST(OverlayDismiss, CopiesTheFirstDeclaredSpecsMessage) {
   EXPECT_EQ(*m->get<int>(), 11);
   EXPECT_FALSE(event_loop::overlay_dismiss_message(data, 4).has_value());
   EXPECT_FALSE(event_loop::overlay_dismiss_message(data, 9).has_value());
+}
+
+}  // namespace
+}  // namespace ovk
+
+namespace ovk {
+namespace {
+
+TEST(SubsurfacePosition, DividedByTheScaleTruncatingTowardZero) {
+  static_assert(event_loop::logical_position(-5, 2) == -2);
+  static_assert(event_loop::logical_position(5, 2) == 2);
+  static_assert(event_loop::logical_position(7, 0) == 7);
+  static_assert(event_loop::logical_position(-7, 1) == -7);
+  SUCCEED();
+}
+
+TEST(SubsurfaceParent, OnlyConfiguredExistingParentsWithASize) {
+  test::RecordingFixture f;
+  EXPECT_FALSE(event_loop::subsurface_parent(f.data, SurfaceKey::main())) << "not configured yet";
+  EXPECT_FALSE(event_loop::subsurface_parent(f.data, SurfaceKey::overlay(3))) << "no such overlay";
 }
 
 }  // namespace
