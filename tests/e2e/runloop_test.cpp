@@ -160,3 +160,38 @@ TEST(OnTestCompositor, ForeignToplevelsBecomeMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Activation, SwayAnswersALaunchKeyWithARealToken) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  auto env = sway.client_env();
+  env["HELLO_ACTIVATE"] = "org.example.Notes";
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: activation key=org.example.Notes token_length=")) << app.err();
+  EXPECT_EQ(app.err().find("token_length=0\n"), std::string::npos) << app.err();
+}
+
+TEST(Activation, WithoutTheProtocolTheKeyGetsAnEmptyToken) {
+  auto tc = bench::TestComp::start(kFull);
+  auto env = tc.client_env();
+  env["HELLO_ACTIVATE"] = "org.example.Notes";
+  auto app = start_hello(env);
+  EXPECT_TRUE(app.wait_err("hello: activation key=org.example.Notes token_length=0\n")) << app.err();
+}
+
+TEST(Activation, TheStartupTokenActivatesTheMainSurfaceOnce) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  auto env = sway.client_env();
+  env["XDG_ACTIVATION_TOKEN"] = "not-a-real-token";
+  env["WAYLAND_DEBUG"] = "1";
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
+  const std::string err = app.err();
+  const auto first = err.find("xdg_activation_v1@");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(err.find(".activate(\"not-a-real-token\""), std::string::npos);
+  EXPECT_EQ(err.find(".activate(", err.find(".activate(") + 1), std::string::npos) << "used once";
+}
+
+}  // namespace

@@ -29,6 +29,7 @@ class Hello : public ovk::App {
   // goes away after the fourth, and a small window overlay.
   bool overlays_ = std::getenv("HELLO_OVERLAYS") != nullptr;
   int ticks_ = 0;
+  bool asked_ = false;
   // With HELLO_SUBSURFACES set, one subsurface moves right every tick and changes content every other.
   bool subsurfaces_ = std::getenv("HELLO_SUBSURFACES") != nullptr;
 
@@ -55,6 +56,20 @@ class Hello : public ovk::App {
   std::vector<ovk::Message> poll() override {
     g_polls.fetch_add(1);
     return {};
+  }
+
+  // With HELLO_ACTIVATE set to a launch key, the example asks for one activation token on the first tick.
+  std::vector<std::string> activation_requests() override {
+    const char* key = std::getenv("HELLO_ACTIVATE");
+    if (!key || asked_ || ticks_ < 1) return {};
+    asked_ = true;
+    return {key};
+  }
+  std::optional<ovk::Message> activation_token_message(const std::string& key,
+                                                       const std::string& token) override {
+    // Tokens are credentials of a sort: only their length goes to the log.
+    std::fprintf(stderr, "hello: activation key=%s token_length=%zu\n", key.c_str(), token.size());
+    return std::nullopt;
   }
 
   void update(ovk::Message m) override {
