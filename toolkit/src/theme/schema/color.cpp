@@ -32,6 +32,7 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
 // Length of the white-space code point that ends at `end`, or 0.
 std::size_t space_before(std::string_view s, std::size_t end) {
   for (std::size_t len = 1; len <= 4 && len <= end; ++len) {
+    if ((static_cast<unsigned char>(s[end - len]) & 0xC0) == 0x80) continue;  // inside a sequence
     auto [cp, n] = decode_at(s, end - len);
     if (n == len) return is_unicode_space(cp) ? len : 0;
   }
@@ -70,12 +71,15 @@ std::optional<double> parse_decimal(std::string_view s) {
   auto res = std::from_chars(body.data(), body.data() + body.size(), v);
   if (res.ec == std::errc::result_out_of_range) return body.front() == '-' ? -HUGE_VAL : HUGE_VAL;
   if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
-    // from_chars rejects a bare trailing or leading "."; give it a zero to lean on.
-    std::string fixed(body);
-    if (fixed.back() == '.') fixed += '0';
-    auto dot = fixed.find('.');
-    if (dot != std::string::npos && (dot == 0 || fixed[dot - 1] < '0' || fixed[dot - 1] > '9'))
-      fixed.insert(dot, "0");
+    // from_chars rejects a bare leading or trailing "."; give it a zero to lean on.
+    std::string fixed;
+    for (std::size_t k = 0; k < body.size(); ++k) {
+      bool digit_before = k > 0 && body[k - 1] >= '0' && body[k - 1] <= '9';
+      bool digit_after = k + 1 < body.size() && body[k + 1] >= '0' && body[k + 1] <= '9';
+      if (body[k] == '.' && !digit_before) fixed.push_back('0');
+      fixed.push_back(body[k]);
+      if (body[k] == '.' && !digit_after) fixed.push_back('0');
+    }
     res = std::from_chars(fixed.data(), fixed.data() + fixed.size(), v);
     if (res.ec != std::errc() || res.ptr != fixed.data() + fixed.size()) return std::nullopt;
   }
