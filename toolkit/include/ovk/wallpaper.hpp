@@ -17,6 +17,9 @@ class Wallpaper {
   static Wallpaper load(const std::optional<std::filesystem::path>& path,
                         std::array<std::uint8_t, 3> fallback);
 
+  // A wallpaper of pixels decoded elsewhere (for example a rasterised SVG).
+  static Wallpaper from_image(ImageRef pixels) { return Wallpaper(std::move(pixels)); }
+
   // The whole image for landscape and square viewports; for portrait ones the leftmost columns that
   // match the viewport's aspect ratio, remembered for the last portrait size asked for.
   [[nodiscard]] ImageRef for_viewport(std::uint32_t width, std::uint32_t height) const;
