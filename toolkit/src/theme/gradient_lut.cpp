@@ -20,30 +20,38 @@ float mix(float a, float b, float f) {
   return a + (b - a) * f;
 }
 
-// Stops in position order; equal positions keep document order.
-std::vector<const ColorStop*> sorted_stops(std::span<const ColorStop> stops) {
-  std::vector<const ColorStop*> out;
+// A stop with its channels also decoded to linear light, so a table decodes each stop once.
+struct Prepared {
+  const ColorStop* stop;
+  float lin_r, lin_g, lin_b;
+};
+
+// Stops in position order; equal positions keep document order. Positions that are not finite have
+// no place in that order and are left out.
+std::vector<Prepared> sorted_stops(std::span<const ColorStop> stops) {
+  std::vector<Prepared> out;
   out.reserve(stops.size());
   for (const auto& s : stops)
-    if (std::isfinite(s.pos)) out.push_back(&s);
+    if (std::isfinite(s.pos))
+      out.push_back({&s, to_linear(s.color.r), to_linear(s.color.g), to_linear(s.color.b)});
   std::stable_sort(out.begin(), out.end(),
-                   [](const ColorStop* a, const ColorStop* b) { return a->pos < b->pos; });
+                   [](const Prepared& a, const Prepared& b) { return a.stop->pos < b.stop->pos; });
   return out;
 }
 
-Color sample_sorted(const std::vector<const ColorStop*>& s, float t, GradientSpace space) {
+Color sample_sorted(const std::vector<Prepared>& s, float t, GradientSpace space) {
   if (s.empty()) return Color{0, 0, 0, 0};
-  if (s.size() == 1) return s[0]->color;
+  if (s.size() == 1) return s[0].stop->color;
   std::size_t i = 0;
-  if (t <= s.front()->pos) {
+  if (t <= s.front().stop->pos) {
     i = 0;
-  } else if (t >= s.back()->pos) {
+  } else if (t >= s.back().stop->pos) {
     i = s.size() - 2;
   } else {
-    while (i + 2 < s.size() && !(s[i]->pos <= t && t <= s[i + 1]->pos)) ++i;
+    while (i + 2 < s.size() && !(s[i].stop->pos <= t && t <= s[i + 1].stop->pos)) ++i;
   }
-  const ColorStop& a = *s[i];
-  const ColorStop& b = *s[i + 1];
+  const ColorStop& a = *s[i].stop;
+  const ColorStop& b = *s[i + 1].stop;
   float f = std::fabs(b.pos - a.pos) < kPosTolerance ? 0.0f : (t - a.pos) / (b.pos - a.pos);
   Color out;
   out.a = mix(a.color.a, b.color.a, f);
@@ -53,9 +61,9 @@ Color sample_sorted(const std::vector<const ColorStop*>& s, float t, GradientSpa
     out.b = mix(a.color.b, b.color.b, f);
   } else {
     // OKLab mixing is approximated by linear light, as the shaders expect.
-    out.r = to_srgb(mix(to_linear(a.color.r), to_linear(b.color.r), f));
-    out.g = to_srgb(mix(to_linear(a.color.g), to_linear(b.color.g), f));
-    out.b = to_srgb(mix(to_linear(a.color.b), to_linear(b.color.b), f));
+    out.r = to_srgb(mix(s[i].lin_r, s[i + 1].lin_r, f));
+    out.g = to_srgb(mix(s[i].lin_g, s[i + 1].lin_g, f));
+    out.b = to_srgb(mix(s[i].lin_b, s[i + 1].lin_b, f));
   }
   return out;
 }
