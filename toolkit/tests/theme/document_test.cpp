@@ -457,6 +457,8 @@ std::vector<DocCase> parse_cases() {
       {"trailing text", std::string(test::kMinimalDoc) + " x", ""},
       {"too deep", std::string(200, '[') + std::string(200, ']'), kParse + "recursion limit exceeded"},
       {"not utf-8", "{\"theme\":\"\xff\"}", ""},
+      {"number beyond double", doc_with_slot(R"({"type":"linear","angle_deg":1e400,"stops":[]})"),
+       kParse + "number overflow parsing '1e400'"},
   };
 }
 
