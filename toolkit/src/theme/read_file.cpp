@@ -31,11 +31,14 @@ std::string errno_text(int err) {
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking so that a FIFO in place of a file cannot hang the caller; only regular files are read.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return std::unexpected(errno_text(errno));
   int raw = fd.get();
   struct stat st {};
-  if (::fstat(raw, &st) == 0 && S_ISDIR(st.st_mode)) return std::unexpected(errno_text(EISDIR));
+  if (::fstat(raw, &st) != 0) return std::unexpected(errno_text(errno));
+  if (S_ISDIR(st.st_mode)) return std::unexpected(errno_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
   std::vector<std::uint8_t> out;
   if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buf[65536];

@@ -1,5 +1,6 @@
 #pragma once
-// Whole-file reading with the system's error text, for theme documents, fonts and images.
+// Whole-file reading of regular files with the system's error text, for theme documents, fonts and
+// images. Devices and FIFOs are refused: reading /dev/zero as a wallpaper would never end.
 #include <cstdint>
 #include <expected>
 #include <filesystem>

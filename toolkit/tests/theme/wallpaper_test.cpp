@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
 #include <webp/encode.h>
 
 #include "ovk/image_decode.hpp"
@@ -174,6 +175,18 @@ TEST(Wallpaper, FailuresFallBackToTheSolidColourWithOneLine) {
   }
   auto day = wallpaper::Wallpaper::load(kWallpapers / "day.png", {0, 0, 0});
   EXPECT_EQ(day.width(), 8u);
+}
+
+TEST(Wallpaper, FifoInPlaceOfAFileIsRefusedWithoutBlocking) {
+  theme::test::TempDir tmp;
+  const fs::path fifo = tmp.path() / "pipe.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
+  auto w = wallpaper::Wallpaper::load(fifo, {1, 2, 3});
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(w.pixels()->rgba, (std::vector<std::uint8_t>{1, 2, 3, 255}));
+  EXPECT_EQ(err, "ovk: failed to load wallpaper " + fifo.string() +
+                     ": not a regular file \xE2\x80\x94 falling back to solid colour\n");
 }
 
 TEST(Wallpaper, PortraitViewportsGetTheLeftColumns) {
