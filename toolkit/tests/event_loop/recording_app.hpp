@@ -48,10 +48,17 @@ struct RecordingApp : App {
     calls.push_back("view");
     return Element{};
   }
+  std::vector<OverlayId> declared;  // overlays declared every turn (views left empty)
   std::vector<OverlaySpec> overlays() override {
     ++overlay_calls;
     calls.push_back("overlays");
-    return {};
+    std::vector<OverlaySpec> out;
+    for (OverlayId id : declared) {
+      OverlaySpec s;
+      s.id = id;
+      out.push_back(std::move(s));
+    }
+    return out;
   }
   void on_first_frame() override { ++first_frames; }
   bool is_animating() override { return animating; }

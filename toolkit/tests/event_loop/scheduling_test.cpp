@@ -216,6 +216,7 @@ TEST(FrameDone, MainCallbackWhileAnimatingRepaints) {
 
 TEST(Turn, AsksTargetsBeforeEachUpdateAndMergesThem) {
   test::RecordingFixture f;
+  f.app->declared = {1, 2};
   f.data.overlays.emplace(1, SurfaceState{});
   f.data.overlays.emplace(2, SurfaceState{});
   f.app->targets_for[1] = std::vector<K>{K::overlay(1)};
@@ -223,8 +224,9 @@ TEST(Turn, AsksTargetsBeforeEachUpdateAndMergesThem) {
   f.data.pending = {Message::of(1), Message::of(2)};
   event_loop::turn_after_dispatch(f.data);
   EXPECT_EQ(f.app->updated, (std::vector<int>{1, 2}));
+  // Reconciliation asks for the overlays last.
   std::vector<std::string> want{"poll",   "activation_requests", "redraw_targets",
-                                "update", "redraw_targets",      "update"};
+                                "update", "redraw_targets",      "update", "overlays"};
   EXPECT_EQ(f.app->calls, want);
   EXPECT_TRUE(f.data.overlays[1].dirty);
   EXPECT_FALSE(f.data.overlays[2].dirty);
@@ -233,6 +235,7 @@ TEST(Turn, AsksTargetsBeforeEachUpdateAndMergesThem) {
 
 TEST(Turn, OneAbsentAnswerMarksEverything) {
   test::RecordingFixture f;
+  f.app->declared = {1};
   f.data.overlays.emplace(1, SurfaceState{});
   f.app->targets_for[1] = std::vector<K>{K::overlay(1)};
   f.app->targets_for[2] = std::nullopt;
@@ -265,7 +268,7 @@ TEST(Turn, ViewAndOverlaysAreAskedOnlyWhenSomethingWillBePainted) {
   f.data.main.dirty = true;
   event_loop::turn_after_dispatch(f.data);
   EXPECT_EQ(f.app->views, 1);
-  EXPECT_EQ(f.app->overlay_calls, 1);
+  EXPECT_TRUE(f.data.overlays_cache.has_value());
   EXPECT_EQ(f.app->first_frames, 1);
   f.data.main.dirty = true;
   event_loop::turn_after_dispatch(f.data);
