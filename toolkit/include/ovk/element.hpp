@@ -367,6 +367,15 @@ struct Element {
     return std::get_if<K>(&node);
   }
 
+  // The intrinsic size of this element for an available width (which may be infinite), in canvas pixels.
+  // Draws nothing and keeps no state.
+  struct Size {
+    float width = 0;
+    float height = 0;
+    bool operator==(const Size&) const = default;
+  };
+  [[nodiscard]] Size measure(render::Canvas& canvas, float available_width) const;
+
   Node node;
 };
 
