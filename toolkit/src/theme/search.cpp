@@ -47,7 +47,14 @@ std::vector<fs::path> theme_search_dirs() {
   return theme_search_dirs(default_env());
 }
 
+// A theme is one directory of a search directory; a name that would reach elsewhere finds nothing.
+bool is_theme_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
 std::expected<Theme, ThemeError> load_theme(std::string_view name, const SearchEnv& env) {
+  if (!is_theme_name(name)) return std::unexpected(ThemeError{ThemeError::NotFound{std::string(name)}});
   for (const auto& dir : theme_search_dirs(env)) {
     fs::path candidate = dir / name;
     std::error_code ec;

@@ -68,6 +68,11 @@ TEST(ThemeSearch, FirstRegularThemeFileWins) {
   EXPECT_EQ(load_theme("default", env_of({{"HOME", home}}, sys))->id, "home");
   EXPECT_EQ(load_theme("default", env_of({{"XDG_DATA_HOME", tmp.path() / "missing"}}, sys))->id, "system");
 
+  // Names that would leave the search directories find nothing, even where a theme.json lies there.
+  write_file(tmp.path() / "theme.json", doc_with_id("escaped"));
+  for (const char* name : {"..", ".", "", "default/../../sys/default", "/etc"})
+    EXPECT_TRUE(std::holds_alternative<ThemeError::NotFound>(load_theme(name, env).error().kind)) << name;
+
   auto missing = load_theme("nope", env);
   ASSERT_FALSE(missing);
   EXPECT_EQ(to_string(missing.error()), "theme `nope` not found in any search path");

@@ -9,6 +9,7 @@
 #include <webp/encode.h>
 
 #include "ovk/image_decode.hpp"
+#include "ovk/theme/theme.hpp"
 #include "ovk/wallpaper.hpp"
 #include "theme/test_util.hpp"
 
@@ -173,8 +174,28 @@ TEST(Wallpaper, FailuresFallBackToTheSolidColourWithOneLine) {
     // A 1 × 1 image stays itself for any portrait viewport.
     EXPECT_EQ(w.for_viewport(1080, 2340), w.pixels());
   }
-  auto day = wallpaper::Wallpaper::load(kWallpapers / "day.png", {0, 0, 0});
+}
+
+TEST(Wallpaper, ThemeWallpapersLoadFromTheThemeDirectory) {
+  auto theme = theme::load_theme_file(kWallpapers.parent_path());
+  ASSERT_TRUE(theme) << to_string(theme.error());
+  const auto& light = theme->mode(theme::ThemeMode::Light).wallpaper;
+  const auto& dark = theme->mode(theme::ThemeMode::Dark).wallpaper;
+  ASSERT_TRUE(light && dark);
+  EXPECT_EQ(dark->fit, theme::WallpaperFit::Contain);
+
+  auto day = wallpaper::Wallpaper::load(light->path, {0, 0, 0});
   EXPECT_EQ(day.width(), 8u);
+  EXPECT_EQ(day.height(), 4u);
+  ImageRef portrait = day.for_viewport(100, 200);  // round(0.5 × 4) = 2 columns
+  EXPECT_EQ(portrait->width, 2u);
+  EXPECT_EQ((std::vector<std::uint8_t>(portrait->rgba.begin() + 4, portrait->rgba.begin() + 8)),
+            (std::vector<std::uint8_t>{30, 0, 100, 255}));
+
+  ::testing::internal::CaptureStderr();
+  auto night = wallpaper::Wallpaper::load(dark->path, {5, 6, 7});  // night.png is not there
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("night.png: No such file"), std::string::npos);
+  EXPECT_EQ(night.pixels()->rgba, (std::vector<std::uint8_t>{5, 6, 7, 255}));
 }
 
 TEST(Wallpaper, FifoInPlaceOfAFileIsRefusedWithoutBlocking) {
