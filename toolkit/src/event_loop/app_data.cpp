@@ -9,12 +9,6 @@
 #include "ovk/render/saturate.hpp"
 
 namespace ovk::event_loop {
-std::uint32_t saturating_mul(std::uint32_t a, std::uint32_t b) {
-  std::uint64_t p = std::uint64_t{a} * b;
-  return p > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                       : static_cast<std::uint32_t>(p);
-}
-
 namespace {
 
 constexpr std::uint64_t kMaxBufferBytes = 268435456;  // 256 MiB
@@ -52,8 +46,8 @@ std::optional<SurfaceKey> AppData::surface_key_for(const wl_surface* s) const {
 
 void on_configure(SurfaceState& s, wl_shm* shm, std::uint32_t w, std::uint32_t h) {
   const auto scale = static_cast<std::uint32_t>(s.effective_scale());
-  const std::uint32_t pw = saturating_mul(w, scale);
-  const std::uint32_t ph = saturating_mul(h, scale);
+  const std::uint32_t pw = saturating_mul_u32(w, scale);
+  const std::uint32_t ph = saturating_mul_u32(h, scale);
   const std::uint64_t bytes = std::uint64_t{pw} * ph * 4;
   if (pw == 0 || ph == 0 || bytes > kMaxBufferBytes) {
     std::fprintf(stderr, "[ovk] on_configure: size %u×%u (physical %u×%u) out of range — ignoring\n", w, h,
@@ -88,8 +82,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> recreate_pool(SurfaceStat
   const std::int32_t previous = s.buffer_scale;
   s.buffer_scale = scale;
   const auto sc = static_cast<std::uint32_t>(s.effective_scale());
-  const std::uint32_t pw = saturating_mul(s.logical_width, sc);
-  const std::uint32_t ph = saturating_mul(s.logical_height, sc);
+  const std::uint32_t pw = saturating_mul_u32(s.logical_width, sc);
+  const std::uint32_t ph = saturating_mul_u32(s.logical_height, sc);
   const std::uint64_t bytes = std::uint64_t{pw} * ph * 4;
   // The same bounds as a configure: a scale that would need more than 256 MiB is refused.
   if (bytes > kMaxBufferBytes) {

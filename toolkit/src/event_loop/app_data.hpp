@@ -18,6 +18,7 @@
 #include "event_loop/surface.hpp"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "ovk/app.hpp"
+#include "ovk/render/saturate.hpp"
 #include "platform/channel.hpp"
 #include "platform/event_loop.hpp"
 #include "platform/wl.hpp"
@@ -178,6 +179,6 @@ void on_configure(SurfaceState& s, wl_shm* shm, std::uint32_t width, std::uint32
 std::optional<std::pair<std::uint32_t, std::uint32_t>> recreate_pool(SurfaceState& s, wl_shm* shm,
                                                                      std::int32_t scale);
 // Saturating product of two sizes, for buffer dimensions.
-[[nodiscard]] std::uint32_t saturating_mul(std::uint32_t a, std::uint32_t b);
+using render::saturating_mul_u32;
 
 }  // namespace ovk::event_loop

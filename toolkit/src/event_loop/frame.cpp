@@ -176,8 +176,8 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
                           std::optional<SurfaceKey> callback) {
   const std::int32_t scale = s.effective_scale();
   if (s.logical_width == 0 || s.logical_height == 0) return PaintResult::Skipped;
-  const std::uint32_t W = saturating_mul(s.logical_width, static_cast<std::uint32_t>(scale));
-  const std::uint32_t H = saturating_mul(s.logical_height, static_cast<std::uint32_t>(scale));
+  const std::uint32_t W = saturating_mul_u32(s.logical_width, static_cast<std::uint32_t>(scale));
+  const std::uint32_t H = saturating_mul_u32(s.logical_height, static_cast<std::uint32_t>(scale));
   wl_surface* ws = s.surface();
   if (!ws || !s.pool) return PaintResult::Skipped;
 

@@ -64,8 +64,8 @@ std::optional<SubsurfaceParent> subsurface_parent(const AppData& data, SurfaceKe
     return std::nullopt;
   }
   const std::int32_t s = st->effective_scale();
-  return SubsurfaceParent{st->surface(), saturating_mul(st->logical_width, static_cast<std::uint32_t>(s)),
-                          saturating_mul(st->logical_height, static_cast<std::uint32_t>(s)), s};
+  return SubsurfaceParent{st->surface(), saturating_mul_u32(st->logical_width, static_cast<std::uint32_t>(s)),
+                          saturating_mul_u32(st->logical_height, static_cast<std::uint32_t>(s)), s};
 }
 
 void update_subsurfaces(AppData& data) {

@@ -27,16 +27,9 @@ RegistryCache& registry_cache() {
 
 }  // namespace
 
-FontRef FontRegistry::lookup(std::string_view family, std::uint16_t weight, FontStyle style) const {
-  auto exact = [&](std::string_view fam) -> FontRef {
-    auto it = faces.find(std::make_tuple(std::string(fam), weight, style));
-    return it == faces.end() ? nullptr : it->second;
-  };
-  if (auto f = exact(family)) return f;
-  if (auto fb = fallbacks.find(family); fb != fallbacks.end())
-    for (const auto& name : fb->second)
-      if (auto f = exact(name)) return f;
-  return nullptr;
+std::optional<FontRef> FontRegistry::lookup(std::string_view family, std::uint16_t weight,
+                                            FontStyle style) const {
+  return render::lookup_font(faces, fallbacks, family, weight, style);
 }
 
 FontRegistry load_theme_fonts(const std::map<std::string, FontFamily>& fonts) {

@@ -64,3 +64,14 @@ TEST(Saturate, Multiplication) {
 
 }  // namespace
 }  // namespace ovk::render
+
+namespace ovk::render {
+namespace {
+TEST(SaturatingMulU32, StopsAtTheLargestValue) {
+  EXPECT_EQ(saturating_mul_u32(65536u, 65536u), 4294967295u);
+  EXPECT_EQ(saturating_mul_u32(4294967295u, 2u), 4294967295u);
+  EXPECT_EQ(saturating_mul_u32(1080u, 3u), 3240u);
+  EXPECT_EQ(saturating_mul_u32(0u, 4294967295u), 0u);
+}
+}  // namespace
+}  // namespace ovk::render

@@ -38,15 +38,15 @@ TEST_F(ThemeFonts, RegistryKeepsTheFacesThatLoadAndSaysWhichDidNot) {
       << err;
 
   EXPECT_EQ(reg.faces.size(), 3u);
-  FontRef ui = reg.lookup("ui", 400, FontStyle::Normal);
+  FontRef ui = reg.lookup("ui", 400, FontStyle::Normal).value_or(nullptr);
   ASSERT_TRUE(ui);
   EXPECT_EQ(ui->family_name(), "Sora");
   EXPECT_FALSE(reg.lookup("Something Else", 400, FontStyle::Normal));  // found by key only
   // Two sources of the same weight and style: the later one wins.
-  EXPECT_EQ(reg.lookup("mono", 400, FontStyle::Normal)->family_name(), "DejaVu Sans");
-  // Missing in the family: its fallbacks are asked.
-  EXPECT_EQ(reg.lookup("ui", 300, FontStyle::Italic), reg.lookup("mono", 300, FontStyle::Italic));
-  EXPECT_FALSE(reg.lookup("ui", 900, FontStyle::Normal));
+  EXPECT_EQ(reg.lookup("mono", 400, FontStyle::Normal).value_or(nullptr)->family_name(), "DejaVu Sans");
+  // No exact face: the family's nearest weight comes before its fallbacks, in any style.
+  EXPECT_EQ(reg.lookup("ui", 900, FontStyle::Normal), ui);
+  EXPECT_EQ(reg.lookup("ui", 300, FontStyle::Italic), ui);
   EXPECT_EQ(reg.fallbacks.size(), 1u);
   EXPECT_EQ(reg.fallbacks.at("ui"), std::vector<std::string>{"mono"});
 }

@@ -46,4 +46,11 @@ template <std::floating_point F>
   return out;
 }
 
+// The same for 32-bit sizes (buffer dimensions).
+[[nodiscard]] constexpr std::uint32_t saturating_mul_u32(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t out = 0;
+  if (__builtin_mul_overflow(a, b, &out)) return std::numeric_limits<std::uint32_t>::max();
+  return out;
+}
+
 }  // namespace ovk::render

@@ -9,17 +9,20 @@
 #include <vector>
 
 #include "ovk/font_handle.hpp"
+#include "ovk/render/font_registry.hpp"
 #include "ovk/theme/theme.hpp"
 
 namespace ovk::theme {
 
-struct FontRegistry {
-  std::map<std::tuple<std::string, std::uint16_t, FontStyle>, FontRef, std::less<>> faces;
-  std::map<std::string, std::vector<std::string>, std::less<>> fallbacks;  // only families that have some
+// Installed on canvases as their font lookup.
+struct FontRegistry : render::FontLookup {
+  render::FontFaces faces;
+  render::FontFallbacks fallbacks;  // only families that have some
 
-  // The face of `family` at exactly this weight and style, else that of its first fallback family
-  // that has one; null when none does (the painter then uses its own font).
-  [[nodiscard]] FontRef lookup(std::string_view family, std::uint16_t weight, FontStyle style) const;
+  // The exact face, else the nearest weight of the family (same style first), else its fallback
+  // families in order; none when nothing fits (the painter then uses its own font).
+  [[nodiscard]] std::optional<FontRef> lookup(std::string_view family, std::uint16_t weight,
+                                              FontStyle style) const override;
 };
 
 // Reads and parses every source; unusable files are skipped with a line on standard error.

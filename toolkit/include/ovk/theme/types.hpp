@@ -1,4 +1,5 @@
 #pragma once
+#include "ovk/render/font_registry.hpp"
 // Value types that a theme document's typed records and the compiled theme share unchanged.
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,8 @@ namespace ovk::theme {
 enum class ThemeMode : std::uint8_t { Light = 0, Dark = 1 };
 enum class GradientSpace : std::uint8_t { Srgb = 0, LinearRgb = 1, Oklab = 2 };
 enum class BlendMode : std::uint8_t { Normal = 0, PlusLighter = 1, Overlay = 2, Multiply = 3, Screen = 4 };
-enum class FontStyle : std::uint8_t { Normal = 0, Italic = 1 };
+// One style type for theme documents and canvases.
+using FontStyle = ovk::FontStyle;
 enum class TextTransform : std::uint8_t { None = 0, Uppercase = 1, Lowercase = 2, Capitalize = 3 };
 enum class TextDecoration : std::uint8_t { None = 0, Underline = 1, Strikethrough = 2 };
 enum class WallpaperFit : std::uint8_t { Cover = 0, Contain = 1, Stretch = 2, Center = 3, Tile = 4 };
