@@ -216,9 +216,9 @@ TEST(TestCompositorSubsurfaces, PaintedOnlyWhenTheirContentChangesAndOtherwiseMo
   EXPECT_NE(log.find("req wl_subcompositor.get_subsurface new wl_surface wl_surface\n"), std::string::npos)
       << log;
   EXPECT_NE(log.find("req wl_subsurface.set_desync\n"), std::string::npos);
+  // Requests reach the compositor when the client next flushes; wait for them rather than race.
   for (int x : {10, 20, 30, 40}) {
-    EXPECT_NE(log.find("req wl_subsurface.set_position " + std::to_string(x) + " 0\n"), std::string::npos)
-        << x;
+    EXPECT_TRUE(tc.wait_log("req wl_subsurface.set_position " + std::to_string(x) + " 0\n", 5s)) << x;
   }
   // Subsurfaces take no input: an empty region.
   EXPECT_NE(log.find("req wl_compositor.create_region new\n"), std::string::npos);
