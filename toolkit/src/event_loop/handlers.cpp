@@ -5,6 +5,8 @@
 
 #include "event_loop/frame.hpp"
 #include "event_loop/outputs.hpp"
+#include "input/overlay_hooks.hpp"
+#include "input/seat.hpp"
 
 namespace ovk::event_loop::handlers {
 namespace {
@@ -108,7 +110,15 @@ void toplevel_configure(void* d, xdg_toplevel* t, std::int32_t w, std::int32_t h
 }
 void toplevel_close(void* d, xdg_toplevel* t) {
   auto* data = static_cast<AppData*>(d);
-  if (WindowRole* mw = main_window(*data); mw && mw->toplevel.get() == t) data->exit = true;
+  for (auto& [id, s] : data->overlays) {
+    auto* w = std::get_if<WindowRole>(&s.role);
+    if (w && w->toplevel.get() == t) {
+      // The surface stays until the application stops declaring the overlay.
+      if (auto m = input::overlay_hooks::overlay_dismiss_message(*data, id)) data->pending.push_back(std::move(*m));
+      return;
+    }
+  }
+  data->exit = true;
 }
 void toplevel_configure_bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void toplevel_wm_capabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -121,6 +131,8 @@ void layer_configure(void* d, zwlr_layer_surface_v1* ls, std::uint32_t serial, s
                      std::uint32_t h) {
   auto* data = static_cast<AppData*>(d);
   zwlr_layer_surface_v1_ack_configure(ls, serial);
+  w = std::max(w, 1u);
+  h = std::max(h, 1u);
   auto owns = [ls](const SurfaceState& s) {
     auto* l = std::get_if<LayerRole>(&s.role);
     return l && l->layer.get() == ls;
@@ -144,10 +156,19 @@ void layer_configure(void* d, zwlr_layer_surface_v1* ls, std::uint32_t serial, s
 }
 void layer_closed(void* d, zwlr_layer_surface_v1* ls) {
   auto* data = static_cast<AppData*>(d);
-  std::erase_if(data->overlays, [ls](const auto& kv) {
-    auto* l = std::get_if<LayerRole>(&kv.second.role);
+  auto owns = [ls](const SurfaceState& s) {
+    auto* l = std::get_if<LayerRole>(&s.role);
     return l && l->layer.get() == ls;
-  });
+  };
+  if (std::erase_if(data->secondaries, [&](const SecondarySurface& sec) { return owns(sec.state); }) > 0) return;
+  for (auto& [id, s] : data->overlays) {
+    if (owns(s)) {
+      input::overlay_hooks::remove_overlay_surface(*data, id);
+      return;
+    }
+  }
+  // The main surface, or one nothing owns: the shell cannot go on without its surface.
+  data->exit = true;
 }
 const zwlr_layer_surface_v1_listener kLayerListener{layer_configure, layer_closed};
 
@@ -176,7 +197,7 @@ const wl_output_listener kOutputListener{output_geometry, output_mode, output_do
 void seat_capabilities(void* d, wl_seat* seat, std::uint32_t caps) {
   auto* data = static_cast<AppData*>(d);
   for (auto& s : data->globals.seats) {
-    if (s.seat.get() == seat) s.capabilities = caps;
+    if (s.seat.get() == seat) input::seat::capabilities_changed(*data, s, caps);
   }
 }
 void seat_name(void*, wl_seat*, const char*) {}
@@ -225,7 +246,7 @@ void bind_output(AppData& data, const GlobalInfo& g) {
 }
 
 void bind_seat(AppData& data, const GlobalInfo& g) {
-  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, 10);
+  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, 7);
   if (!b) return;
   auto* s = static_cast<wl_seat*>(b->proxy);
   data.globals.seats.push_back(Seat{g.name, b->version, Global<wl_seat>(s), 0});
