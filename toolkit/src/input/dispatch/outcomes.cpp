@@ -46,7 +46,7 @@ gesture::GestureConfig gesture_config(AppData& data, SurfaceKey key) {
   gesture::GestureConfig c;
   c.top_zone_fraction = data.app->top_zone_fraction();
   // The lower bound first, then the upper: a NaN threshold ends at the lower bound.
-  c.horizontal_fraction = std::min(std::max(data.app->swipe_threshold(), 0.1f), 0.9f);
+  c.horizontal_fraction = std::min(std::max(0.1f, data.app->swipe_threshold()), 0.9f);
   const auto scale = static_cast<std::uint32_t>(s.effective_scale());
   c.width = event_loop::saturating_mul(s.logical_width, scale);
   c.height = event_loop::saturating_mul(s.logical_height, scale);
