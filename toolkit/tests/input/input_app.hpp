@@ -59,6 +59,7 @@ struct InputFixture {
     data.app = std::move(a);
     data.pacer = event_loop::initial_last_frame();
     configure(data.main, 400, 800);
+    clear_flags();
   }
   static void configure(event_loop::SurfaceState& s, std::uint32_t w, std::uint32_t h) {
     event_loop::on_configure(s, nullptr, w, h);
