@@ -51,6 +51,14 @@ class Hello : public ovk::App {
   }
   void on_first_frame() override { std::fputs("hello: first frame\n", stderr); }
   ovk::Element view() override { return ovk::Element{}; }
+  void gesture_released(const ovk::input::gesture::ReleaseOutcome& o) override {
+    namespace r = ovk::input::gesture::release;
+    const char* kind = std::holds_alternative<r::SwipeUp>(o)          ? "SwipeUp"
+                       : std::holds_alternative<r::SwipeCancel>(o)    ? "SwipeCancel"
+                       : std::holds_alternative<r::OutsideRelease>(o) ? "OutsideRelease"
+                                                                      : "other";
+    std::fprintf(stderr, "hello: gesture released %s\n", kind);
+  }
   std::optional<ovk::Message> toplevel_message(const ovk::ToplevelEvent& e) override {
     std::fprintf(stderr, "hello: toplevel %s id=%u app_id=%s\n",
                  e.kind == ovk::ToplevelEvent::Kind::Opened ? "opened" : "closed", e.id, e.app_id.c_str());
