@@ -1,6 +1,7 @@
 #include "event_loop/handlers.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "event_loop/frame.hpp"
@@ -87,25 +88,50 @@ WindowRole* main_window(AppData& data) {
   return std::get_if<WindowRole>(&data.main.role);
 }
 
+// An overlay window takes the compositor's size, or keeps the size it asked for (in buffer pixels).
+std::uint32_t overlay_window_side(std::uint32_t proposed, std::uint32_t requested, std::int32_t scale) {
+  if (proposed > 0) return proposed;
+  const double current = std::round(static_cast<double>(requested) / scale);
+  return static_cast<std::uint32_t>(std::min(std::max(current, 1.0), 4294967295.0));
+}
+
 void xdg_surface_configure(void* d, xdg_surface* xs, std::uint32_t serial) {
   auto* data = static_cast<AppData*>(d);
   xdg_surface_ack_configure(xs, serial);
-  WindowRole* w = main_window(*data);
-  if (!w || w->xdg.get() != xs) return;
-  std::uint32_t width = w->proposed_width, height = w->proposed_height;
-  if (width == 0 && height == 0) {
-    width = 800;
-    height = 600;
+  for (auto& [id, s] : data->overlays) {
+    auto* w = std::get_if<WindowRole>(&s.role);
+    if (!w || w->xdg.get() != xs) continue;
+    const std::int32_t scale = s.effective_scale();
+    const std::uint32_t width = overlay_window_side(w->proposed_width, s.applied_width, scale);
+    const std::uint32_t height = overlay_window_side(w->proposed_height, s.applied_height, scale);
+    xdg_surface_set_window_geometry(xs, 0, 0, static_cast<std::int32_t>(width),
+                                    static_cast<std::int32_t>(height));
+    on_configure(s, data->globals.shm.get(), width, height);
+    return;
   }
+  // The main window, or a window nothing owns: each side the compositor leaves open takes the default.
+  std::uint32_t width = 800, height = 600;
+  if (WindowRole* w = main_window(*data)) {
+    if (w->proposed_width > 0) width = w->proposed_width;
+    if (w->proposed_height > 0) height = w->proposed_height;
+  }
+  xdg_surface_set_window_geometry(xs, 0, 0, static_cast<std::int32_t>(width),
+                                  static_cast<std::int32_t>(height));
   data->configure_main_surface(width, height);
 }
 const xdg_surface_listener kXdgSurfaceListener{xdg_surface_configure};
 
 void toplevel_configure(void* d, xdg_toplevel* t, std::int32_t w, std::int32_t h, wl_array*) {
   auto* data = static_cast<AppData*>(d);
-  if (WindowRole* mw = main_window(*data); mw && mw->toplevel.get() == t) {
-    mw->proposed_width = w > 0 ? static_cast<std::uint32_t>(w) : 0;
-    mw->proposed_height = h > 0 ? static_cast<std::uint32_t>(h) : 0;
+  auto store = [&](WindowRole* win) {
+    if (!win || win->toplevel.get() != t) return false;
+    win->proposed_width = w > 0 ? static_cast<std::uint32_t>(w) : 0;
+    win->proposed_height = h > 0 ? static_cast<std::uint32_t>(h) : 0;
+    return true;
+  };
+  if (store(main_window(*data))) return;
+  for (auto& [id, s] : data->overlays) {
+    if (store(std::get_if<WindowRole>(&s.role))) return;
   }
 }
 void toplevel_close(void* d, xdg_toplevel* t) {
@@ -114,7 +140,8 @@ void toplevel_close(void* d, xdg_toplevel* t) {
     auto* w = std::get_if<WindowRole>(&s.role);
     if (w && w->toplevel.get() == t) {
       // The surface stays until the application stops declaring the overlay.
-      if (auto m = input::overlay_hooks::overlay_dismiss_message(*data, id)) data->pending.push_back(std::move(*m));
+      if (auto m = input::overlay_hooks::overlay_dismiss_message(*data, id))
+        data->pending.push_back(std::move(*m));
       return;
     }
   }
@@ -160,7 +187,8 @@ void layer_closed(void* d, zwlr_layer_surface_v1* ls) {
     auto* l = std::get_if<LayerRole>(&s.role);
     return l && l->layer.get() == ls;
   };
-  if (std::erase_if(data->secondaries, [&](const SecondarySurface& sec) { return owns(sec.state); }) > 0) return;
+  if (std::erase_if(data->secondaries, [&](const SecondarySurface& sec) { return owns(sec.state); }) > 0)
+    return;
   for (auto& [id, s] : data->overlays) {
     if (owns(s)) {
       input::overlay_hooks::remove_overlay_surface(*data, id);
