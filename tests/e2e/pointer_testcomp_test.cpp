@@ -1,0 +1,80 @@
+// Seat capabilities, pointer and touch, and layer-surface closes over the real protocol, against the test
+// compositor, which sends the input events itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.hpp"
+#include "testcomp_client.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kGlobals = {
+    "wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3", "zwlr_layer_shell_v1:4", "wl_seat:7"};
+
+std::size_t count(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+  return n;
+}
+
+class InputOnTestCompositor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tc_ = bench::TestComp::start(kGlobals);
+    app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = tc_.client_env(), .unset = {"WAYLAND_SOCKET"}});
+    ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err() << tc_.log();
+  }
+  // A round trip through the client: the seat's answer to a command shows up in the compositor's log.
+  void caps(int bits, const std::string& then_logged = "") {
+    tc_.command("seat-caps " + std::to_string(bits));
+    if (!then_logged.empty()) {
+      ASSERT_TRUE(tc_.wait_log(then_logged)) << tc_.log();
+    }
+  }
+  bench::TestComp tc_;
+  bench::Process app_;
+};
+
+TEST_F(InputOnTestCompositor, CapabilitiesActOnlyWhenTheyChange) {
+  caps(5, "req wl_seat.get_touch new\n");
+  EXPECT_EQ(count(tc_.log(), "req wl_seat.get_pointer new\n"), 1u);
+  caps(5);
+  caps(1);  // touch lost: dropped without a request
+  caps(5);
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (count(tc_.log(), "req wl_seat.get_touch new\n") < 2 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(count(tc_.log(), "req wl_seat.get_pointer new\n"), 1u)
+      << "announced again unchanged, nothing new";
+  EXPECT_EQ(count(tc_.log(), "req wl_seat.get_touch new\n"), 2u) << tc_.log();
+  EXPECT_EQ(app_.err().find("touch capability"), std::string::npos) << "no gesture was live: " << app_.err();
+}
+
+TEST_F(InputOnTestCompositor, APointerClickOnEmptySpaceReleasesOutside) {
+  caps(1, "req wl_seat.get_pointer new\n");
+  tc_.command("pointer-click 100 200");
+  ASSERT_TRUE(app_.wait_err("hello: gesture released OutsideRelease")) << app_.err();
+  const std::string err = app_.err();
+  EXPECT_LT(err.find("hello: gesture released SwipeCancel"),
+            err.find("hello: gesture released OutsideRelease"));
+}
+
+TEST_F(InputOnTestCompositor, ATouchTapCompletesWithoutAFrameAfterTheLastUp) {
+  caps(4, "req wl_seat.get_touch new\n");
+  tc_.command("touch-tap 100 200");
+  ASSERT_TRUE(app_.wait_err("hello: gesture released OutsideRelease")) << app_.err();
+}
+
+TEST_F(InputOnTestCompositor, ClosingTheMainLayerSurfaceEndsTheProgram) {
+  tc_.command("layer-closed");
+  EXPECT_EQ(app_.wait(), 0);
+  EXPECT_NE(app_.err().find("hello: loop ended"), std::string::npos) << app_.err();
+}
+
+}  // namespace
