@@ -28,7 +28,17 @@ void dismiss_overlays_outside(AppData& data, Point p) {
 }
 
 void remove_overlay_surface(AppData& data, OverlayId id) {
-  data.overlays.erase(id);
+  if (auto it = data.overlays.find(id); it != data.overlays.end()) {
+    // A drag running on the overlay carries on from the main surface.
+    const SurfaceInput& gone = it->second.input;
+    if (gone.gesture.dragging) {
+      SurfaceInput& main = data.main.input;
+      main.gesture.dragging = true;
+      main.gesture.hold_point = gone.gesture.hold_point;
+      if (!main.touch_owner) main.touch_owner = gone.touch_owner;
+    }
+    data.overlays.erase(it);
+  }
   const SurfaceKey gone = SurfaceKey::overlay(id);
   SeatInput& in = data.input;
   if (in.pointer_surface == gone) in.pointer_surface = SurfaceKey::main();

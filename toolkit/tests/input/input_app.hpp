@@ -30,7 +30,11 @@ struct InputApp : App {
   const char* app_id() override { return "input"; }
   void on_start(MessageSender) override {}
   void update(Message m) override { log("update(", describe(m), ")"); }
-  Element view() override { return Element{}; }
+  int views = 0;
+  Element view() override {
+    ++views;
+    return Element{};
+  }
   std::vector<OverlaySpec> overlays() override { return overlay_list; }
   std::int32_t drag_motion(float x, float y) override {
     log("drag_motion(", x, ",", y, ")");
