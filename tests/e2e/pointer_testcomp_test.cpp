@@ -78,3 +78,18 @@ TEST_F(InputOnTestCompositor, ClosingTheMainLayerSurfaceEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SurfaceEventsOnTestCompositor, AZeroLayerConfigureBecomesOneByOne) {
+  auto tc = bench::TestComp::start(kGlobals, "0x0");
+  auto app =
+      bench::Process::start({.argv = {OVK_HELLO}, .env = tc.client_env(), .unset = {"WAYLAND_SOCKET"}});
+  ASSERT_TRUE(app.wait_err("hello: resized 1x1")) << app.err() << tc.log();
+  // The acknowledgement goes out before the surface changes.
+  EXPECT_LT(tc.log().find("req zwlr_layer_surface_v1.ack_configure"),
+            tc.log().find("req wl_surface.set_buffer_scale"))
+      << tc.log();
+}
+
+}  // namespace
