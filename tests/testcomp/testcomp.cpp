@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "cursor-shape-v1-server-protocol.h"
 #include "ext-foreign-toplevel-list-v1-server-protocol.h"
 #include "wlr-layer-shell-unstable-v1-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
@@ -178,6 +179,7 @@ const wl_interface* known(const std::string& name) {
       &xdg_wm_base_interface,
       &zwlr_layer_shell_v1_interface,
       &ext_foreign_toplevel_list_v1_interface,
+      &wp_cursor_shape_manager_v1_interface,
   };
   for (const wl_interface* i : all) {
     if (name == i->name) return i;
