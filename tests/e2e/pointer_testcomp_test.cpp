@@ -22,6 +22,18 @@ std::size_t count(const std::string& text, const std::string& needle) {
   return n;
 }
 
+// The shapes of every set_shape request, in order.
+std::vector<std::string> shapes(const std::string& log) {
+  std::vector<std::string> out;
+  const std::string req = "req wp_cursor_shape_device_v1.set_shape ";
+  for (auto p = log.find(req); p != std::string::npos; p = log.find(req, p + 1)) {
+    const auto end = log.find('\n', p);
+    const auto space = log.rfind(' ', end);
+    out.push_back(log.substr(space + 1, end - space - 1));
+  }
+  return out;
+}
+
 class InputOnTestCompositor : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,6 +102,31 @@ TEST(SurfaceEventsOnTestCompositor, AZeroLayerConfigureBecomesOneByOne) {
   EXPECT_LT(tc.log().find("req zwlr_layer_surface_v1.ack_configure"),
             tc.log().find("req wl_surface.set_buffer_scale"))
       << tc.log();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CursorShapeOnTestCompositor, SentOnEnterAndOnlyWhenItChanges) {
+  auto globals = kGlobals;
+  globals.push_back("wp_cursor_shape_manager_v1:1");
+  auto tc = bench::TestComp::start(globals);
+  auto app =
+      bench::Process::start({.argv = {OVK_HELLO}, .env = tc.client_env(), .unset = {"WAYLAND_SOCKET"}});
+  ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
+  tc.command("seat-caps 1");
+  ASSERT_TRUE(tc.wait_log("req wp_cursor_shape_manager_v1.get_pointer new wl_pointer\n")) << tc.log();
+  tc.command("pointer-click 10 10");
+  ASSERT_TRUE(app.wait_err("hello: gesture released OutsideRelease")) << app.err();
+  // Enter, press and release over empty space: the default shape (1), sent once, with the enter's serial.
+  EXPECT_EQ(count(tc.log(), "req wp_cursor_shape_device_v1.set_shape"), 1u) << tc.log();
+  EXPECT_EQ(shapes(tc.log()), std::vector<std::string>{"1"}) << tc.log();
+  tc.command("pointer-click 20 20");  // a new enter sends the shape again
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (shapes(tc.log()).size() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(shapes(tc.log()), (std::vector<std::string>{"1", "1"})) << tc.log();
 }
 
 }  // namespace
