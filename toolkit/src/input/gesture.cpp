@@ -88,7 +88,7 @@ MotionOutcome scroll(GestureState& s, ScrollOffsets& offsets, const GestureConfi
   return motion::Redraw{};
 }
 
-void tap(const GestureState& s, std::optional<NodeIndex> pressed, const Records& records, float x, float y,
+void tap(std::optional<NodeIndex> pressed, const Records& records, float x, float y,
          std::vector<ReleaseOutcome>& out) {
   const draw::WidgetRecord* hit = hit_test(records, x, y);
   if (!hit) {
@@ -108,7 +108,6 @@ void tap(const GestureState& s, std::optional<NodeIndex> pressed, const Records&
   if (const auto* b = rec->interaction.as<interaction::Button>(); b && b->repeat) return;
   if (auto m = Interaction::press_message(rec->interaction))
     out.emplace_back(release::Message{std::move(*m)});
-  (void)s;
 }
 
 }  // namespace
@@ -293,7 +292,7 @@ std::vector<ReleaseOutcome> finish(GestureState& s, const Records& records, cons
     if (horizontal_pan || vertical_moved) return out;
   }
   // 7: a tap on the widget that was pressed.
-  tap(s, pressed, records, x, y, out);
+  tap(pressed, records, x, y, out);
   return out;
 }
 
