@@ -47,12 +47,19 @@ Sway Sway::start(Options o) {
     f << "default_border none\n" << o.extra_config << "\n";
   }
   chmod(config.c_str(), 0644);
-  s.proc_ =
-      Process::start({.argv = {"runuser", "-u", kBenchUser, "--", "env", "XDG_RUNTIME_DIR=" + s.runtime_dir_,
-                               "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
-                               "WLR_HEADLESS_OUTPUTS=1", "sway", "-c", config},
-                      .clean_env = true,
-                      .log_dir = make_temp_dir("ovk-sway-log")});
+  std::vector<std::string> argv{"runuser",
+                                "-u",
+                                kBenchUser,
+                                "--",
+                                "env",
+                                "XDG_RUNTIME_DIR=" + s.runtime_dir_,
+                                "WLR_BACKENDS=headless",
+                                "WLR_LIBINPUT_NO_DEVICES=1",
+                                "WLR_RENDERER=pixman",
+                                "WLR_HEADLESS_OUTPUTS=1"};
+  if (!o.preload.empty()) argv.push_back("LD_PRELOAD=" + o.preload);
+  argv.insert(argv.end(), {"sway", "-c", config});
+  s.proc_ = Process::start({.argv = argv, .clean_env = true, .log_dir = make_temp_dir("ovk-sway-log")});
   auto end = std::chrono::steady_clock::now() + 15s;
   while (std::chrono::steady_clock::now() < end) {
     s.display_ = find_socket(s.runtime_dir_, "wayland-");

@@ -16,6 +16,7 @@ class Sway {
     int width = 1080;
     int height = 2340;
     std::string extra_config;
+    std::string preload;  // a library for sway's LD_PRELOAD (the input-device preload), or empty
   };
   // Throws when sway does not come up within its deadline (the test then fails with the log).
   static Sway start(Options o);

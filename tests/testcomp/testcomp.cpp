@@ -13,6 +13,10 @@
 //   output             add one more wl_output global
 //   output-remove      remove the most recently added wl_output global
 //   output-remove-first remove the first wl_output global
+//   seat-caps N        announce seat capabilities N on every seat
+//   layer-closed       send zwlr_layer_surface_v1.closed to every layer surface
+//   pointer-click X Y  enter the client's first surface at (X, Y), press and release the left button
+//   touch-tap X Y      touch down on the client's first surface at (X, Y) and up, with no frame after the up
 //   quit               exit
 #include <unistd.h>
 #include <wayland-server.h>
@@ -26,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "cursor-shape-v1-server-protocol.h"
 #include "ext-foreign-toplevel-list-v1-server-protocol.h"
 #include "wlr-layer-shell-unstable-v1-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
@@ -199,9 +204,17 @@ const wl_interface* known(const std::string& name) {
       &xdg_wm_base_interface,
       &zwlr_layer_shell_v1_interface,
       &ext_foreign_toplevel_list_v1_interface,
+      &wp_cursor_shape_manager_v1_interface,
   };
   for (const wl_interface* i : all) {
     if (name == i->name) return i;
+  }
+  return nullptr;
+}
+
+wl_resource* first_surface(wl_client* client) {
+  for (wl_resource* r : g_resources) {
+    if (is(r, "wl_surface") && wl_resource_get_client(r) == client) return r;
   }
   return nullptr;
 }
@@ -246,6 +259,39 @@ void command(const std::string& cmd) {
     g_outputs.erase(g_outputs.begin());
   } else if (cmd == "toplevel-close" && !g_foreign_toplevels.empty()) {
     ext_foreign_toplevel_handle_v1_send_closed(g_foreign_toplevels.front());
+  } else if (cmd.rfind("seat-caps ", 0) == 0) {
+    const auto caps = static_cast<std::uint32_t>(std::atoi(cmd.c_str() + 10));
+    for (wl_resource* r : g_resources) {
+      if (is(r, "wl_seat")) wl_seat_send_capabilities(r, caps);
+    }
+  } else if (cmd == "layer-closed") {
+    for (wl_resource* r : g_resources) {
+      if (is(r, "zwlr_layer_surface_v1")) zwlr_layer_surface_v1_send_closed(r);
+    }
+  } else if (cmd.rfind("pointer-click ", 0) == 0 || cmd.rfind("touch-tap ", 0) == 0) {
+    const bool touch = cmd[0] == 't';
+    double x = 0, y = 0;
+    std::sscanf(cmd.c_str() + (touch ? 10 : 14), "%lf %lf", &x, &y);
+    const std::vector<wl_resource*> resources = g_resources;
+    for (wl_resource* r : resources) {
+      if (!is(r, touch ? "wl_touch" : "wl_pointer")) continue;
+      wl_resource* surface = first_surface(wl_resource_get_client(r));
+      if (!surface) continue;
+      const wl_fixed_t fx = wl_fixed_from_double(x), fy = wl_fixed_from_double(y);
+      if (touch) {
+        wl_touch_send_down(r, g_serial++, 0, surface, 0, fx, fy);
+        wl_touch_send_frame(r);
+        wl_touch_send_up(r, g_serial++, 1, 0);
+        continue;
+      }
+      const bool frames = wl_resource_get_version(r) >= WL_POINTER_FRAME_SINCE_VERSION;
+      wl_pointer_send_enter(r, g_serial++, surface, fx, fy);
+      if (frames) wl_pointer_send_frame(r);
+      wl_pointer_send_button(r, g_serial++, 0, 0x110, WL_POINTER_BUTTON_STATE_PRESSED);
+      if (frames) wl_pointer_send_frame(r);
+      wl_pointer_send_button(r, g_serial++, 1, 0x110, WL_POINTER_BUTTON_STATE_RELEASED);
+      if (frames) wl_pointer_send_frame(r);
+    }
   }
   wl_display_flush_clients(g_display);
 }

@@ -163,6 +163,14 @@ class Hello : public ovk::App {
     });
     return ovk::Element{std::move(paint)};
   }
+  void gesture_released(const ovk::input::gesture::ReleaseOutcome& o) override {
+    namespace r = ovk::input::gesture::release;
+    const char* kind = std::holds_alternative<r::SwipeUp>(o)          ? "SwipeUp"
+                       : std::holds_alternative<r::SwipeCancel>(o)    ? "SwipeCancel"
+                       : std::holds_alternative<r::OutsideRelease>(o) ? "OutsideRelease"
+                                                                      : "other";
+    std::fprintf(stderr, "hello: gesture released %s\n", kind);
+  }
   std::optional<ovk::Message> toplevel_message(const ovk::ToplevelEvent& e) override {
     std::fprintf(stderr, "hello: toplevel %s id=%u app_id=%s\n",
                  e.kind == ovk::ToplevelEvent::Kind::Opened ? "opened" : "closed", e.id, e.app_id.c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ovk/element.hpp"
+#include "ovk/input/gesture.hpp"
 #include "ovk/message.hpp"
 #include "ovk/message_sender.hpp"
 #include "ovk/overlay.hpp"
@@ -92,6 +93,15 @@ class App {
     return std::nullopt;
   }
   virtual std::optional<Message> toplevel_message(const ToplevelEvent& /*event*/) { return std::nullopt; }
+
+  // Gestures: thresholds asked at every motion and release, progress while a contact moves, and the
+  // release outcomes only the application interprets.
+  virtual float swipe_threshold() { return 0.25f; }
+  virtual float top_zone_fraction() { return 0.05f; }
+  virtual void pull_progress(float /*progress*/) {}
+  virtual void vertical_pan(std::optional<float> /*up*/, std::optional<float> /*down*/) {}
+  virtual bool main_view_settled() { return true; }
+  virtual void gesture_released(const input::gesture::ReleaseOutcome& /*outcome*/) {}
 };
 
 // Runs the application until SIGINT, SIGTERM, a closed main window or a lost compositor.

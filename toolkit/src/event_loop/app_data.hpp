@@ -155,6 +155,9 @@ struct AppData {
   // Frame callbacks in flight, with the surface each one paces.
   std::map<wl_callback*, SurfaceKey> frame_callbacks;
 
+  // Input: seat devices, touch routing, pointer, tooltips and cursor shape.
+  input::SeatInput input;
+
   // Never fails for the main key; a missing overlay is a programming error.
   SurfaceState& surface_mut(SurfaceKey key);
   const SurfaceState& surface(SurfaceKey key) const;

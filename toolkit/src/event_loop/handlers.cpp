@@ -1,11 +1,13 @@
 #include "event_loop/handlers.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "event_loop/frame.hpp"
 #include "event_loop/outputs.hpp"
 #include "event_loop/overlays_reconcile.hpp"
+#include "input/seat.hpp"
 
 namespace ovk::event_loop::handlers {
 namespace {
@@ -86,63 +88,67 @@ WindowRole* main_window(AppData& data) {
   return std::get_if<WindowRole>(&data.main.role);
 }
 
-// The overlay window that owns an xdg object, with its id.
-template <class F>
-std::pair<OverlayId, SurfaceState*> overlay_window(AppData& data, F&& owns) {
-  for (auto& [id, st] : data.overlays) {
-    if (auto* w = std::get_if<WindowRole>(&st.role); w && owns(*w)) return {id, &st};
-  }
-  return {0, nullptr};
+// An overlay window takes the compositor's size, or keeps the size it asked for (in buffer pixels).
+// A window overlay declared without a size is 480 × 320.
+std::uint32_t overlay_window_side(std::uint32_t proposed, std::uint32_t requested, std::int32_t scale,
+                                  std::uint32_t fallback) {
+  if (proposed > 0) return proposed;
+  if (requested == 0) return fallback;
+  const double current = std::round(static_cast<double>(requested) / scale);
+  return static_cast<std::uint32_t>(std::min(std::max(current, 1.0), 4294967295.0));
 }
 
 void xdg_surface_configure(void* d, xdg_surface* xs, std::uint32_t serial) {
   auto* data = static_cast<AppData*>(d);
   xdg_surface_ack_configure(xs, serial);
-  if (auto [id, st] = overlay_window(*data, [xs](const WindowRole& w) { return w.xdg.get() == xs; }); st) {
-    auto& w = std::get<WindowRole>(st->role);
-    // A floating window is usually proposed 0 × 0: it keeps the size it asked for.
-    const std::int32_t s = st->effective_scale();
-    std::uint32_t width =
-        w.proposed_width ? w.proposed_width : std::max<std::uint32_t>(st->applied_width / s, 1);
-    std::uint32_t height =
-        w.proposed_height ? w.proposed_height : std::max<std::uint32_t>(st->applied_height / s, 1);
-    if (!w.proposed_width && !st->applied_width) width = 480;
-    if (!w.proposed_height && !st->applied_height) height = 320;
-    on_configure(*st, data->globals.shm.get(), width, height);
+  for (auto& [id, s] : data->overlays) {
+    auto* w = std::get_if<WindowRole>(&s.role);
+    if (!w || w->xdg.get() != xs) continue;
+    const std::int32_t scale = s.effective_scale();
+    const std::uint32_t width = overlay_window_side(w->proposed_width, s.applied_width, scale, 480);
+    const std::uint32_t height = overlay_window_side(w->proposed_height, s.applied_height, scale, 320);
+    xdg_surface_set_window_geometry(xs, 0, 0, static_cast<std::int32_t>(width),
+                                    static_cast<std::int32_t>(height));
+    on_configure(s, data->globals.shm.get(), width, height);
     return;
   }
-  WindowRole* w = main_window(*data);
-  if (!w || w->xdg.get() != xs) return;
-  std::uint32_t width = w->proposed_width, height = w->proposed_height;
-  if (width == 0 && height == 0) {
-    width = 800;
-    height = 600;
+  // The main window, or a window nothing owns: each side the compositor leaves open takes the default.
+  std::uint32_t width = 800, height = 600;
+  if (WindowRole* w = main_window(*data)) {
+    if (w->proposed_width > 0) width = w->proposed_width;
+    if (w->proposed_height > 0) height = w->proposed_height;
   }
+  xdg_surface_set_window_geometry(xs, 0, 0, static_cast<std::int32_t>(width),
+                                  static_cast<std::int32_t>(height));
   data->configure_main_surface(width, height);
 }
 const xdg_surface_listener kXdgSurfaceListener{xdg_surface_configure};
 
 void toplevel_configure(void* d, xdg_toplevel* t, std::int32_t w, std::int32_t h, wl_array*) {
   auto* data = static_cast<AppData*>(d);
-  WindowRole* mw = main_window(*data);
-  if (!mw || mw->toplevel.get() != t) {
-    auto [id, st] = overlay_window(*data, [t](const WindowRole& r) { return r.toplevel.get() == t; });
-    mw = st ? &std::get<WindowRole>(st->role) : nullptr;
+  auto store = [&](WindowRole* win) {
+    if (!win || win->toplevel.get() != t) return false;
+    win->proposed_width = w > 0 ? static_cast<std::uint32_t>(w) : 0;
+    win->proposed_height = h > 0 ? static_cast<std::uint32_t>(h) : 0;
+    return true;
+  };
+  if (store(main_window(*data))) return;
+  for (auto& [id, s] : data->overlays) {
+    if (store(std::get_if<WindowRole>(&s.role))) return;
   }
-  if (!mw) return;
-  mw->proposed_width = w > 0 ? static_cast<std::uint32_t>(w) : 0;
-  mw->proposed_height = h > 0 ? static_cast<std::uint32_t>(h) : 0;
 }
 void toplevel_close(void* d, xdg_toplevel* t) {
   auto* data = static_cast<AppData*>(d);
-  if (WindowRole* mw = main_window(*data); mw && mw->toplevel.get() == t) {
-    data->exit = true;
-    return;
+  for (auto& [id, s] : data->overlays) {
+    auto* w = std::get_if<WindowRole>(&s.role);
+    if (w && w->toplevel.get() == t) {
+      // The surface stays until the application stops declaring the overlay.
+      if (auto m = overlay_dismiss_message(*data, id))
+        data->pending.push_back(std::move(*m));
+      return;
+    }
   }
-  // Closing an overlay window only asks the application: the surface stays while it is declared.
-  if (auto [id, st] = overlay_window(*data, [t](const WindowRole& r) { return r.toplevel.get() == t; }); st) {
-    if (auto m = overlay_dismiss_message(*data, id)) data->pending.push_back(std::move(*m));
-  }
+  data->exit = true;
 }
 void toplevel_configure_bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void toplevel_wm_capabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -155,6 +161,8 @@ void layer_configure(void* d, zwlr_layer_surface_v1* ls, std::uint32_t serial, s
                      std::uint32_t h) {
   auto* data = static_cast<AppData*>(d);
   zwlr_layer_surface_v1_ack_configure(ls, serial);
+  w = std::max(w, 1u);
+  h = std::max(h, 1u);
   auto owns = [ls](const SurfaceState& s) {
     auto* l = std::get_if<LayerRole>(&s.role);
     return l && l->layer.get() == ls;
@@ -178,12 +186,20 @@ void layer_configure(void* d, zwlr_layer_surface_v1* ls, std::uint32_t serial, s
 }
 void layer_closed(void* d, zwlr_layer_surface_v1* ls) {
   auto* data = static_cast<AppData*>(d);
-  for (auto& [id, st] : data->overlays) {
-    if (auto* l = std::get_if<LayerRole>(&st.role); l && l->layer.get() == ls) {
+  auto owns = [ls](const SurfaceState& s) {
+    auto* l = std::get_if<LayerRole>(&s.role);
+    return l && l->layer.get() == ls;
+  };
+  if (std::erase_if(data->secondaries, [&](const SecondarySurface& sec) { return owns(sec.state); }) > 0)
+    return;
+  for (auto& [id, s] : data->overlays) {
+    if (owns(s)) {
       remove_overlay_surface(*data, id);
       return;
     }
   }
+  // The main surface, or one nothing owns: the shell cannot go on without its surface.
+  data->exit = true;
 }
 const zwlr_layer_surface_v1_listener kLayerListener{layer_configure, layer_closed};
 
@@ -212,7 +228,7 @@ const wl_output_listener kOutputListener{output_geometry, output_mode, output_do
 void seat_capabilities(void* d, wl_seat* seat, std::uint32_t caps) {
   auto* data = static_cast<AppData*>(d);
   for (auto& s : data->globals.seats) {
-    if (s.seat.get() == seat) s.capabilities = caps;
+    if (s.seat.get() == seat) input::seat::capabilities_changed(*data, s, caps);
   }
 }
 void seat_name(void*, wl_seat*, const char*) {}
@@ -261,7 +277,7 @@ void bind_output(AppData& data, const GlobalInfo& g) {
 }
 
 void bind_seat(AppData& data, const GlobalInfo& g) {
-  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, 10);
+  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, 7);
   if (!b) return;
   auto* s = static_cast<wl_seat*>(b->proxy);
   data.globals.seats.push_back(Seat{g.name, b->version, Global<wl_seat>(s), 0});
@@ -280,6 +296,12 @@ void on_global_remove(AppData& data, std::uint32_t name) {
     output_removed(data, out->output.get());
     outs.erase(out);
     return;
+  }
+  // The devices stay; only the seat they came from is forgotten, so no request names it any more.
+  for (const Seat& s : data.globals.seats) {
+    if (s.name != name) continue;
+    if (data.input.pointer_seat == s.seat.get()) data.input.pointer_seat = nullptr;
+    if (data.input.touch_seat == s.seat.get()) data.input.touch_seat = nullptr;
   }
   std::erase_if(data.globals.seats, [&](const Seat& s) { return s.name == name; });
 }

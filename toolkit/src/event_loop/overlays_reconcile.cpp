@@ -40,6 +40,14 @@ void report_once(AppData& data, OverlayId id, const char* what) {
 void drop(AppData& data, OverlayId id) {
   auto it = data.overlays.find(id);
   if (it == data.overlays.end()) return;
+  // A hold-drag running on the overlay carries on from the main surface.
+  const input::SurfaceInput& gone = it->second.input;
+  if (gone.gesture.dragging) {
+    input::SurfaceInput& main = data.main.input;
+    main.gesture.dragging = true;
+    main.gesture.hold_point = gone.gesture.hold_point;
+    if (!main.touch_owner) main.touch_owner = gone.touch_owner;
+  }
   // Frame callbacks of the surface die with it; forget them so their proxies are freed.
   std::erase_if(data.frame_callbacks, [id](const auto& kv) {
     if (kv.second.is_main() || kv.second.id != id) return false;
@@ -161,8 +169,14 @@ std::optional<OverlaySpec> AppData::tooltip_overlay() const {
   return std::nullopt;
 }
 
-void AppData::forget_overlay(OverlayId) {
-  // Pointer, keyboard and touch state join here with input handling.
+void AppData::forget_overlay(OverlayId id) {
+  const SurfaceKey gone = SurfaceKey::overlay(id);
+  input::SeatInput& in = input;
+  if (in.pointer_surface == gone) in.pointer_surface = SurfaceKey::main();
+  for (auto& [touch, key] : in.touch_surfaces) {
+    if (key == gone) key = SurfaceKey::main();
+  }
+  if (in.pending_tooltip && in.pending_tooltip->key == gone) in.pending_tooltip.reset();
 }
 
 std::optional<Message> overlay_dismiss_message(AppData& data, OverlayId id) {

@@ -20,6 +20,8 @@
 #include "event_loop/subsurface.hpp"
 #include "event_loop/text_scale.hpp"
 #include "event_loop/toplevels.hpp"
+#include "input/cursor.hpp"
+#include "input/hold.hpp"
 
 namespace ovk {
 std::expected<void, RunError> run(std::unique_ptr<App> app) {
@@ -166,14 +168,18 @@ std::optional<std::string> take_activation_token() {
   return token;
 }
 
-std::optional<Clock::duration> wait_limit(const AppData&, Clock::time_point) {
-  // Press-and-hold and tooltip deadlines join here once input and tooltips exist.
-  return std::nullopt;
+std::optional<Clock::duration> wait_limit(const AppData& data, Clock::time_point now) {
+  // The tooltip deadline joins here with tooltips.
+  std::optional<Clock::time_point> deadline = input::hold::hold_deadline(data);
+  if (!deadline) return std::nullopt;
+  return *deadline > now ? *deadline - now : Clock::duration::zero();
 }
 
 void turn_after_dispatch(AppData& data) {
   App& app = *data.app;
-  // 4-5: press-and-hold and tooltips join with input.
+  // 4
+  input::hold::drag_tick(data, Clock::now());
+  // 5: tooltips join with their module.
   // 6
   for (Message& m : app.poll()) data.pending.push_back(std::move(m));
   // 7
@@ -195,7 +201,10 @@ void turn_after_dispatch(AppData& data) {
     targets = app::merge_redraw_targets(std::move(targets), app.redraw_targets(m));
     app.update(std::move(m));
   }
-  if (!queue.empty()) data.mark_dirty(std::move(targets));
+  if (!queue.empty()) {
+    data.mark_dirty(std::move(targets));
+    input::cursor::update_cursor_shape(data, data.input.pointer_surface);
+  }
   // 10
   if (!data.drag_positions.empty()) {
     std::vector<DragPosition> drags;
@@ -214,7 +223,10 @@ void turn_after_dispatch(AppData& data) {
   for (auto& [id, s] : data.overlays) any = any || s.paintable();
   for (auto& s : data.secondaries) any = any || s.state.paintable();
   if (any) {
-    // 14
+    // 14: a slider drag rebuilds both trees in every paint turn.
+    bool slider = data.main.input.gesture.slider.has_value();
+    for (auto& [id, s] : data.overlays) slider = slider || s.input.gesture.slider.has_value();
+    if (slider) data.view_flag = data.overlays_flag = true;
     if (data.view_flag) {
       data.view_cache = app.view();
       data.view_flag = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw/records.hpp"
+#include "input/state.hpp"
 #include "ovk/geometry.hpp"
 #include "ovk/overlay.hpp"
 #include "ovk/render/canvas.hpp"
@@ -72,6 +73,8 @@ struct SurfaceState {
   std::optional<draw::NodeIndex> hovered;
   // Outputs the surface is shown on; its buffer scale follows the largest of their scales.
   std::vector<wl_output*> entered_outputs;
+  // Input: the gesture of this surface's one contact and the touch points on it.
+  input::SurfaceInput input;
 
   static SurfaceState create(SurfaceRole role, std::string title, float title_bar_height);
 

@@ -1,0 +1,70 @@
+// The pointer against a real headless sway whose seat has devices (the input preload): the seat's devices
+// are created, and clicks reach the example application as gesture outcomes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "sway.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+#ifdef OVK_INPUT_PRELOAD
+
+class PointerOnSway : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sway_ = bench::Sway::start({.width = 720, .height = 1280, .preload = OVK_INPUT_PRELOAD});
+    const auto seats = sway_.swaymsg({"-t", "get_seats"});
+    ASSERT_NE(seats.out.find("\"capabilities\": 7"), std::string::npos) << seats.out << sway_.log();
+    // The protocol log tells which devices the seat handling created and whether a buffer was shown.
+    bench::Env env = sway_.client_env();
+    env["WAYLAND_DEBUG"] = "client";
+    app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+    ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
+  }
+  // The compositor routes the pointer only to a surface that has shown a buffer.
+  void require_mapped() {
+    if (!app_.wait_err(".attach(wl_buffer@", 3s)) GTEST_SKIP() << "the main surface never attached a buffer";
+  }
+  void cursor(std::vector<std::string> args) {
+    // "--" keeps negative distances from reading as options.
+    args.insert(args.begin(), {"--", "seat", "seat0", "cursor"});
+    const auto r = sway_.swaymsg(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  bench::Sway sway_;
+  bench::Process app_;
+};
+
+TEST_F(PointerOnSway, TheSeatGetsAPointerAndATouchDevice) {
+  EXPECT_NE(app_.err().find("wl_seat@12.capabilities(7)"), std::string::npos) << app_.err();
+  EXPECT_NE(app_.err().find("-> wl_seat@12.get_pointer(new id wl_pointer@"), std::string::npos) << app_.err();
+  EXPECT_NE(app_.err().find("-> wl_seat@12.get_touch(new id wl_touch@"), std::string::npos) << app_.err();
+  EXPECT_EQ(app_.err().find("get_pointer", app_.err().find("get_pointer") + 1), std::string::npos)
+      << "one pointer for the program";
+}
+
+TEST_F(PointerOnSway, AClickOnEmptySpaceReleasesOutside) {
+  require_mapped();
+  if (IsSkipped()) return;
+  cursor({"set", "360", "640"});
+  cursor({"press", "button1"});
+  cursor({"release", "button1"});
+  ASSERT_TRUE(app_.wait_err("hello: gesture released OutsideRelease")) << app_.err();
+  // The empty view has no widgets: the tap is a cancelled vertical gesture, then a release outside.
+  const std::string err = app_.err();
+  EXPECT_LT(err.find("hello: gesture released SwipeCancel"),
+            err.find("hello: gesture released OutsideRelease"))
+      << err;
+}
+
+// sway 1.7 sends no motion while a button that a cursor command pressed is held (the motion follows the
+// release), so drags and swipes are covered by the handler tests instead.
+
+#endif
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Seat capabilities, pointer and touch, and layer-surface closes over the real protocol, against the test
+// compositor, which sends the input events itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.hpp"
+#include "testcomp_client.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kGlobals = {
+    "wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3", "zwlr_layer_shell_v1:4", "wl_seat:7"};
+
+std::size_t count(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+  return n;
+}
+
+// The shapes of every set_shape request, in order.
+std::vector<std::string> shapes(const std::string& log) {
+  std::vector<std::string> out;
+  const std::string req = "req wp_cursor_shape_device_v1.set_shape ";
+  for (auto p = log.find(req); p != std::string::npos; p = log.find(req, p + 1)) {
+    const auto end = log.find('\n', p);
+    const auto space = log.rfind(' ', end);
+    out.push_back(log.substr(space + 1, end - space - 1));
+  }
+  return out;
+}
+
+class InputOnTestCompositor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tc_ = bench::TestComp::start(kGlobals);
+    app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = tc_.client_env(), .unset = {"WAYLAND_SOCKET"}});
+    ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err() << tc_.log();
+  }
+  // A round trip through the client: the seat's answer to a command shows up in the compositor's log.
+  void caps(int bits, const std::string& then_logged = "") {
+    tc_.command("seat-caps " + std::to_string(bits));
+    if (!then_logged.empty()) {
+      ASSERT_TRUE(tc_.wait_log(then_logged)) << tc_.log();
+    }
+  }
+  bench::TestComp tc_;
+  bench::Process app_;
+};
+
+TEST_F(InputOnTestCompositor, CapabilitiesActOnlyWhenTheyChange) {
+  caps(5, "req wl_seat.get_touch new\n");
+  EXPECT_EQ(count(tc_.log(), "req wl_seat.get_pointer new\n"), 1u);
+  caps(5);
+  caps(1);  // touch lost: dropped without a request
+  caps(5);
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (count(tc_.log(), "req wl_seat.get_touch new\n") < 2 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(count(tc_.log(), "req wl_seat.get_pointer new\n"), 1u)
+      << "announced again unchanged, nothing new";
+  EXPECT_EQ(count(tc_.log(), "req wl_seat.get_touch new\n"), 2u) << tc_.log();
+  EXPECT_EQ(app_.err().find("touch capability"), std::string::npos) << "no gesture was live: " << app_.err();
+}
+
+TEST_F(InputOnTestCompositor, APointerClickOnEmptySpaceReleasesOutside) {
+  caps(1, "req wl_seat.get_pointer new\n");
+  tc_.command("pointer-click 100 200");
+  ASSERT_TRUE(app_.wait_err("hello: gesture released OutsideRelease")) << app_.err();
+  const std::string err = app_.err();
+  EXPECT_LT(err.find("hello: gesture released SwipeCancel"),
+            err.find("hello: gesture released OutsideRelease"));
+}
+
+TEST_F(InputOnTestCompositor, ATouchTapCompletesWithoutAFrameAfterTheLastUp) {
+  caps(4, "req wl_seat.get_touch new\n");
+  tc_.command("touch-tap 100 200");
+  ASSERT_TRUE(app_.wait_err("hello: gesture released OutsideRelease")) << app_.err();
+}
+
+TEST_F(InputOnTestCompositor, ClosingTheMainLayerSurfaceEndsTheProgram) {
+  tc_.command("layer-closed");
+  EXPECT_EQ(app_.wait(), 0);
+  EXPECT_NE(app_.err().find("hello: loop ended"), std::string::npos) << app_.err();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SurfaceEventsOnTestCompositor, AZeroLayerConfigureBecomesOneByOne) {
+  auto tc = bench::TestComp::start(kGlobals, "0x0");
+  auto app =
+      bench::Process::start({.argv = {OVK_HELLO}, .env = tc.client_env(), .unset = {"WAYLAND_SOCKET"}});
+  ASSERT_TRUE(app.wait_err("hello: resized 1x1")) << app.err() << tc.log();
+  // The acknowledgement goes out before the surface changes.
+  EXPECT_LT(tc.log().find("req zwlr_layer_surface_v1.ack_configure"),
+            tc.log().find("req wl_surface.set_buffer_scale"))
+      << tc.log();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CursorShapeOnTestCompositor, SentOnEnterAndOnlyWhenItChanges) {
+  auto globals = kGlobals;
+  globals.push_back("wp_cursor_shape_manager_v1:1");
+  auto tc = bench::TestComp::start(globals);
+  auto app =
+      bench::Process::start({.argv = {OVK_HELLO}, .env = tc.client_env(), .unset = {"WAYLAND_SOCKET"}});
+  ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
+  tc.command("seat-caps 1");
+  ASSERT_TRUE(tc.wait_log("req wp_cursor_shape_manager_v1.get_pointer new wl_pointer\n")) << tc.log();
+  tc.command("pointer-click 10 10");
+  ASSERT_TRUE(app.wait_err("hello: gesture released OutsideRelease")) << app.err();
+  // Enter, press and release over empty space: the default shape (1), sent once, with the enter's serial.
+  // Requests reach the compositor at the client's next flush: wait for it rather than race.
+  ASSERT_TRUE(tc.wait_log("req wp_cursor_shape_device_v1.set_shape")) << tc.log();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(count(tc.log(), "req wp_cursor_shape_device_v1.set_shape"), 1u) << tc.log();
+  EXPECT_EQ(shapes(tc.log()), std::vector<std::string>{"1"}) << tc.log();
+  tc.command("pointer-click 20 20");  // a new enter sends the shape again
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (shapes(tc.log()).size() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(shapes(tc.log()), (std::vector<std::string>{"1", "1"})) << tc.log();
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "input/cursor.hpp"
+
+#include "event_loop/app_data.hpp"
+#include "input/gesture.hpp"
+
+namespace ovk::input::cursor {
+namespace {
+
+std::optional<CursorShape> edge_shape(const event_loop::SurfaceState& s, Point p) {
+  const auto scale = static_cast<float>(s.effective_scale());
+  const float b = 6 * scale;
+  const float w = static_cast<float>(s.logical_width) * scale;
+  const float h = static_cast<float>(s.logical_height) * scale;
+  const bool top = p.y<b, bottom = p.y> h - b, left = p.x<b, right = p.x> w - b;
+  if (top && left) return CursorShape::NwResize;
+  if (top && right) return CursorShape::NeResize;
+  if (bottom && left) return CursorShape::SwResize;
+  if (bottom && right) return CursorShape::SeResize;
+  if (bottom && top) return CursorShape::NResize;
+  if (bottom) return CursorShape::SResize;
+  if (top) return CursorShape::NResize;
+  if (left) return CursorShape::WResize;
+  if (right) return CursorShape::EResize;
+  return std::nullopt;
+}
+
+}  // namespace
+
+CursorShape cursor_shape_for(event_loop::AppData& data, SurfaceKey key) {
+  App& app = *data.app;
+  if (auto drag = app.drag_position(); drag && !app.can_drop(drag->x, drag->y)) return CursorShape::NoDrop;
+  const event_loop::SurfaceState& s = data.surface(key);
+  if (key.is_main() && std::holds_alternative<event_loop::WindowRole>(s.role)) {
+    const auto scale = static_cast<float>(s.effective_scale());
+    const Point p{data.input.pointer_position.x * scale, data.input.pointer_position.y * scale};
+    if (auto edge = edge_shape(s, p)) return *edge;
+  }
+  if (s.input.gesture.slider) return CursorShape::Grabbing;
+  if (s.hovered) {
+    if (const auto* rec = gesture::record_for(s.layout.records, *s.hovered)) return rec->cursor;
+  }
+  return CursorShape::Default;
+}
+
+void update_cursor_shape(event_loop::AppData& data, SurfaceKey key) {
+  if (!key.is_main() && !data.overlays.contains(key.id)) key = SurfaceKey::main();
+  const CursorShape shape = cursor_shape_for(data, key);
+  SeatInput& in = data.input;
+  if (in.last_cursor_shape == shape) return;
+  if (!in.cursor_shape_device) return;
+  wp_cursor_shape_device_v1_set_shape(in.cursor_shape_device.get(), in.enter_serial, protocol_value(shape));
+  in.last_cursor_shape = shape;
+}
+
+}  // namespace ovk::input::cursor

@@ -1,0 +1,19 @@
+#pragma once
+// The pointer's cursor shape over a surface: resize shapes on window edges, grabbing while a slider is
+// dragged, no-drop during the application's drag, else the hovered widget's shape. Sent only on change.
+#include <optional>
+
+#include "ovk/element/types.hpp"
+#include "ovk/surface_key.hpp"
+
+namespace ovk::event_loop {
+struct AppData;
+}
+
+namespace ovk::input::cursor {
+
+// The shape the pointer should show over `key` now.
+[[nodiscard]] CursorShape cursor_shape_for(event_loop::AppData& data, SurfaceKey key);
+void update_cursor_shape(event_loop::AppData& data, SurfaceKey key);
+
+}  // namespace ovk::input::cursor

@@ -1,0 +1,121 @@
+#include "input/pointer/frame.hpp"
+
+#include "event_loop/app_data.hpp"
+#include "input/pointer/motion.hpp"
+#include "input/pointer/press.hpp"
+#include "input/touch.hpp"
+
+namespace ovk::input::pointer::frame {
+namespace {
+
+using event_loop::AppData;
+
+float to_float(wl_fixed_t v) {
+  return static_cast<float>(wl_fixed_to_double(v));
+}
+
+void flush(AppData& data) {
+  SeatInput& in = data.input;
+  if (in.axis_pending) {
+    in.pointer_frame.emplace_back(pointer_event::Axis{in.axis_h, in.axis_v, in.axis_source});
+    in.axis_h = in.axis_v = 0;
+    in.axis_pending = false;
+  }
+  in.axis_source = pointer_event::AxisSource::None;
+  std::vector<PointerEvent> events;
+  events.swap(in.pointer_frame);
+  pointer_frame(data, events);
+}
+
+// Seats older than version 5 send no frame events: every event is a frame of its own.
+void push(AppData& data, wl_pointer* p, PointerEvent e) {
+  data.input.pointer_frame.push_back(std::move(e));
+  if (wl_pointer_get_version(p) < WL_POINTER_FRAME_SINCE_VERSION) flush(data);
+}
+
+void on_enter(void* d, wl_pointer* p, std::uint32_t serial, wl_surface* s, wl_fixed_t x, wl_fixed_t y) {
+  auto& data = *static_cast<AppData*>(d);
+  push(data, p, pointer_event::Enter{serial, touch::target_for(data, s), to_float(x), to_float(y)});
+}
+void on_leave(void* d, wl_pointer* p, std::uint32_t, wl_surface* s) {
+  auto& data = *static_cast<AppData*>(d);
+  push(data, p, pointer_event::Leave{touch::target_for(data, s)});
+}
+void on_motion(void* d, wl_pointer* p, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  push(*static_cast<AppData*>(d), p, pointer_event::Motion{to_float(x), to_float(y)});
+}
+void on_button(void* d, wl_pointer* p, std::uint32_t serial, std::uint32_t, std::uint32_t button,
+               std::uint32_t state) {
+  push(*static_cast<AppData*>(d), p,
+       pointer_event::Button{serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED});
+}
+void on_axis(void* d, wl_pointer* p, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
+  auto& data = *static_cast<AppData*>(d);
+  (axis == WL_POINTER_AXIS_HORIZONTAL_SCROLL ? data.input.axis_h : data.input.axis_v) += to_float(value);
+  data.input.axis_pending = true;
+  if (wl_pointer_get_version(p) < WL_POINTER_FRAME_SINCE_VERSION) flush(data);
+}
+void on_frame(void* d, wl_pointer*) {
+  flush(*static_cast<AppData*>(d));
+}
+void on_axis_source(void* d, wl_pointer*, std::uint32_t source) {
+  using S = pointer_event::AxisSource;
+  auto& in = static_cast<AppData*>(d)->input;
+  switch (source) {
+    case WL_POINTER_AXIS_SOURCE_WHEEL:
+      in.axis_source = S::Wheel;
+      break;
+    case WL_POINTER_AXIS_SOURCE_FINGER:
+      in.axis_source = S::Finger;
+      break;
+    case WL_POINTER_AXIS_SOURCE_CONTINUOUS:
+      in.axis_source = S::Continuous;
+      break;
+    case WL_POINTER_AXIS_SOURCE_WHEEL_TILT:
+      in.axis_source = S::WheelTilt;
+      break;
+    default:
+      in.axis_source = S::None;
+      break;
+  }
+}
+void on_axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void on_axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void on_axis_value120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+
+const wl_pointer_listener kPointerListener{on_enter,         on_leave,        on_motion,      on_button,
+                                           on_axis,          on_frame,        on_axis_source, on_axis_stop,
+                                           on_axis_discrete, on_axis_value120};
+
+SurfaceKey live(const AppData& data, SurfaceKey key) {
+  if (!key.is_main() && !data.overlays.contains(key.id)) return SurfaceKey::main();
+  return key;
+}
+
+}  // namespace
+
+void attach(AppData& data, wl_pointer* pointer) {
+  wl_pointer_add_listener(pointer, &kPointerListener, &data);
+}
+
+void pointer_frame(AppData& data, const std::vector<PointerEvent>& events) {
+  SeatInput& in = data.input;
+  for (const PointerEvent& e : events) {
+    if (const auto* en = std::get_if<pointer_event::Enter>(&e)) {
+      in.pointer_on_secondary = en->target.secondary;
+      if (!en->target.secondary) in.pointer_surface = en->target.key;
+    } else if (const auto* l = std::get_if<pointer_event::Leave>(&e)) {
+      if (!l->target.secondary) in.pointer_surface = l->target.key;
+      continue;
+    }
+    if (in.pointer_on_secondary) continue;
+    const SurfaceKey key = live(data, in.pointer_surface);
+    in.pointer_surface = key;
+    if (const auto* en = std::get_if<pointer_event::Enter>(&e)) motion::enter(data, key, *en);
+    if (const auto* m = std::get_if<pointer_event::Motion>(&e)) motion::motion(data, key, *m);
+    if (const auto* b = std::get_if<pointer_event::Button>(&e)) press::button(data, key, *b);
+    if (const auto* a = std::get_if<pointer_event::Axis>(&e)) motion::axis(data, key, *a);
+  }
+}
+
+}  // namespace ovk::input::pointer::frame

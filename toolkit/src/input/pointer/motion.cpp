@@ -1,0 +1,149 @@
+#include "input/pointer/motion.hpp"
+
+#include <cmath>
+
+#include "event_loop/app_data.hpp"
+#include "input/cursor.hpp"
+#include "input/dispatch/outcomes.hpp"
+#include "input/repeat/button.hpp"
+#include "input/text_hooks.hpp"
+
+namespace ovk::input::pointer::motion {
+namespace {
+
+Point to_buffer(const event_loop::SurfaceState& s, Point logical) {
+  const auto scale = static_cast<float>(s.effective_scale());
+  return {logical.x * scale, logical.y * scale};
+}
+
+bool is_slider(const gesture::Records& records, std::optional<draw::NodeIndex> node) {
+  const draw::WidgetRecord* r = node ? gesture::record_for(records, *node) : nullptr;
+  return r && r->interaction.as<interaction::Slider>();
+}
+
+void hover(AppData& data, SurfaceKey key, Point p) {
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  const draw::WidgetRecord* hit = gesture::hit_test(s.layout.records, p.x, p.y);
+  const std::optional<draw::NodeIndex> now = hit ? std::optional(hit->node) : std::nullopt;
+  if (now == s.hovered) return;
+  const std::optional<draw::NodeIndex> before = s.hovered;
+  s.hovered = now;
+  // Hover looks are partial repaints; sliders have none.
+  if ((before && !is_slider(s.layout.records, before)) || (now && !is_slider(s.layout.records, now))) {
+    s.dirty = true;
+  }
+  SeatInput& in = data.input;
+  if (!hit) {
+    hide_tooltips(data);
+    return;
+  }
+  if (hit->tooltip) {
+    if (in.pending_tooltip && in.pending_tooltip->key == key && in.pending_tooltip->node == hit->node) return;
+    in.pending_tooltip = PendingTooltip{*hit->tooltip, key, hit->node, hit->rect, in.now() + kTooltipDelay};
+    if (in.active_tooltip) {
+      in.active_tooltip.reset();
+      data.overlays_flag = true;
+    }
+    return;
+  }
+  in.pending_tooltip.reset();
+}
+
+// A press on an item with a drag message starts its drag once the pointer has moved far enough, without
+// waiting for the hold.
+bool drag_by_moving(AppData& data, SurfaceKey key, Point p) {
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  gesture::GestureState& g = s.input.gesture;
+  if (!g.hold_point || !g.drag_message) return false;
+  if (!(std::hypot(p.x - g.hold_point->x, p.y - g.hold_point->y) > kDragStartDistance)) return false;
+  Message drag = std::move(*g.drag_message);
+  const Point at = *g.hold_point;
+  g.drag_message.reset();
+  g.hold_point.reset();
+  g.hold_started.reset();
+  g.hold_message.reset();
+  g.text_field.reset();
+  g.dragging = true;
+  s.dirty = s.needs_relayout = true;
+  data.app->update(std::move(drag));
+  const Point o = dispatch::surface_origin(data, key);
+  data.app->drag_motion(at.x + o.x, at.y + o.y);
+  data.view_flag = data.overlays_flag = true;
+  repeat::cancel_button_repeat(data);
+  return true;
+}
+
+}  // namespace
+
+void hide_tooltips(AppData& data) {
+  if (data.input.active_tooltip) {
+    data.input.active_tooltip.reset();
+    data.overlays_flag = true;
+  }
+  data.input.pending_tooltip.reset();
+}
+
+void enter(AppData& data, SurfaceKey key, const pointer_event::Enter& e) {
+  data.input.enter_serial = e.serial;
+  data.input.pointer_position = Point{e.x, e.y};
+  data.input.last_cursor_shape.reset();
+  cursor::update_cursor_shape(data, key);
+}
+
+void motion(AppData& data, SurfaceKey key, const pointer_event::Motion& e) {
+  SeatInput& in = data.input;
+  in.pointer_position = Point{e.x, e.y};
+  const Point p = to_buffer(data.surface(key), in.pointer_position);
+  in.last_position = p;
+  hover(data, key, p);
+  drag_by_moving(data, key, p);
+  const bool dragging = dispatch::dragging_anywhere(data);
+  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  const gesture::MotionOutcome outcome =
+      gesture::update(s.input.gesture, s.layout.records, s.layout.scroll_offsets, config, p.x, p.y, dragging);
+  dispatch::dispatch_motion_outcome(data, key, outcome);
+  const event_loop::SurfaceState& after = data.surface(key);
+  if (const auto pressed = after.input.gesture.pressed) {
+    const draw::WidgetRecord* rec = gesture::record_for(after.layout.records, *pressed);
+    if (rec && rec->interaction.as<interaction::TextEdit>())
+      text_hooks::extend_selection_to(data, key, *pressed, p);
+  }
+  cursor::update_cursor_shape(data, key);
+}
+
+void axis(AppData& data, SurfaceKey key, const pointer_event::Axis& e) {
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  const Point p = to_buffer(s, data.input.pointer_position);
+  const draw::ScrollRegion* region = nullptr;
+  for (const auto& r : s.layout.scroll_regions) {
+    if (p.x >= r.rect.x && p.x <= r.rect.right() && p.y >= r.rect.y && p.y <= r.rect.bottom()) {
+      region = &r;
+      break;
+    }
+  }
+  // Wheel notches come in logical units of about 10 per notch; touchpads report pixels.
+  const float factor = e.source == pointer_event::AxisSource::Wheel ? 10.0f : 1.0f;
+  const float dh = e.horizontal * factor, dv = e.vertical * factor;
+  s.dirty = s.needs_relayout = true;
+  if (!region) {
+    data.view_flag = data.overlays_flag = true;
+    return;
+  }
+  auto& off = s.layout.scroll_offsets[region->node];
+  switch (region->axis) {
+    case draw::ScrollAxis::Both:
+      off.first = std::max(off.first + dh, 0.0f);
+      off.second = std::max(off.second + dv, 0.0f);
+      break;
+    case draw::ScrollAxis::Horizontal:
+      // The vertical wheel scrolls horizontal regions too.
+      off.first = std::max(off.first + dh + dv, 0.0f);
+      break;
+    case draw::ScrollAxis::Vertical:
+      off.second = std::max(off.second + dv, 0.0f);
+      break;
+  }
+}
+
+}  // namespace ovk::input::pointer::motion

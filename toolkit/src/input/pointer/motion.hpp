@@ -1,0 +1,23 @@
+#pragma once
+// Pointer enter, motion and axis: hover, delayed tooltips, a drag that starts by moving, the gesture of a
+// held left button, and wheel scrolling of scroll regions.
+#include "input/state.hpp"
+
+namespace ovk::event_loop {
+struct AppData;
+}
+
+namespace ovk::input::pointer::motion {
+
+using event_loop::AppData;
+
+inline constexpr auto kTooltipDelay = std::chrono::milliseconds(600);
+inline constexpr float kDragStartDistance = 24.0f;
+
+void enter(AppData& data, SurfaceKey key, const pointer_event::Enter& e);
+void motion(AppData& data, SurfaceKey key, const pointer_event::Motion& e);
+void axis(AppData& data, SurfaceKey key, const pointer_event::Axis& e);
+// Removes a shown tooltip (asking for the overlays again) and drops a pending one.
+void hide_tooltips(AppData& data);
+
+}  // namespace ovk::input::pointer::motion

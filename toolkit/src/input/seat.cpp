@@ -1,0 +1,95 @@
+#include "input/seat.hpp"
+
+#include <cstdio>
+
+#include "event_loop/app_data.hpp"
+#include "input/keyboard/seat_keyboard.hpp"
+#include "input/pointer/frame.hpp"
+#include "input/touch.hpp"
+
+namespace ovk::input::seat {
+namespace {
+
+std::uint32_t bit(Capability c) {
+  switch (c) {
+    case Capability::Keyboard:
+      return WL_SEAT_CAPABILITY_KEYBOARD;
+    case Capability::Pointer:
+      return WL_SEAT_CAPABILITY_POINTER;
+    case Capability::Touch:
+      return WL_SEAT_CAPABILITY_TOUCH;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void capabilities_changed(event_loop::AppData& data, event_loop::Seat& seat, std::uint32_t caps) {
+  const std::uint32_t before = seat.capabilities;
+  seat.capabilities = caps;
+  for (Capability c : {Capability::Keyboard, Capability::Pointer, Capability::Touch}) {
+    const bool had = (before & bit(c)) != 0, has = (caps & bit(c)) != 0;
+    if (has && !had) new_capability(data, seat.seat.get(), c);
+    if (had && !has) capability_lost(data, seat.seat.get(), c);
+  }
+}
+
+void new_capability(event_loop::AppData& data, wl_seat* seat, Capability capability) {
+  SeatInput& in = data.input;
+  switch (capability) {
+    case Capability::Keyboard:
+      keyboard::keyboard_added(data, seat);
+      return;
+    case Capability::Pointer: {
+      if (in.pointer) return;
+      wl_pointer* p = wl_seat_get_pointer(seat);
+      if (!p) return;
+      in.pointer.reset(p);
+      in.pointer_seat = seat;
+      pointer::frame::attach(data, p);
+      if (auto* manager = data.globals.cursor_shape_manager.get()) {
+        in.cursor_shape_device.reset(wp_cursor_shape_manager_v1_get_pointer(manager, p));
+      }
+      return;
+    }
+    case Capability::Touch: {
+      if (in.touch) return;
+      if (touch::reset_touch_state(data)) {
+        std::fputs("[ovk] touch capability re-added — cleared touch state stranded across the gap\n", stderr);
+      }
+      wl_touch* t = wl_seat_get_touch(seat);
+      if (!t) return;
+      in.touch.reset(t);
+      in.touch_seat = seat;
+      touch::attach(data, t);
+      return;
+    }
+  }
+}
+
+void capability_lost(event_loop::AppData& data, wl_seat* seat, Capability capability) {
+  SeatInput& in = data.input;
+  switch (capability) {
+    case Capability::Keyboard:
+      keyboard::keyboard_removed(data, seat);
+      return;
+    case Capability::Pointer:
+      // Another seat's pointer stays; the shape device stays until a new pointer replaces it.
+      if (in.pointer_seat == seat) {
+        in.pointer.reset();
+        in.pointer_seat = nullptr;
+      }
+      return;
+    case Capability::Touch:
+      if (in.touch_seat != seat && in.touch) return;
+      in.touch.reset();
+      in.touch_seat = nullptr;
+      in.touch_queue = TouchQueue{};
+      if (touch::reset_touch_state(data)) {
+        std::fputs("[ovk] touch capability removed mid-gesture — reset stale touch state\n", stderr);
+      }
+      return;
+  }
+}
+
+}  // namespace ovk::input::seat

@@ -1,0 +1,223 @@
+#include "input/touch.hpp"
+
+#include <algorithm>
+
+#include "event_loop/app_data.hpp"
+#include "input/dispatch/outcomes.hpp"
+#include "input/dispatch/password_toggle.hpp"
+#include "input/overlay_hooks.hpp"
+#include "input/repeat/button.hpp"
+#include "input/text_hooks.hpp"
+
+namespace ovk::input::touch {
+namespace {
+
+// A key that names an overlay gone since counts as the main surface.
+SurfaceKey live(const AppData& data, SurfaceKey key) {
+  if (!key.is_main() && !data.overlays.contains(key.id)) return SurfaceKey::main();
+  return key;
+}
+
+SurfaceKey key_of(const AppData& data, std::int32_t id) {
+  auto it = data.input.touch_surfaces.find(id);
+  return it == data.input.touch_surfaces.end() ? SurfaceKey::main() : live(data, it->second);
+}
+
+Point to_buffer(const event_loop::SurfaceState& s, float x, float y) {
+  const auto scale = static_cast<float>(s.effective_scale());
+  return {x * scale, y * scale};
+}
+
+void down(AppData& data, const touch_event::Down& e) {
+  SeatInput& in = data.input;
+  in.last_serial = e.serial;
+  if (e.target.secondary) return;
+  const SurfaceKey key = live(data, e.target.key);
+  in.touch_surfaces[e.id] = key;
+  const Point p = to_buffer(data.surface(key), e.x, e.y);
+  in.last_position = p;
+  {
+    SurfaceInput& si = data.surface_mut(key).input;
+    if (si.touch_owner == e.id) return;
+    if (si.touch_owner) {
+      si.secondary_touches[e.id] = p;
+      return;
+    }
+    si.touch_owner = e.id;
+  }
+  if (key.is_main() && !data.overlays.empty()) overlay_hooks::dismiss_overlays_outside(data, p);
+  if (text_hooks::shows_context_menu(data, key) && text_hooks::context_menu_action(data, key, p)) return;
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  const gesture::BeginResult b =
+      gesture::begin(s.input.gesture, s.layout.records, s.layout.scroll_regions, p.x, p.y, in.now());
+  s.dirty = true;
+  text_hooks::set_focus(data, key, b.pressed);
+  if (b.slider_message) data.pending.push_back(*b.slider_message);
+  const draw::WidgetRecord* rec =
+      b.pressed ? gesture::record_for(data.surface(key).layout.records, *b.pressed) : nullptr;
+  if (rec) {
+    if (const auto* button = rec->interaction.as<interaction::Button>();
+        button && button->repeat && button->press) {
+      data.pending.push_back(*button->press);
+      repeat::start_button_repeat(data, key, *b.pressed);
+    }
+  }
+  if (rec && rec->interaction.as<interaction::TextEdit>()) {
+    const draw::NodeIndex node = *b.pressed;
+    if (dispatch::password_toggle_hit(data, key, node, p.x, p.y)) {
+      in.double_tap.register_tap(p, in.now());
+    } else if (in.double_tap.register_tap(p, in.now())) {
+      text_hooks::select_word_at(data, key, node, p);
+    } else {
+      text_hooks::place_caret_at(data, key, node, p);
+    }
+    return;
+  }
+  in.double_tap.register_tap(p, in.now());
+}
+
+void motion(AppData& data, const touch_event::Motion& e) {
+  const SurfaceKey key = key_of(data, e.id);
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  const Point p = to_buffer(s, e.x, e.y);
+  if (s.input.touch_owner != e.id) {
+    s.input.secondary_touches[e.id] = p;
+    return;
+  }
+  data.input.last_position = p;
+  const bool dragging = dispatch::dragging_anywhere(data);
+  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
+  const gesture::MotionOutcome outcome =
+      gesture::update(s.input.gesture, s.layout.records, s.layout.scroll_offsets, config, p.x, p.y, dragging);
+  dispatch::dispatch_motion_outcome(data, key, outcome);
+  const event_loop::SurfaceState& after = data.surface(key);
+  if (const auto pressed = after.input.gesture.pressed) {
+    const draw::WidgetRecord* rec = gesture::record_for(after.layout.records, *pressed);
+    if (rec && rec->interaction.as<interaction::TextEdit>())
+      text_hooks::extend_selection_to(data, key, *pressed, p);
+  }
+}
+
+void up(AppData& data, const touch_event::Up& e) {
+  const SurfaceKey key = key_of(data, e.id);
+  data.input.touch_surfaces.erase(e.id);
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  if (s.input.touch_owner != e.id) {
+    s.input.secondary_touches.erase(e.id);
+    return;
+  }
+  const bool dragging = dispatch::dragging_anywhere(data);
+  // Up carries no position: the release happens where the last touch event was.
+  const Point p = data.input.last_position;
+  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
+  s.dirty = true;
+  s.input.touch_owner.reset();
+  auto outcomes = gesture::finish(s.input.gesture, s.layout.records, config, dragging, p.x, p.y);
+  dispatch::dispatch_release_outcomes(data, key, std::move(outcomes));
+  repeat::cancel_button_repeat(data);
+}
+
+void process(AppData& data) {
+  std::vector<TouchEvent> events;
+  events.swap(data.input.touch_queue.events);
+  for (const TouchEvent& e : events) handle(data, e);
+}
+
+// --- listener ------------------------------------------------------------------------------------------
+
+void on_down(void* d, wl_touch*, std::uint32_t serial, std::uint32_t, wl_surface* surface, std::int32_t id,
+             wl_fixed_t x, wl_fixed_t y) {
+  auto& data = *static_cast<AppData*>(d);
+  queue_event(data, touch_event::Down{serial, target_for(data, surface), id,
+                                      static_cast<float>(wl_fixed_to_double(x)),
+                                      static_cast<float>(wl_fixed_to_double(y))});
+}
+void on_up(void* d, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t id) {
+  queue_event(*static_cast<AppData*>(d), touch_event::Up{id});
+}
+void on_motion(void* d, wl_touch*, std::uint32_t, std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
+  queue_event(*static_cast<AppData*>(d), touch_event::Motion{id, static_cast<float>(wl_fixed_to_double(x)),
+                                                             static_cast<float>(wl_fixed_to_double(y))});
+}
+void on_frame(void* d, wl_touch*) {
+  frame(*static_cast<AppData*>(d));
+}
+void on_cancel(void* d, wl_touch*) {
+  cancel(*static_cast<AppData*>(d));
+}
+void on_shape(void* d, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {
+  queue_event(*static_cast<AppData*>(d), touch_event::Other{});
+}
+void on_orientation(void* d, wl_touch*, std::int32_t, wl_fixed_t) {
+  queue_event(*static_cast<AppData*>(d), touch_event::Other{});
+}
+const wl_touch_listener kTouchListener{on_down,   on_up,    on_motion,     on_frame,
+                                       on_cancel, on_shape, on_orientation};
+
+}  // namespace
+
+void attach(AppData& data, wl_touch* touch) {
+  wl_touch_add_listener(touch, &kTouchListener, &data);
+}
+
+Target target_for(const AppData& data, const wl_surface* surface) {
+  for (const auto& sec : data.secondaries) {
+    if (surface && sec.state.surface() == surface) return Target{SurfaceKey::main(), true};
+  }
+  return Target{data.surface_key_for(surface).value_or(SurfaceKey::main()), false};
+}
+
+void queue_event(AppData& data, TouchEvent event) {
+  TouchQueue& q = data.input.touch_queue;
+  if (const auto* d = std::get_if<touch_event::Down>(&event)) {
+    auto it = std::lower_bound(q.down.begin(), q.down.end(), d->id);
+    if (it == q.down.end() || *it != d->id) q.down.insert(it, d->id);
+    q.events.push_back(std::move(event));
+    return;
+  }
+  if (const auto* u = std::get_if<touch_event::Up>(&event)) {
+    std::erase(q.down, u->id);
+    q.events.push_back(std::move(event));
+    // Some compositors send no frame after the last finger lifts.
+    if (q.down.empty()) process(data);
+    return;
+  }
+  q.events.push_back(std::move(event));
+}
+
+void frame(AppData& data) {
+  process(data);
+}
+
+void cancel(AppData& data) {
+  data.input.touch_queue.events.clear();
+  data.input.touch_queue.down.clear();
+  reset_touch_state(data);
+}
+
+void handle(AppData& data, const TouchEvent& event) {
+  if (const auto* d = std::get_if<touch_event::Down>(&event)) down(data, *d);
+  if (const auto* m = std::get_if<touch_event::Motion>(&event)) motion(data, *m);
+  if (const auto* u = std::get_if<touch_event::Up>(&event)) up(data, *u);
+}
+
+void clear_press_state(event_loop::SurfaceState& s) {
+  s.input.secondary_touches.clear();
+  s.input.touch_owner.reset();
+  s.input.gesture = gesture::GestureState{};
+}
+
+bool reset_touch_state(AppData& data) {
+  auto live_touch = [](const event_loop::SurfaceState& s) {
+    return s.input.touch_owner || !s.input.secondary_touches.empty();
+  };
+  bool stale = live_touch(data.main) || !data.input.touch_surfaces.empty();
+  for (const auto& [id, s] : data.overlays) stale = stale || live_touch(s);
+  clear_press_state(data.main);
+  for (auto& [id, s] : data.overlays) clear_press_state(s);
+  data.input.touch_surfaces.clear();
+  repeat::cancel_button_repeat(data);
+  return stale;
+}
+
+}  // namespace ovk::input::touch

@@ -1,0 +1,36 @@
+#pragma once
+// Touch input: each surface follows the first finger that went down on it through the gesture recogniser;
+// further fingers are only remembered. Events wait for their frame, except that the last finger lifting
+// completes the frame at once.
+#include <wayland-client.h>
+
+#include "input/state.hpp"
+
+namespace ovk::event_loop {
+struct AppData;
+struct SurfaceState;
+}  // namespace ovk::event_loop
+
+namespace ovk::input::touch {
+
+using event_loop::AppData;
+
+void attach(AppData& data, wl_touch* touch);
+
+// The surface an event names: a wallpaper surface of a further output, or a key (main when unknown).
+[[nodiscard]] Target target_for(const AppData& data, const wl_surface* surface);
+
+// Event grouping, as the listener feeds it.
+void queue_event(AppData& data, TouchEvent event);
+void frame(AppData& data);
+void cancel(AppData& data);
+
+// One event of a processed frame.
+void handle(AppData& data, const TouchEvent& event);
+
+// Drops every touch and press; true when anything was in progress.
+bool reset_touch_state(AppData& data);
+// Returns one surface to idle.
+void clear_press_state(event_loop::SurfaceState& s);
+
+}  // namespace ovk::input::touch

@@ -1,0 +1,95 @@
+// The loop turn's input steps: the wait for held presses, press-and-hold firing, the slider rebuild, and
+// overlay removal handing over its input.
+#include <gtest/gtest.h>
+
+#include "event_loop/run.hpp"
+#include "event_loop/overlays_reconcile.hpp"
+#include "input/overlay_hooks.hpp"
+#include "input_app.hpp"
+
+namespace ovk {
+namespace {
+
+using namespace std::chrono_literals;
+using input::Clock;
+
+TEST(WaitLimit, EndsWhenTheEarliestHeldPressReaches500ms) {
+  test::InputFixture f;
+  const auto now = Clock::now();
+  EXPECT_FALSE(event_loop::wait_limit(f.data, now)) << "nothing held: no limit";
+  f.data.main.input.gesture.hold_started = now - 100ms;
+  EXPECT_EQ(event_loop::wait_limit(f.data, now), 400ms);
+  f.add_overlay(1, 10, 10, Anchors{}).input.gesture.hold_started = now - 300ms;
+  EXPECT_EQ(event_loop::wait_limit(f.data, now), 200ms);
+  f.data.main.input.gesture.hold_started = now - 2s;
+  EXPECT_EQ(event_loop::wait_limit(f.data, now), Clock::duration::zero())
+      << "a passed deadline waits not at all";
+}
+
+TEST(LoopTurn, FiresAHeldPressAndAppliesItsMessageInTheSameTurn) {
+  test::InputFixture f;
+  auto& g = f.data.main.input.gesture;
+  g.hold_started = Clock::now() - 501ms;
+  g.hold_point = Point{5, 6};
+  g.hold_message = test::msg(30);
+  g.drag_message = test::msg(31);
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(f.app->calls, (std::vector<std::string>{"update(30)", "update(31)", "drag_motion(5,6)"}));
+  EXPECT_TRUE(g.dragging);
+  EXPECT_FALSE(g.hold_started);
+}
+
+TEST(LoopTurn, ASliderDragRebuildsTheViewsEveryPaintTurn) {
+  test::InputFixture f;
+  f.data.view_cache = Element{};
+  f.data.overlays_cache = std::vector<OverlaySpec>{};
+  f.data.main.dirty = true;
+  f.data.main.input.gesture.slider = 4;
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(f.app->views, 1);
+  f.data.main.dirty = true;
+  f.data.main.input.gesture.slider.reset();
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(f.app->views, 1) << "without a slider drag the cached view is painted";
+}
+
+TEST(OverlayRemoval, HandsInputOverToTheMainSurface) {
+  test::InputFixture f;
+  auto& o = f.add_overlay(2, 100, 100, Anchors{});
+  o.input.gesture.dragging = true;
+  o.input.gesture.hold_point = Point{7, 8};
+  o.input.touch_owner = 3;
+  f.data.input.touch_surfaces[3] = SurfaceKey::overlay(2);
+  f.data.input.pointer_surface = SurfaceKey::overlay(2);
+  f.data.input.pending_tooltip = input::PendingTooltip{"tip", SurfaceKey::overlay(2), 1, {}, Clock::now()};
+  event_loop::remove_overlay_surface(f.data, 2);
+  EXPECT_FALSE(f.data.overlays.contains(2));
+  EXPECT_TRUE(f.data.main.input.gesture.dragging);
+  EXPECT_EQ(f.data.main.input.gesture.hold_point, (Point{7, 8}));
+  EXPECT_EQ(f.data.main.input.touch_owner, 3);
+  EXPECT_EQ(f.data.input.touch_surfaces[3], SurfaceKey::main());
+  EXPECT_EQ(f.data.input.pointer_surface, SurfaceKey::main());
+  EXPECT_FALSE(f.data.input.pending_tooltip);
+}
+
+TEST(OverlayHooks, DismissesAnchoredPopupsOnlyOutsideTheirWidget) {
+  test::InputFixture f;
+  auto anchor = test::button(1, {0, 0, 100, 50}, 1);
+  anchor.key = "menu/button";
+  f.data.main.layout.records = {anchor};
+  OverlaySpec popup;
+  popup.id = 5;
+  popup.anchor_widget = "menu/button";
+  popup.dismiss = test::msg(50);
+  OverlaySpec layer;  // not anchored: never dismissed this way
+  layer.id = 6;
+  layer.dismiss = test::msg(60);
+  f.app->overlay_list = {popup, layer};
+  input::overlay_hooks::dismiss_overlays_outside(f.data, {100, 50});
+  EXPECT_TRUE(f.data.pending.empty()) << "on the anchor's edge is inside";
+  input::overlay_hooks::dismiss_overlays_outside(f.data, {101, 50});
+  EXPECT_EQ(f.pending(), std::vector<std::string>{"50"});
+}
+
+}  // namespace
+}  // namespace ovk
