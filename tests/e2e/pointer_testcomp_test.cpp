@@ -98,6 +98,7 @@ TEST(SurfaceEventsOnTestCompositor, AZeroLayerConfigureBecomesOneByOne) {
   auto app =
       bench::Process::start({.argv = {OVK_HELLO}, .env = tc.client_env(), .unset = {"WAYLAND_SOCKET"}});
   ASSERT_TRUE(app.wait_err("hello: resized 1x1")) << app.err() << tc.log();
+  ASSERT_TRUE(tc.wait_log("req wl_surface.set_buffer_scale")) << tc.log();
   // The acknowledgement goes out before the surface changes.
   EXPECT_LT(tc.log().find("req zwlr_layer_surface_v1.ack_configure"),
             tc.log().find("req wl_surface.set_buffer_scale"))
