@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "egl_context.hpp"
+#include "event_loop/focus.hpp"
 #include "event_loop/frame.hpp"
 #include "event_loop/handlers.hpp"
 #include "event_loop/outputs.hpp"
@@ -204,7 +205,9 @@ void turn_after_dispatch(AppData& data) {
     data.main.dirty = true;
     data.main.needs_relayout = true;
   }
-  // 11-12: edit buffers and overlay reconciliation join with text fields and overlays.
+  // 11
+  data.clear_edit_buffers();
+  // 12: overlay reconciliation joins with overlays.
   // 13
   bool any = data.main.paintable();
   for (auto& [id, s] : data.overlays) any = any || s.paintable();
@@ -222,8 +225,9 @@ void turn_after_dispatch(AppData& data) {
     // 15
     if (data.frame()) app.on_first_frame();
   }
-  // 17-19: subsurfaces, accessibility and focus requests join with their modules.
-  if (auto key = app.focus_request()) data.pending_focus = key;
+  // 17-18: subsurfaces and accessibility join with their modules.
+  // 19
+  honour_focus_request(data);
 }
 
 std::expected<void, RunError> run(std::unique_ptr<App> app) {
