@@ -23,6 +23,7 @@ inline std::vector<std::string> texts(const std::vector<Message>& ms) {
 
 struct KeyApp : App {
   std::vector<std::uint32_t> asked;  // key symbols the key mapping was asked for
+  std::vector<KeyInput> inputs;      // the keys themselves
   std::vector<bool> asked_shift;
   std::optional<std::string> key_answer;  // the mapping's message for every key
   std::vector<OverlaySpec> overlay_answer;
@@ -36,6 +37,7 @@ struct KeyApp : App {
   std::optional<const char*> focus_request() override { return focus_answer; }
   std::optional<Message> key_message(const KeyInput& k, const Modifiers& m) override {
     asked.push_back(k.keysym);
+    inputs.push_back(k);
     asked_shift.push_back(m.shift);
     if (key_answer) return msg(*key_answer);
     return std::nullopt;
