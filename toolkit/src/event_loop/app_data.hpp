@@ -151,7 +151,7 @@ struct AppData {
   std::optional<input::repeat::KeyRepeat> key_repeat;
   TextInputPtr text_input;
   bool text_input_password = false;
-  text_editing::DoubleTap double_tap;        // shared by touch and pointer
+  text_editing::DoubleTap double_tap;           // shared by touch and pointer
   text_editing::TextFieldMetrics text_metrics;  // the text field painter's line layout and hit test
 
   [[nodiscard]] bool has_surface(SurfaceKey key) const;
@@ -159,8 +159,8 @@ struct AppData {
   void activate_text_input(bool password);
   // Focused node with a copy of its current text (empty for a widget that is no text field).
   [[nodiscard]] std::optional<std::pair<draw::NodeIndex, std::string>> focused_text(SurfaceKey key) const;
-  [[nodiscard]] std::optional<text_editing::TextFieldSnapshot> text_field_snapshot(SurfaceKey key,
-                                                                                   draw::NodeIndex node) const;
+  [[nodiscard]] std::optional<text_editing::TextFieldSnapshot> text_field_snapshot(
+      SurfaceKey key, draw::NodeIndex node) const;
   [[nodiscard]] std::optional<std::string> selected_text(SurfaceKey key) const;
   std::optional<std::string> delete_selection(SurfaceKey key);
   void insert_text(SurfaceKey key, std::string_view text);
