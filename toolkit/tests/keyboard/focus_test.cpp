@@ -165,3 +165,25 @@ TEST(FocusRequest, NothingAskedNothingDone) {
 
 }  // namespace
 }  // namespace ovk
+
+namespace ovk {
+namespace {
+
+TEST(SetFocus, WithoutASeatEveryFieldFocusSaysSo) {
+  FocusFixture f;
+  // A stand-in manager: with no seat it is never used, and it is let go without a destroy request.
+  int stand_in = 0;
+  f.data.globals.text_input_manager.reset(reinterpret_cast<zwp_text_input_manager_v3*>(&stand_in));
+  testing::internal::CaptureStderr();
+  f.data.set_focus(K::main(), 1);
+  f.data.set_focus(K::main(), 2);
+  f.data.set_focus(K::main(), 3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  (void)f.data.globals.text_input_manager.release();
+  const std::string line = "ovk: activate_text_input: no seat available\n";
+  EXPECT_EQ(err, line + line);
+  EXPECT_FALSE(f.data.text_input);
+}
+
+}  // namespace
+}  // namespace ovk
