@@ -11,12 +11,19 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cursor-shape-v1-client-protocol.h"
+#include "event_loop/focus.hpp"
 #include "event_loop/globals.hpp"
 #include "event_loop/surface.hpp"
+#include "event_loop/text_editing/cursor.hpp"
+#include "event_loop/text_editing/selection.hpp"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
+#include "input/keyboard/events.hpp"
+#include "input/repeat/key.hpp"
 #include "ovk/app.hpp"
 #include "ovk/render/saturate.hpp"
 #include "platform/channel.hpp"
@@ -157,6 +164,40 @@ struct AppData {
 
   // Input: seat devices, touch routing, pointer, tooltips and cursor shape.
   input::SeatInput input;
+  // --- Keyboard, focus and text fields (input/keyboard, input/repeat, event_loop/focus, text_editing) ---
+  std::optional<input::keyboard::KeyboardDevice> keyboard;
+  SurfaceKey keyboard_focus = SurfaceKey::main();  // the surface keys go to
+  bool shift = false;
+  bool ctrl = false;
+  std::uint32_t repeat_rate = 0;  // as the compositor announced; both 0 until then
+  std::uint32_t repeat_delay = 0;
+  bool repeat_disabled = false;  // the compositor announced rate 0
+  std::optional<input::repeat::KeyRepeat> key_repeat;
+  TextInputPtr text_input;
+  bool text_input_password = false;
+  text_editing::TextFieldMetrics text_metrics;  // the text field painter's line layout and hit test
+
+  [[nodiscard]] bool has_surface(SurfaceKey key) const;
+  void set_focus(SurfaceKey key, std::optional<draw::NodeIndex> node);
+  void activate_text_input(bool password);
+  // Focused node with a copy of its current text (empty for a widget that is no text field).
+  [[nodiscard]] std::optional<std::pair<draw::NodeIndex, std::string>> focused_text(SurfaceKey key) const;
+  [[nodiscard]] std::optional<text_editing::TextFieldSnapshot> text_field_snapshot(
+      SurfaceKey key, draw::NodeIndex node) const;
+  [[nodiscard]] std::optional<std::string> selected_text(SurfaceKey key) const;
+  std::optional<std::string> delete_selection(SurfaceKey key);
+  void insert_text(SurfaceKey key, std::string_view text);
+  void place_caret_at(SurfaceKey key, draw::NodeIndex node, float x, float y);
+  void select_word_at(SurfaceKey key, draw::NodeIndex node, float x, float y);
+  void extend_selection_to(SurfaceKey key, draw::NodeIndex node, float x, float y);
+  void clear_edit_buffers();
+  void offer_clipboard();
+  void cut_selection(SurfaceKey key);
+  void handle_key(SurfaceKey key, const KeyInput& input);
+  void key_pressed_repeating(const KeyInput& input);
+  void key_repeated(const KeyInput& input);
+  void key_released(const KeyInput& input);
+  void cancel_key_repeat();
 
   // Never fails for the main key; a missing overlay is a programming error.
   SurfaceState& surface_mut(SurfaceKey key);

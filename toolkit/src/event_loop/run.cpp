@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "egl_context.hpp"
+#include "event_loop/focus.hpp"
 #include "event_loop/frame.hpp"
 #include "event_loop/handlers.hpp"
 #include "event_loop/outputs.hpp"
@@ -215,7 +216,8 @@ void turn_after_dispatch(AppData& data) {
     data.main.dirty = true;
     data.main.needs_relayout = true;
   }
-  // 11: edit buffers join with text fields.
+  // 11
+  data.clear_edit_buffers();
   // 12
   reconcile_overlays(data);
   // 13
@@ -240,8 +242,9 @@ void turn_after_dispatch(AppData& data) {
   }
   // 17
   update_subsurfaces(data);
-  // 18-19: accessibility and focus requests join with their modules.
-  if (auto key = app.focus_request()) data.pending_focus = key;
+  // 18: accessibility joins with its module.
+  // 19
+  honour_focus_request(data);
 }
 
 std::expected<void, RunError> run(std::unique_ptr<App> app) {

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -10,6 +11,7 @@
 
 #include "draw/records.hpp"
 #include "input/state.hpp"
+#include "event_loop/clipboard.hpp"
 #include "ovk/geometry.hpp"
 #include "ovk/overlay.hpp"
 #include "ovk/render/canvas.hpp"
@@ -71,6 +73,9 @@ struct SurfaceState {
   // Tracked widget states, current values (their as-painted copies are in `layout`).
   std::optional<draw::NodeIndex> focus;
   std::optional<draw::NodeIndex> hovered;
+  // Text fields edited this turn (emptied once per turn) and the open text context menu.
+  std::map<draw::NodeIndex, std::string> edit_buffers;
+  std::optional<TextContextMenu> context_menu;
   // Outputs the surface is shown on; its buffer scale follows the largest of their scales.
   std::vector<wl_output*> entered_outputs;
   // Input: the gesture of this surface's one contact and the touch points on it.

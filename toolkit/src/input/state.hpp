@@ -119,7 +119,6 @@ struct SeatInput {
   std::uint32_t last_serial = 0;
   DoubleTap double_tap;
   std::optional<std::uint64_t> button_repeat;  // the armed repeat timer
-  std::int32_t repeat_delay_ms = 0;            // the compositor's keyboard repeat delay (keyboard handling)
 
   // Pointer.
   SurfaceKey pointer_surface = SurfaceKey::main();

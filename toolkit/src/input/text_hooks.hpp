@@ -1,6 +1,5 @@
 #pragma once
-// What presses and drags ask of text fields, focus and the text context menu. Keyboard and text editing
-// provide these; until then they do nothing (focus is only recorded on the surface).
+// What presses and drags ask of text fields, focus and the text context menu.
 #include <optional>
 
 #include "draw/records.hpp"

@@ -42,14 +42,22 @@ TEST(Touch, ATapOnAButtonQueuesItsMessageOnRelease) {
   f.feed({f.down(0, 50, 50)});
   EXPECT_TRUE(f.data.pending.empty());
   EXPECT_TRUE(f.data.main.dirty);
-  EXPECT_FALSE(f.data.main.needs_relayout) << "press and release repaint only what changed";
+  EXPECT_TRUE(f.data.main.needs_relayout) << "the first press moves the focus there";
   EXPECT_EQ(f.data.input.last_serial, 7u);
   f.data.main.dirty = false;
+  f.data.main.needs_relayout = false;
   f.feed({te::Up{0}}, false);  // the last finger lifting needs no frame
   EXPECT_EQ(f.pending(), Strings{"1"});
   EXPECT_TRUE(f.data.main.dirty);
   EXPECT_FALSE(f.data.main.needs_relayout);
   EXPECT_TRUE(f.data.input.touch_surfaces.empty());
+  // A second tap on the focused button repaints only what changed.
+  f.data.main.dirty = false;
+  f.feed({f.down(0, 50, 50)});
+  EXPECT_TRUE(f.data.main.dirty);
+  EXPECT_FALSE(f.data.main.needs_relayout) << "press and release repaint only what changed";
+  f.feed({te::Up{0}}, false);
+  EXPECT_FALSE(f.data.main.needs_relayout);
 }
 
 TEST(Touch, EventsWaitForTheirFrame) {
@@ -158,7 +166,7 @@ TEST(Touch, ARepeatingButtonSendsAtOnceThenAfterTheDelay) {
   auto loop = platform::EventLoop::try_new();
   ASSERT_TRUE(loop);
   f.data.loop = loop->get();
-  f.data.input.repeat_delay_ms = 40;
+  f.data.repeat_delay = 40;
   f.feed({f.down(0, 150, 50)});
   EXPECT_EQ(f.pending(), Strings{"2"});
   ASSERT_TRUE(f.data.input.button_repeat);

@@ -1,9 +1,36 @@
 #include "input/keyboard/seat_keyboard.hpp"
 
+#include <cstdio>
+
+#include "event_loop/app_data.hpp"
+
 namespace ovk::input::keyboard {
 
-// Seam: keyboard handling (keymap, keys, repeat) fills these in.
-void keyboard_added(event_loop::AppData&, wl_seat*) {}
-void keyboard_removed(event_loop::AppData&, wl_seat*) {}
+void keyboard_added(event_loop::AppData& data, wl_seat* seat) {
+  // The first keyboard stays: a second seat or a repeated announcement does not replace it.
+  if (data.keyboard) return;
+  auto xkb = Xkb::create();
+  if (!xkb) {
+    std::fprintf(stderr, "[ovk] keyboard: %s — no keyboard\n", xkb.error().c_str());
+    return;
+  }
+  xkb->set_compose(xkb->compose_for_locale(compose_locale()));
+  WlKeyboardPtr k(wl_seat_get_keyboard(seat));
+  if (!k) return;
+  // Without repeat_info (before version 4) the compositor's settings are these.
+  if (wl_keyboard_get_version(k.get()) < WL_KEYBOARD_REPEAT_INFO_SINCE_VERSION) {
+    data.repeat_rate = kLegacyRepeatRate;
+    data.repeat_delay = kLegacyRepeatDelay;
+  }
+  attach_listener(data, k.get());
+  data.keyboard = KeyboardDevice{std::move(k), std::move(*xkb), false};
+}
+
+void keyboard_removed(event_loop::AppData& data, wl_seat*) {
+  // A key held on a keyboard that vanished never gets its release: its repeat ends with the keyboard.
+  data.cancel_key_repeat();
+  if (data.keyboard) data.keyboard->entered = false;
+  data.keyboard.reset();
+}
 
 }  // namespace ovk::input::keyboard

@@ -38,7 +38,7 @@ void cancel_button_repeat(event_loop::AppData& data) {
 void start_button_repeat(event_loop::AppData& data, SurfaceKey key, draw::NodeIndex node) {
   cancel_button_repeat(data);
   if (!data.loop) return;
-  const std::int32_t delay = data.input.repeat_delay_ms > 0 ? data.input.repeat_delay_ms : 500;
+  const std::int32_t delay = data.repeat_delay > 0 ? static_cast<std::int32_t>(data.repeat_delay) : 500;
   event_loop::AppData* d = &data;
   auto id = data.loop->insert_timer(
       Clock::now() + std::chrono::milliseconds(delay),

@@ -1,0 +1,118 @@
+#include "event_loop/focus.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "event_loop/app_data.hpp"
+#include "event_loop/text_editing/insert_delete.hpp"
+#include "event_loop/text_editing/utf8.hpp"
+
+namespace ovk::event_loop {
+
+void AppData::set_focus(SurfaceKey key, std::optional<draw::NodeIndex> node) {
+  SurfaceState& s = surface_mut(key);
+  const interaction::TextEdit* next = node ? text_editing::find_text_field(s, *node) : nullptr;
+  const bool was_text = s.focus && text_editing::find_text_field(s, *s.focus) != nullptr;
+  if (s.focus && s.focus != node) s.edit_buffers.erase(*s.focus);
+  // Focus staying on the same widget (a second tap on a button) needs no new layout, only the press
+  // highlight: that is what keeps repeated presses on the damage-limited repaint.
+  const bool same = s.focus == node && !next;
+  s.focus = node;
+  if (same) {
+    s.dirty = true;
+  } else {
+    text_editing::mark_for_relayout(s);
+  }
+  if (next) {
+    s.layout.cursors[*node] = text_editing::END_OFFSET;
+    s.layout.anchors[*node] = next->select_on_focus ? 0 : text_editing::END_OFFSET;
+  }
+  if (next) {
+    activate_text_input(next->password);
+    if (!was_text) {
+      view_flag = true;
+      overlays_flag = true;
+    }
+  } else if (was_text) {
+    if (TextInputPtr t = std::move(text_input)) {
+      zwp_text_input_v3_disable(t.get());
+      zwp_text_input_v3_commit(t.get());
+    }
+    view_flag = true;
+    overlays_flag = true;
+  }
+}
+
+void AppData::activate_text_input(bool password) {
+  text_input_password = password;
+  const std::uint32_t hint = password ? kPasswordHint : 0;
+  const std::uint32_t purpose = password ? kPasswordPurpose : 0;
+  if (!globals.text_input_manager) {
+    std::fputs(
+        "ovk: activate_text_input: no text_input_manager (compositor did not advertise "
+        "zwp_text_input_manager_v3)\n",
+        stderr);
+    return;
+  }
+  if (text_input) {
+    zwp_text_input_v3_set_content_type(text_input.get(), hint, purpose);
+    zwp_text_input_v3_commit(text_input.get());
+    return;
+  }
+  if (globals.seats.empty()) {
+    std::fputs("ovk: activate_text_input: no seat available\n", stderr);
+    return;
+  }
+  TextInputPtr t(zwp_text_input_manager_v3_get_text_input(globals.text_input_manager.get(),
+                                                          globals.seats.front().seat.get()));
+  zwp_text_input_v3_enable(t.get());
+  zwp_text_input_v3_set_content_type(t.get(), hint, purpose);
+  zwp_text_input_v3_commit(t.get());
+  text_input = std::move(t);
+}
+
+namespace {
+
+std::optional<draw::NodeIndex> keyed_node(const SurfaceState& s, const char* key) {
+  for (const draw::WidgetRecord& r : s.layout.records) {
+    if (r.key && std::strcmp(*r.key, key) == 0) return r.node;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void honour_focus_request(AppData& data) {
+  std::optional<const char*> key = data.app->focus_request();
+  if (!key) key = std::exchange(data.pending_focus, std::nullopt);
+  if (!key || !*key) return;
+  if (auto node = keyed_node(data.main, *key)) {
+    data.set_focus(SurfaceKey::main(), node);
+    text_editing::mark_for_relayout(data.main);
+    return;
+  }
+  for (auto& [id, s] : data.overlays) {
+    if (auto node = keyed_node(s, *key)) {
+      data.set_focus(SurfaceKey::overlay(id), node);
+      text_editing::mark_for_relayout(data.surface_mut(SurfaceKey::overlay(id)));
+      return;
+    }
+  }
+  data.pending_focus = key;
+  data.view_flag = true;
+  text_editing::mark_for_relayout(data.main);
+}
+
+bool dismiss_anchored_overlays(AppData& data) {
+  if (data.overlays.empty()) return false;
+  std::vector<OverlaySpec> specs = data.app->overlays();
+  bool anchored = false;
+  for (const OverlaySpec& spec : specs) anchored = anchored || spec.anchor_widget.has_value();
+  if (!anchored) return false;
+  for (OverlaySpec& spec : specs) {
+    if (spec.anchor_widget && spec.dismiss) data.pending.push_back(std::move(*spec.dismiss));
+  }
+  return true;
+}
+
+}  // namespace ovk::event_loop

@@ -1,0 +1,31 @@
+#pragma once
+// Keyboard focus of a surface's widgets, the text-input object it drives, and the loop's focus request.
+// The operations are members of AppData (`set_focus`, `activate_text_input`); this header holds what the
+// loop state keeps for them and the steps the loop turn and the Escape key call.
+#include <memory>
+#include <optional>
+
+#include "ovk/message.hpp"
+#include "text-input-unstable-v3-client-protocol.h"
+
+namespace ovk::event_loop {
+
+struct AppData;
+
+struct TextInputDeleter {
+  void operator()(zwp_text_input_v3* t) const { zwp_text_input_v3_destroy(t); }
+};
+using TextInputPtr = std::unique_ptr<zwp_text_input_v3, TextInputDeleter>;
+
+// zwp_text_input_v3 content hint and purpose of a field.
+inline constexpr std::uint32_t kPasswordHint = 192;  // hidden_text + sensitive_data
+inline constexpr std::uint32_t kPasswordPurpose = 8;
+
+// Step 19 of a loop turn: gives focus to the widget the application (or an earlier turn) asks for.
+void honour_focus_request(AppData& data);
+
+// Escape's first step: when overlay surfaces exist and at least one declared overlay hangs from a widget,
+// queues the dismiss message of every such overlay, in declaration order. False when Escape goes on.
+bool dismiss_anchored_overlays(AppData& data);
+
+}  // namespace ovk::event_loop

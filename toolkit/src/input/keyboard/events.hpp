@@ -1,0 +1,47 @@
+#pragma once
+// The seat's keyboard: its wl_keyboard with the xkb objects, and the handling of its events, which turn key
+// codes into KeyInputs for key repeat and key handling.
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "input/keyboard/keymap.hpp"
+
+namespace ovk::event_loop {
+struct AppData;
+}
+
+namespace ovk::input::keyboard {
+
+struct WlKeyboardDeleter {
+  void operator()(wl_keyboard* k) const;  // release from version 3 on, else destroy
+};
+using WlKeyboardPtr = std::unique_ptr<wl_keyboard, WlKeyboardDeleter>;
+
+struct KeyboardDevice {
+  WlKeyboardPtr keyboard;  // null in tests
+  Xkb xkb;
+  bool entered = false;  // one of our surfaces has keyboard focus
+};
+
+// wl_keyboard keymap format "xkb_v1".
+inline constexpr std::uint32_t kKeymapFormatXkbV1 = 1;
+// Before version 4 there is no repeat_info: these are used instead.
+inline constexpr std::uint32_t kLegacyRepeatRate = 200;
+inline constexpr std::uint32_t kLegacyRepeatDelay = 200;
+
+void attach_listener(event_loop::AppData& data, wl_keyboard* keyboard);
+
+// The events, on the loop state. `on_keymap` owns and closes `fd`.
+void on_keymap(event_loop::AppData& data, std::uint32_t format, int fd, std::uint32_t size);
+void on_keymap_text(event_loop::AppData& data, std::string_view text);
+void on_enter(event_loop::AppData& data, wl_surface* surface);
+void on_leave(event_loop::AppData& data);
+void on_modifiers(event_loop::AppData& data, std::uint32_t depressed, std::uint32_t latched,
+                  std::uint32_t locked, std::uint32_t group);
+void on_key(event_loop::AppData& data, std::uint32_t time, std::uint32_t key, std::uint32_t state);
+void on_repeat_info(event_loop::AppData& data, std::int32_t rate, std::int32_t delay);
+
+}  // namespace ovk::input::keyboard

@@ -1,0 +1,54 @@
+#include "input/keyboard/shortcuts.hpp"
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "event_loop/app_data.hpp"
+#include "event_loop/text_editing/cursor.hpp"
+#include "input/keyboard/text_keys.hpp"
+
+namespace ovk::input::keyboard {
+
+bool is_shortcut_key(std::uint32_t k) {
+  switch (k) {
+    case XKB_KEY_a:
+    case XKB_KEY_A:
+    case XKB_KEY_c:
+    case XKB_KEY_C:
+    case XKB_KEY_v:
+    case XKB_KEY_V:
+    case XKB_KEY_x:
+    case XKB_KEY_X:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void run_shortcut(event_loop::AppData& data, SurfaceKey key, std::uint32_t k) {
+  if (!focused_is_text_field(data, key)) return;
+  switch (k) {
+    case XKB_KEY_a:
+    case XKB_KEY_A:
+      event_loop::text_editing::select_all(data, key);
+      break;
+    case XKB_KEY_c:
+    case XKB_KEY_C:
+      if (auto selected = data.selected_text(key)) {
+        data.clipboard_text = std::move(*selected);
+        data.offer_clipboard();
+      }
+      break;
+    case XKB_KEY_x:
+    case XKB_KEY_X:
+      data.cut_selection(key);
+      break;
+    case XKB_KEY_v:
+    case XKB_KEY_V:
+      if (!data.clipboard_text.empty()) data.insert_text(key, std::string(data.clipboard_text));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace ovk::input::keyboard

@@ -1,0 +1,63 @@
+#include "input/repeat/key.hpp"
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
+
+#include "event_loop/app_data.hpp"
+
+namespace ovk::input::repeat {
+
+RepeatTiming repeat_timing(std::uint32_t rate, std::uint32_t delay) {
+  using std::chrono::milliseconds;
+  const milliseconds interval =
+      rate == 0 ? milliseconds(33) : milliseconds(std::max<std::uint32_t>(1, 1000 / rate));
+  return RepeatTiming{delay == 0 ? milliseconds(500) : milliseconds(delay), interval};
+}
+
+bool never_repeats(std::uint32_t keysym) {
+  return keysym == XKB_KEY_Tab || keysym == XKB_KEY_ISO_Left_Tab || keysym == XKB_KEY_Escape;
+}
+
+}  // namespace ovk::input::repeat
+
+namespace ovk::event_loop {
+
+void AppData::cancel_key_repeat() {
+  auto running = std::exchange(key_repeat, std::nullopt);
+  if (running && loop) loop->remove(running->timer);
+}
+
+void AppData::key_pressed_repeating(const KeyInput& input) {
+  cancel_key_repeat();
+  const SurfaceKey target = keyboard_focus;
+  handle_key(target, input);
+  if (input::repeat::never_repeats(input.keysym) || repeat_disabled || !loop) return;
+  const auto timing = input::repeat::repeat_timing(repeat_rate, repeat_delay);
+  AppData* self = this;
+  auto timer =
+      loop->insert_timer(platform::Clock::now() + timing.delay,
+                         [self, key = input, target, interval = timing.interval](
+                             platform::Clock::time_point now) -> std::optional<platform::Clock::time_point> {
+                           // The overlay that had focus when the key went down is gone: the repeat ends
+                           // there.
+                           if (!self->has_surface(target)) {
+                             self->key_repeat.reset();
+                             return std::nullopt;
+                           }
+                           self->handle_key(target, KeyInput(key));
+                           return now + interval;
+                         });
+  if (timer) key_repeat = input::repeat::KeyRepeat{input, *timer};
+}
+
+void AppData::key_repeated(const KeyInput& input) {
+  cancel_key_repeat();
+  handle_key(keyboard_focus, input);
+}
+
+void AppData::key_released(const KeyInput& input) {
+  if (key_repeat && key_repeat->key.keysym == input.keysym) cancel_key_repeat();
+}
+
+}  // namespace ovk::event_loop

@@ -1,0 +1,436 @@
+// Text field editing: insertion and deletion over the selection and multibyte text, caret keys over
+// wrapped lines, word selection by pointing, the double-tap test and the clipboard shortcuts.
+#include <gtest/gtest.h>
+
+#include "event_loop/text_editing/cursor.hpp"
+#include "event_loop/text_editing/insert_delete.hpp"
+#include "event_loop/text_editing/selection.hpp"
+#include "event_loop/text_editing/utf8.hpp"
+#include "key_fixture.hpp"
+
+namespace ovk {
+namespace {
+
+using event_loop::text_editing::END_OFFSET;
+using test::KeyFixture;
+using test::texts;
+using K = SurfaceKey;
+
+enum class Op { Insert, Type, Backspace, Delete };
+
+struct EditCase {
+  const char* name;
+  const char* text;
+  std::optional<std::uint64_t> caret;
+  std::optional<std::uint64_t> anchor;
+  Op op;
+  const char* arg;                  // inserted or typed text
+  std::optional<std::string> want;  // none: nothing changed, nothing queued
+  std::uint64_t want_caret;
+};
+
+class Editing : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(Editing, ChangesTextCaretAndQueuesOneChange) {
+  const EditCase& c = GetParam();
+  KeyFixture f;
+  f.focus_field(c.text, c.caret, c.anchor);
+  switch (c.op) {
+    case Op::Insert:
+      f.data.insert_text(K::main(), c.arg);
+      break;
+    case Op::Type:
+      f.key('x', std::string(c.arg));
+      break;
+    case Op::Backspace:
+      f.key(XKB_KEY_BackSpace);
+      break;
+    case Op::Delete:
+      f.key(XKB_KEY_Delete);
+      break;
+  }
+  if (!c.want) {
+    EXPECT_EQ(f.text_of(), "<no buffer>");
+    EXPECT_TRUE(f.data.pending.empty());
+    EXPECT_EQ(f.caret(), c.caret);
+    return;
+  }
+  EXPECT_EQ(f.text_of(), *c.want);
+  EXPECT_EQ(f.caret(), c.want_caret);
+  EXPECT_EQ(f.anchor(), c.want_caret);
+  EXPECT_EQ(texts(f.data.pending), std::vector<std::string>{"changed:" + *c.want});
+  EXPECT_TRUE(f.main().dirty);
+  EXPECT_TRUE(f.main().needs_relayout);
+}
+
+constexpr auto none = std::nullopt;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Editing,
+    ::testing::Values(
+        EditCase{"insert_middle", "hello world", 5, 5, Op::Insert, ",", "hello, world", 6},
+        EditCase{"insert_over_selection", "hello world", 5, 0, Op::Insert, "bye", "bye world", 3},
+        EditCase{"insert_start", "ab", 0, none, Op::Insert, "X", "Xab", 1},
+        EditCase{"insert_without_caret_goes_to_end", "ab", none, none, Op::Insert, "X", "abX", 3},
+        EditCase{"insert_at_end_offset", "ab", END_OFFSET, END_OFFSET, Op::Insert, "X", "abX", 3},
+        EditCase{"insert_multibyte_middle", "ab", 1, 1, Op::Insert, "ž", "ažb", 3},
+        EditCase{"caret_inside_a_character_moves_to_its_start", "é", 1, 1, Op::Insert, "x", "xé", 1},
+        EditCase{"empty_insertion_still_deletes_the_selection", "abc", 1, 3, Op::Insert, "", "a", 1},
+        EditCase{"typed_text", "ab", 1, 1, Op::Type, "€", "a€b", 4},
+        EditCase{"typed_delete_char_inserts_nothing", "ab", 1, 1, Op::Type, "\x7f", none, 0},
+        EditCase{"typed_text_with_tab_inserts_nothing", "ab", 1, 1, Op::Type, "a\tb", none, 0},
+        EditCase{"typed_c1_control_inserts_nothing", "ab", 1, 1, Op::Type, "\u0085", none, 0},
+        EditCase{"backspace_at_start", "abc", 0, 0, Op::Backspace, "", none, 0},
+        EditCase{"backspace_middle", "abc", 2, 2, Op::Backspace, "", "ac", 1},
+        EditCase{"backspace_two_byte_character", "aéb", 3, 3, Op::Backspace, "", "ab", 1},
+        EditCase{"backspace_without_caret_removes_last", "abé", none, none, Op::Backspace, "", "ab", 2},
+        EditCase{"backspace_removes_only_the_selection", "abcd", 3, 1, Op::Backspace, "", "ad", 1},
+        EditCase{"delete_at_end", "abc", 3, 3, Op::Delete, "", none, 0},
+        EditCase{"delete_without_caret_is_at_end", "abc", none, none, Op::Delete, "", none, 0},
+        EditCase{"delete_start", "abc", 0, 0, Op::Delete, "", "bc", 0},
+        EditCase{"delete_multibyte", "éa", 0, 0, Op::Delete, "", "a", 0},
+        EditCase{"delete_selection", "abcd", 1, 3, Op::Delete, "", "ad", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Editing, NothingWithoutAFocusedTextField) {
+  KeyFixture f;
+  f.main().layout.records.push_back(KeyFixture::button(1, "press"));
+  f.main().focus = 1;
+  f.data.insert_text(K::main(), "x");
+  f.key(XKB_KEY_BackSpace);
+  f.key('x', "x");
+  EXPECT_TRUE(f.main().edit_buffers.empty());
+  EXPECT_TRUE(f.data.pending.empty());
+  EXPECT_FALSE(f.data.delete_selection(K::main()));
+}
+
+TEST(Editing, DeleteSelectionWithoutSelectionLeavesTheBuffer) {
+  KeyFixture f;
+  f.focus_field("abcdef", 3, 3);
+  f.main().edit_buffers[1] = "abcdef";
+  EXPECT_FALSE(f.data.delete_selection(K::main()));
+  EXPECT_EQ(f.text_of(), "abcdef");
+  EXPECT_FALSE(f.data.selected_text(K::main()));
+  f.main().layout.anchors[1] = END_OFFSET;
+  EXPECT_EQ(f.data.selected_text(K::main()), "def");
+}
+
+TEST(Editing, SelectOnFocusFieldReplacesEverythingAndKeepsTheCaretAtTheEnd) {
+  KeyFixture f;
+  draw::WidgetRecord r = KeyFixture::field(1, "search");
+  std::get<interaction::TextEdit>(r.interaction.value).select_on_focus = true;
+  f.main().layout.records.push_back(r);
+  f.data.set_focus(K::main(), 1);
+  EXPECT_EQ(f.caret(), END_OFFSET);
+  EXPECT_EQ(f.anchor(), 0u);
+  f.key('q', "q");
+  EXPECT_EQ(f.text_of(), "q");
+  f.key('w', "w");
+  EXPECT_EQ(f.text_of(), "qw");
+  EXPECT_EQ(f.caret(), END_OFFSET);
+  EXPECT_EQ(f.anchor(), END_OFFSET);
+  f.key(XKB_KEY_BackSpace);
+  EXPECT_EQ(f.text_of(), "q");
+  EXPECT_EQ(f.caret(), END_OFFSET);
+}
+
+// --- caret keys ---------------------------------------------------------------------------------------
+
+struct CaretCase {
+  const char* name;
+  const char* text;
+  bool multiline;
+  std::optional<std::uint64_t> caret;
+  std::optional<std::uint64_t> anchor;
+  std::uint32_t key;
+  bool shift;
+  std::uint64_t want_caret;
+  std::uint64_t want_anchor;
+};
+
+class CaretKeys : public ::testing::TestWithParam<CaretCase> {};
+
+TEST_P(CaretKeys, MoveCaretAndAnchor) {
+  const CaretCase& c = GetParam();
+  KeyFixture f;
+  f.focus_field(c.text, c.caret, c.anchor, c.multiline);
+  f.data.shift = c.shift;
+  f.key(c.key);
+  EXPECT_EQ(f.caret(), c.want_caret);
+  EXPECT_EQ(f.anchor(), c.want_anchor);
+  EXPECT_TRUE(f.data.pending.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaretKeys,
+    ::testing::Values(
+        CaretCase{"left_collapses_to_selection_start", "abcdef", false, 4, 1, XKB_KEY_Left, false, 1, 1},
+        CaretCase{"right_collapses_to_selection_end", "abcdef", false, 1, 4, XKB_KEY_Right, false, 4, 4},
+        CaretCase{"shift_left_keeps_anchor", "abcdef", false, 5, 5, XKB_KEY_Left, true, 4, 5},
+        CaretCase{"left_after_shift_left_collapses", "abcdef", false, 4, 5, XKB_KEY_Left, false, 4, 4},
+        CaretCase{"left_over_two_bytes", "aé", false, 3, 3, XKB_KEY_Left, false, 1, 1},
+        CaretCase{"right_over_two_bytes", "éa", false, 0, 0, XKB_KEY_Right, false, 2, 2},
+        CaretCase{"shift_right_extends", "abc", false, 1, 1, XKB_KEY_Right, true, 2, 1},
+        CaretCase{"left_at_start_stays", "abc", false, 0, 0, XKB_KEY_Left, false, 0, 0},
+        CaretCase{"right_at_end_stays", "abc", false, 3, 3, XKB_KEY_Right, false, 3, 3},
+        CaretCase{"home_single_line", "abc def", false, 5, 5, XKB_KEY_Home, false, 0, 0},
+        CaretCase{"end_single_line", "abc def", false, 1, 1, XKB_KEY_End, false, 7, 7},
+        CaretCase{"home_multiline_unpainted", "ab\ncd", true, 4, 4, XKB_KEY_Home, false, 3, 3},
+        CaretCase{"end_multiline_unpainted", "ab\ncd", true, 4, 4, XKB_KEY_End, false, 5, 5},
+        CaretCase{"end_first_line_stops_at_newline", "ab\ncd", true, 0, 0, XKB_KEY_End, false, 2, 2},
+        CaretCase{"shift_home_keeps_anchor", "ab\ncd", true, 5, 5, XKB_KEY_Home, true, 3, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Hand-made wrapped lines of "hello world foo": "hello " | "world " | "foo", ten pixels a character.
+std::vector<event_loop::text_editing::WrappedLine> wrapped(
+    render::Canvas&, const event_loop::text_editing::TextFieldSnapshot& s) {
+  EXPECT_EQ(s.text, "hello world foo");
+  std::vector<event_loop::text_editing::WrappedLine> lines;
+  for (auto [start, end] : {std::pair{0, 6}, {6, 12}, {12, 15}}) {
+    event_loop::text_editing::WrappedLine l{
+        static_cast<std::size_t>(start), static_cast<std::size_t>(end), {}};
+    for (int p = start; p <= end; ++p) l.stops.emplace_back(p, 10.0f * static_cast<float>(p - start));
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::uint64_t caret;
+  std::uint32_t key;
+  bool shift;
+  std::uint64_t want_caret;
+  std::uint64_t want_anchor;
+  bool navigates_list;
+};
+
+class WrappedLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(WrappedLines, MoveOverTheLinesOfTheFieldPainter) {
+  const LineCase& c = GetParam();
+  KeyFixture f;
+  f.focus_field("hello world foo", c.caret, c.caret, true);
+  f.main().canvas.emplace(render::SoftwareCanvas(4, 4));
+  f.data.text_metrics.lines = wrapped;
+  // A list beside the field, to see where Up and Down go when the caret cannot move.
+  f.main().layout.records.push_back(KeyFixture::list_item(7, "item"));
+  f.main().layout.scroll_regions.push_back(draw::ScrollRegion{Rect{0, 0, 100, 100}, 6});
+  f.main().layout.nav_items[6] = {draw::NavItem{7, 0, 20}};
+  f.data.shift = c.shift;
+  f.key(c.key);
+  EXPECT_EQ(f.caret(), c.want_caret);
+  EXPECT_EQ(f.anchor(), c.want_anchor);
+  EXPECT_EQ(f.main().hovered.has_value(), c.navigates_list);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrappedLines,
+    ::testing::Values(LineCase{"up_keeps_column", 14, XKB_KEY_Up, false, 8, 8, false},
+                      LineCase{"down_keeps_column", 8, XKB_KEY_Down, false, 14, 14, false},
+                      LineCase{"down_to_a_shorter_line", 11, XKB_KEY_Down, false, 15, 15, false},
+                      LineCase{"shift_up_keeps_anchor", 8, XKB_KEY_Up, true, 2, 8, false},
+                      LineCase{"up_on_first_line_navigates", 3, XKB_KEY_Up, false, 3, 3, true},
+                      LineCase{"down_on_last_line_navigates", 13, XKB_KEY_Down, false, 13, 13, true},
+                      LineCase{"home_of_a_wrapped_line", 9, XKB_KEY_Home, false, 6, 6, false},
+                      LineCase{"end_of_a_wrapped_line", 7, XKB_KEY_End, false, 12, 12, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WrappedLines, PasswordAndSingleLineFieldsGoToTheList) {
+  for (bool password : {true, false}) {
+    KeyFixture f;
+    f.focus_field("ab\ncd", 4, 4, !password);
+    if (password)
+      std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).password = true;
+    if (!password)
+      std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).multiline_view = false;
+    f.main().canvas.emplace(render::SoftwareCanvas(4, 4));
+    f.main().layout.scroll_regions.push_back(draw::ScrollRegion{Rect{0, 0, 100, 100}, 6});
+    f.main().layout.nav_items[6] = {draw::NavItem{7, 0, 20}};
+    f.key(XKB_KEY_Up);
+    EXPECT_EQ(f.caret(), 4u);
+    EXPECT_EQ(f.main().hovered, 7u);
+  }
+}
+
+TEST(WrappedLines, HardLinesWithoutThePainter) {
+  KeyFixture f;
+  f.focus_field("abc\nx\nlonger", 2, 2, true);
+  f.main().canvas.emplace(render::SoftwareCanvas(4, 4));
+  f.key(XKB_KEY_Down);
+  EXPECT_EQ(f.caret(), 5u);  // "x" is shorter: its end
+  f.key(XKB_KEY_Down);
+  EXPECT_EQ(f.caret(), 7u);
+  f.key(XKB_KEY_Up);
+  f.key(XKB_KEY_Up);
+  EXPECT_EQ(f.caret(), 1u);
+}
+
+// --- pointing -----------------------------------------------------------------------------------------
+
+struct WordCase {
+  const char* text;
+  std::size_t offset;
+  std::size_t start;
+  std::size_t end;
+};
+
+TEST(WordBounds, Table) {
+  const WordCase cases[] = {
+      {"foo_bar baz", 2, 0, 7},
+      {"foo_bar baz", 7, 0, 7},
+      {"foo_bar baz", 8, 8, 11},
+      {"a  b", 2, 2, 2},
+      {"", 0, 0, 0},
+      {"žťů x", 2, 0, 6},
+      {"ab12 x", 99, 5, 6},
+      {"a, b", 2, 2, 2},
+      {"αβγ.δ", 2, 0, 6},
+  };
+  for (const WordCase& c : cases) {
+    EXPECT_EQ(event_loop::text_editing::word_bounds_at(c.text, c.offset), std::pair(c.start, c.end))
+        << c.text << " @" << c.offset;
+  }
+}
+
+
+struct PointFixture : KeyFixture {
+  PointFixture() {
+    focus_field("foo_bar baz", 1, 1);
+    main().canvas.emplace(render::SoftwareCanvas(4, 4));
+    // One character every ten pixels.
+    data.text_metrics.hit_test = [](render::Canvas&, const event_loop::text_editing::TextFieldSnapshot& s,
+                                    float x, float) { return std::min(s.text.size(), std::size_t(x / 10)); };
+  }
+};
+
+TEST(Pointing, PlaceSelectWordAndExtend) {
+  PointFixture f;
+  f.data.place_caret_at(K::main(), 1, 30, 5);
+  EXPECT_EQ(f.caret(), 3u);
+  EXPECT_EQ(f.anchor(), 3u);
+  f.data.extend_selection_to(K::main(), 1, 100, 5);
+  EXPECT_EQ(f.caret(), 10u);
+  EXPECT_EQ(f.anchor(), 3u);
+  f.data.select_word_at(K::main(), 1, 95, 5);
+  EXPECT_EQ(f.anchor(), 8u);
+  EXPECT_EQ(f.caret(), 11u);
+  EXPECT_EQ(f.data.selected_text(K::main()), "baz");
+}
+
+TEST(Pointing, NothingForPinnedFieldsUnpaintedSurfacesOrOtherWidgets) {
+  {
+    PointFixture f;
+    std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).select_on_focus = true;
+    f.data.place_caret_at(K::main(), 1, 30, 5);
+    EXPECT_EQ(f.caret(), 1u);
+  }
+  {
+    PointFixture f;
+    f.main().canvas.reset();
+    f.data.select_word_at(K::main(), 1, 30, 5);
+    EXPECT_EQ(f.caret(), 1u);
+  }
+  {
+    PointFixture f;
+    f.main().layout.records.push_back(KeyFixture::button(2, "b"));
+    f.data.place_caret_at(K::main(), 2, 30, 5);
+    f.data.place_caret_at(K::main(), 9, 30, 5);
+    EXPECT_FALSE(f.main().layout.cursors.contains(2));
+    EXPECT_FALSE(f.main().layout.cursors.contains(9));
+  }
+}
+
+TEST(Snapshot, CurrentTextAndFlags) {
+  KeyFixture f;
+  f.focus_field("view text", 4, std::nullopt, true);
+  f.main().edit_buffers[1] = "edited";
+  auto snap = f.data.text_field_snapshot(K::main(), 1);
+  ASSERT_TRUE(snap);
+  EXPECT_EQ(snap->text, "edited");
+  EXPECT_TRUE(snap->multiline);
+  EXPECT_EQ(snap->caret, 4u);
+  EXPECT_FALSE(snap->anchor);
+  EXPECT_EQ(snap->rect, (Rect{0, 0, 200, 40}));
+  EXPECT_FALSE(f.data.text_field_snapshot(K::main(), 2));
+}
+
+// --- shortcuts ----------------------------------------------------------------------------------------
+
+TEST(Shortcuts, SelectAllCopyCutPaste) {
+  KeyFixture f;
+  f.focus_field("aébcd", 2, 2);
+  f.data.ctrl = true;
+  f.key(XKB_KEY_a);
+  EXPECT_EQ(f.anchor(), 0u);
+  EXPECT_EQ(f.caret(), 6u);
+  EXPECT_TRUE(f.data.pending.empty());
+
+  f.main().layout.cursors[1] = 3;
+  f.main().layout.anchors[1] = 1;
+  f.key(XKB_KEY_C);
+  EXPECT_EQ(f.data.clipboard_text, "é");
+  EXPECT_EQ(f.text_of(), "<no buffer>");
+
+  f.main().layout.cursors[1] = 4;
+  f.main().layout.anchors[1] = 6;
+  f.key(XKB_KEY_x);
+  EXPECT_EQ(f.data.clipboard_text, "cd");
+  EXPECT_EQ(f.text_of(), "aéb");
+  EXPECT_EQ(texts(f.data.pending), std::vector<std::string>{"changed:aéb"});
+
+  f.main().layout.cursors[1] = 0;
+  f.main().layout.anchors[1] = 0;
+  f.key(XKB_KEY_v);
+  EXPECT_EQ(f.text_of(), "cdaéb");
+  EXPECT_EQ(f.caret(), 2u);
+}
+
+TEST(Shortcuts, NoSelectionOrEmptyClipboardChangesNothing) {
+  KeyFixture f;
+  f.focus_field("abc", 1, 1);
+  f.data.clipboard_text = "kept";
+  f.data.ctrl = true;
+  f.key(XKB_KEY_c);
+  f.key(XKB_KEY_x);
+  EXPECT_EQ(f.data.clipboard_text, "kept");
+  f.data.clipboard_text.clear();
+  f.key(XKB_KEY_v);
+  EXPECT_EQ(f.text_of(), "<no buffer>");
+  EXPECT_TRUE(f.data.pending.empty());
+  EXPECT_TRUE(f.app->asked.empty());
+}
+
+TEST(Shortcuts, OtherCtrlLettersOnlyAskTheApplication) {
+  KeyFixture f;
+  f.focus_field("abc", 1, 1);
+  f.data.ctrl = true;
+  f.key(XKB_KEY_z, "z");
+  EXPECT_EQ(f.text_of(), "<no buffer>");
+  EXPECT_EQ(f.app->asked, std::vector<std::uint32_t>{XKB_KEY_z});
+}
+
+TEST(Shortcuts, NothingOnOtherWidgets) {
+  KeyFixture f;
+  f.main().layout.records.push_back(KeyFixture::button(1, "b"));
+  f.main().focus = 1;
+  f.data.clipboard_text = "x";
+  f.data.ctrl = true;
+  f.key(XKB_KEY_v);
+  f.key(XKB_KEY_a);
+  EXPECT_TRUE(f.main().edit_buffers.empty());
+  EXPECT_TRUE(f.main().layout.cursors.empty());
+  EXPECT_TRUE(f.data.pending.empty());
+}
+
+TEST(EditBuffers, EmptiedOnEverySurface) {
+  KeyFixture f;
+  f.main().edit_buffers[1] = "a";
+  f.data.overlays.emplace(3, event_loop::SurfaceState{});
+  f.data.overlays[3].edit_buffers[2] = "b";
+  f.data.clear_edit_buffers();
+  EXPECT_TRUE(f.main().edit_buffers.empty());
+  EXPECT_TRUE(f.data.overlays[3].edit_buffers.empty());
+}
+
+}  // namespace
+}  // namespace ovk
