@@ -150,6 +150,21 @@ TEST_F(WidgetTextTest, PaintAlignsLinesWithAFourPixelInset) {
   }
 }
 
+TEST_F(WidgetTextTest, WrappedEndAlignedLinesKeepTheInsetOnlyWhenThereIsRoom) {
+  element::Text t;
+  t.text = "wide it";
+  t.color = kBlack;
+  t.wrap = true;
+  t.align = TextAlign::End;
+  const float rect_w = w("wide");  // the first line fills the rectangle exactly; "it" goes to the next
+  widget::text::paint(t, canvas, Rect{100, 0, rect_w, 200});
+  const auto m = widget::text::line_metrics(canvas, 16);
+  const Ink first = ink(canvas, 0, int(m.line_height));
+  const Ink second = ink(canvas, int(m.line_height) + 1, int(2 * m.line_height));
+  EXPECT_NEAR(first.left, 100, 2) << "a full line starts at the rectangle's x";
+  EXPECT_NEAR(second.right, 100 + rect_w - 4, 3) << "a shorter line ends 4 px before the edge";
+}
+
 TEST_F(WidgetTextTest, PaintDrawsWholeTextWhenItFitsExactlyOrTheRectangleIsEmpty) {
   element::Text t;
   t.text = "Exactly";
