@@ -1,5 +1,8 @@
 #include "draw/leaf.hpp"
 
+#include <type_traits>
+#include <variant>
+
 #include "draw/leaf/painters.hpp"
 #include "widget/rich_text.hpp"
 #include "widget/text.hpp"

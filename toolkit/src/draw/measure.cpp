@@ -1,7 +1,10 @@
 // Intrinsic sizes of every element kind for an available width; containers measure their children.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
+#include <string>
+#include <variant>
 
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"

@@ -2,6 +2,7 @@
 // Fills and surfaces drawn from theme paints, and narrowing the clip to a part of a widget. The software
 // canvas has no gradients and no shadows: it fills a gradient with its first stop and skips shadows.
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
