@@ -1,6 +1,10 @@
 #include "ovk/widget/icon.hpp"
 
+#include <memory>
 #include <utility>
+
+#include "ovk/theme/assets.hpp"
+#include "ovk/theme/palette.hpp"
 
 namespace ovk::widget::icon {
 
@@ -18,6 +22,20 @@ element::Button catalogue_icon_button(std::string_view name, std::string fallbac
   b.repeat = false;
   b.style = ButtonStyle::Text;
   return b;
+}
+
+std::optional<ImageRef> theme_icon(std::string_view name, std::uint32_t px) {
+  const ImageRef icon = theme::assets::catalogue_icon(name, px);
+  if (!icon) return std::nullopt;
+  auto tinted = std::make_shared<Image>();
+  tinted->width = icon->width;
+  tinted->height = icon->height;
+  tinted->rgba = theme::assets::tint_mask(icon->rgba, theme::palette().icon);
+  return ImageRef(std::move(tinted));
+}
+
+element::Button catalogue_icon_button(std::string_view name, std::string fallback) {
+  return catalogue_icon_button(name, std::move(fallback), IconLookup(theme_icon));
 }
 
 }  // namespace ovk::widget::icon

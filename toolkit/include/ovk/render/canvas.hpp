@@ -17,6 +17,7 @@
 #include "ovk/font_handle.hpp"
 #include "ovk/geometry.hpp"
 #include "ovk/render/font_registry.hpp"
+#include "ovk/render/length.hpp"
 #include "ovk/render/software_canvas.hpp"
 
 namespace ovk::render {
@@ -137,5 +138,10 @@ class Canvas {
  private:
   Backend backend_;
 };
+
+// Lengths resolve against a canvas's size, viewport override and device scale.
+[[nodiscard]] inline LengthContext length_context(const Canvas& c) {
+  return LengthContext{float(c.width()), float(c.height()), c.viewport_override(), c.device_scale()};
+}
 
 }  // namespace ovk::render

@@ -1,0 +1,44 @@
+#pragma once
+// Rich text: a word-wrapped string with hard line breaks in which byte ranges are links, drawn in a link
+// colour with an underline; each piece of a link on a line is a pressable area.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ovk/element.hpp"
+#include "ovk/render/canvas.hpp"
+
+namespace ovk::widget::rich_text {
+
+// One laid-out line: its words joined by single spaces, and for each character of `text` the byte offset
+// in the element's text it stands for (a joining space stands for the start of the word after it), plus
+// one final entry (the end of the line's last word).
+struct RichTextLine {
+  std::string text;
+  std::vector<std::size_t> offsets;
+  bool operator==(const RichTextLine&) const = default;
+};
+
+struct LinkRegion {
+  Rect rect;
+  Message message;
+};
+
+[[nodiscard]] std::vector<RichTextLine> layout(std::string_view text, render::Canvas& canvas,
+                                               const FontRef& font, float px, float max_width);
+// The piece of `line` whose characters stand for offsets in [start, end): its byte position in the line's
+// text and the piece; nothing when no character does.
+[[nodiscard]] std::optional<std::pair<std::size_t, std::string>> slice_range(const RichTextLine& line,
+                                                                             std::size_t start,
+                                                                             std::size_t end);
+
+[[nodiscard]] Element::Size measure(const element::RichText& t, render::Canvas& canvas,
+                                    float available_width);
+void paint(const element::RichText& t, render::Canvas& canvas, Rect rect);
+[[nodiscard]] std::vector<LinkRegion> link_regions(const element::RichText& t, render::Canvas& canvas,
+                                                   Rect rect);
+
+}  // namespace ovk::widget::rich_text
