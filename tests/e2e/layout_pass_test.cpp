@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -25,15 +24,12 @@ std::string shot_path(const std::string& name) {
   return std::string(OVK_E2E_OUT) + "/" + name + ".png";
 }
 
-// A themes directory holding a minimal `default` theme, so the real theme (not the fallback) is active.
+// A themes directory with a minimal `default` theme (the real theme is active), or an empty one (the
+// built-in fallback is).
 std::string themes_dir(bool with_default) {
-  const fs::path dir = fs::path(OVK_E2E_OUT) / (with_default ? "themes" : "no-themes");
+  if (with_default) return OVK_SOURCE_DIR "/tests/e2e/fixtures/themes";
+  const fs::path dir = fs::path(OVK_E2E_OUT) / "no-themes";
   fs::create_directories(dir);
-  if (with_default) {
-    fs::create_directories(dir / "default");
-    std::ofstream(dir / "default" / "theme.json")
-        << R"({"theme":{"id":"default","name":"Default"},"modes":{"light":{},"dark":{}}})";
-  }
   return dir.string();
 }
 
