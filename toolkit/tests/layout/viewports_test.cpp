@@ -129,3 +129,42 @@ TEST(ClipPass, KeepsRecordsThatOverlapVerticallyWhereverTheyAreAcross) {
 
 }  // namespace
 }  // namespace ovk::layout_test
+
+namespace ovk::layout_test {
+namespace {
+
+TEST(ScrollPass, AColumnGivesAVerticalScrollTheLeftoverHeight) {
+  element::Column col;
+  col.spacing = Length::px(10);
+  col.push(button(100, 40)).push(scrolled_list()).push(expanded(button(10, 10)));
+  auto c = canvas();
+  Pass pass;
+  pass.run(col, c, Rect{0, 0, 300, 250});
+  // Leftover 250 - 40 - 20 = 190, shared one to one with the expanded child.
+  ASSERT_EQ(pass.layout.scroll_regions.size(), 1u);
+  EXPECT_EQ(pass.layout.scroll_regions[0].rect, (Rect{0, 50, 300, 95}));
+  EXPECT_EQ(pass.layout.records.back().rect, (Rect{0, 155, 300, 95}));
+}
+
+TEST(StackPass, AClippedChildReplacesTheClipAndTheOldOneComesBack) {
+  element::Stack stack;
+  StackPlacement clipped;
+  clipped.h_align = HAlign::Stretch;
+  clipped.v_align = VAlign::Stretch;
+  clipped.clip = true;
+  clipped.clip_rect = {10, 10, 50, 50};
+  stack.push_placed(button(10, 10), clipped);
+  auto c = canvas();
+  for (const std::vector<Rect>& before : {std::vector<Rect>{}, std::vector<Rect>{{0, 0, 20, 20}}}) {
+    if (before.empty())
+      c.reset_clip();
+    else
+      c.set_clip(before);
+    Pass pass;
+    pass.run(stack, c, Rect{100, 100, 200, 200});
+    EXPECT_EQ(c.clip_rects(), before);
+  }
+}
+
+}  // namespace
+}  // namespace ovk::layout_test
