@@ -15,7 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bench::Process start_hello(const bench::Env& env) {
+// With a theme installed, so the fallback theme's notice does not cover the top of every surface.
+bench::Process start_hello(bench::Env env) {
+  env.emplace("OVK_THEMES_DIR", OVK_SOURCE_DIR "/tests/e2e/fixtures/themes");
   return bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
 }
 

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "ovk/app.hpp"
 #include "ovk/render/canvas.hpp"
+#include "ovk/theme/theme.hpp"
 
 namespace {
 
@@ -32,6 +34,10 @@ class Hello : public ovk::App {
   bool asked_ = false;
   // With HELLO_SUBSURFACES set, one subsurface moves right every tick and changes content every other.
   bool subsurfaces_ = std::getenv("HELLO_SUBSURFACES") != nullptr;
+  // With HELLO_LAYOUT set the main view is a laid-out tree of widgets instead of the painted scene.
+  bool layout_ = std::getenv("HELLO_LAYOUT") != nullptr;
+  // With HELLO_WINDOW set the example asks for an xdg window, which gets the toolkit's title bar.
+  bool window_ = std::getenv("HELLO_WINDOW") != nullptr;
 
   static ovk::Element fill(ovk::Color color) {
     ovk::element::CustomPaint paint;
@@ -42,6 +48,10 @@ class Hello : public ovk::App {
 
  public:
   const char* app_id() override { return "ovk-hello"; }
+  std::optional<ovk::WindowConfig> window_config() override {
+    if (!window_) return std::nullopt;
+    return ovk::WindowConfig{"ovk hello", "ovk-hello"};
+  }
 
   void on_start(ovk::MessageSender sender) override {
     std::thread([sender] {
@@ -135,9 +145,63 @@ class Hello : public ovk::App {
     return ovk::Element{};
   }
   void on_first_frame() override { std::fputs("hello: first frame\n", stderr); }
+  // A title, a row of buttons, a slider, a switch and a scrolled list, on a light page. Every size that
+  // decides a position is given explicitly, so the tests know where each widget lands: at 720 px wide the
+  // buttons sit at x = 74, 270 and 466, y = 100, each 180 × 64.
+  static ovk::Element laid_out() {
+    using namespace ovk::element;
+    Text title;
+    title.text = "ovk layout";
+    title.size = ovk::Length::px(32);
+    title.color = ovk::Color{0.1f, 0.1f, 0.15f, 1};
+    Clip title_box;
+    title_box.height = 60;
+    title_box.child = title;
+
+    Row buttons;
+    buttons.spacing = ovk::Length::px(16);
+    for (const char* label : {"One", "Two", "Three"}) {
+      Button b;
+      b.content = ovk::ButtonLabel{label};
+      b.width = ovk::Length::px(180);
+      b.height = ovk::Length::px(64);
+      b.key = label;
+      b.press = ovk::Message::of(std::string(label));
+      buttons.push(b);
+    }
+    Slider slider;
+    slider.value = 0.4f;
+    Switch toggle;
+    toggle.on = true;
+    toggle.height = ovk::Length::px(48);
+    toggle.toggle = ovk::Message::of(std::string("switch"));
+
+    Column list;
+    for (int i = 0; i < 12; ++i) {
+      ListItem item;
+      item.title = "Item " + std::to_string(i + 1);
+      item.height = ovk::Length::px(80);
+      item.press = ovk::Message::of(i);
+      list.push(item);
+    }
+    Scroll scroll;
+    scroll.child = list;
+
+    Column page;
+    page.padding = ovk::Length::px(24);
+    page.spacing = ovk::Length::px(16);
+    page.push(title_box).push(buttons).push(slider).push(toggle).push(scroll);
+    Container background;
+    background.background = std::make_shared<const ovk::theme::Paint>(
+        ovk::theme::Paint{ovk::theme::Paint::Solid{ovk::Color{0.95f, 0.95f, 0.93f, 1}}});
+    background.child = page;
+    return background;
+  }
+
   // Until the widget painters exist the whole view is one custom paint: a background, a filled rounded
   // rectangle, a stroked one, a line, a small image and a line of text in the primary font.
   ovk::Element view() override {
+    if (layout_) return laid_out();
     ovk::element::CustomPaint paint;
     paint.paint = ovk::CanvasPaintFn([](ovk::render::Canvas& c, ovk::Rect r) {
       g_paints.fetch_add(1);

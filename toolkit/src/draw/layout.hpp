@@ -1,6 +1,11 @@
 #pragma once
-// The layout and paint pass over a view tree.
+// The layout and paint pass over a view tree: one walk that gives every node its rectangle, paints it,
+// numbers the nodes in paint order and records every interactive widget.
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "draw/records.hpp"
 #include "ovk/element.hpp"
@@ -9,23 +14,40 @@
 
 namespace ovk::draw::layout {
 
-// The state of one pass; it takes the surface's layout state over and gives it back at commit.
+// The state of one pass. It takes the surface's per-node maps over (by moving them) and gives them back,
+// with the new lists, at commit.
 struct LayoutCtx {
   std::optional<NodeIndex> focus;
   std::optional<NodeIndex> hovered;
   std::optional<NodeIndex> pressed;
-  SurfaceLayout surface;  // moved in from the surface; new records replace the old at commit
-  std::vector<WidgetRecord> previous_records;
+  std::vector<WidgetRecord> records;
+  std::vector<ScrollRegion> scroll_regions;
+  std::vector<WidgetRecord> previous_records;  // read by Anchored
+  std::vector<PassiveNode> passive_nodes;
+  std::map<NodeIndex, std::uint64_t> cursors;
+  std::map<NodeIndex, std::uint64_t> anchors;
+  std::map<NodeIndex, std::pair<float, float>> scroll_offsets;
+  std::map<NodeIndex, render::Canvas> layers;
+  std::map<NodeIndex, std::vector<NavItem>> nav_items;
+  std::uint32_t disabled_depth = 0;
   bool debug_layout = false;
 
-  static LayoutCtx create(SurfaceLayout&& from, std::optional<NodeIndex> focus,
+  // Moves the five maps out of `from` (leaving them empty) and copies its records as the previous ones.
+  static LayoutCtx create(SurfaceLayout& from, std::optional<NodeIndex> focus,
                           std::optional<NodeIndex> hovered, std::optional<NodeIndex> pressed,
                           bool debug_layout);
-  // Gives the surface its layout state back, with this pass's records and the as-painted states.
-  void commit(SurfaceLayout& into) &&;
+  // Writes the tracked nodes as painted, replaces the surface's lists with this pass's and moves the
+  // maps back.
+  void commit(SurfaceLayout& into, std::optional<NodeIndex> focus, std::optional<NodeIndex> hovered,
+              std::optional<NodeIndex> pressed) &&;
 };
 
-// Lays `element` out in `rect` and paints it, appending records in paint order.
-void paint_element(const Element& element, render::Canvas& canvas, Rect rect, LayoutCtx& ctx);
+// Lays `element` out in `rect` and paints it, numbering its nodes from `start`. Returns the first node
+// index after the element's subtree.
+NodeIndex paint_element(const Element& element, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
+                        NodeIndex start);
+
+// Outlines every record's rectangle in red, for OVK_DEBUG_LAYOUT.
+void draw_debug_outlines(render::Canvas& canvas, const std::vector<WidgetRecord>& records);
 
 }  // namespace ovk::draw::layout

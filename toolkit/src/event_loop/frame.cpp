@@ -6,7 +6,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "draw/damage.hpp"
 #include "draw/layout.hpp"
+#include "draw/software.hpp"
 #include "ovk/render/saturate.hpp"
 #include "ovk/render/software_canvas.hpp"
 
@@ -171,6 +173,13 @@ bool AppData::frame() {
   return first;
 }
 
+namespace {
+// The gesture's pressed widget arrives with touch input; until then no surface has one.
+std::optional<draw::NodeIndex> pressed_of(const SurfaceState&) {
+  return std::nullopt;
+}
+}  // namespace
+
 PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
                           const std::optional<std::vector<Rect>>& input_region,
                           std::optional<SurfaceKey> callback) {
@@ -182,6 +191,32 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
   if (!ws || !s.pool) return PaintResult::Skipped;
 
   const std::uint32_t format = shm_format(data);
+  const bool swap = format == WL_SHM_FORMAT_ARGB8888;
+  const Color background{0, 0, 0, 0};
+  const draw::damage::Tracked now{s.focus, s.hovered, pressed_of(s)};
+  const auto hook = [&](wl_surface* surface) {
+    if (callback) handlers::request_frame_callback(data, surface, *callback);
+  };
+
+  // A highlight change alone repaints only the widgets it touched, while that stays below half the buffer.
+  const bool full_redraw = s.needs_relayout;
+  if (draw::damage::partial_allowed(s.canvas.has_value(), s.canvas ? s.canvas->width() : 0,
+                                    s.canvas ? s.canvas->height() : 0, W, H, full_redraw, s.layout)) {
+    std::vector<Rect> damage = draw::damage::tracked_damage(s.layout, now, W, H);
+    switch (draw::damage::choose(damage, W, H)) {
+      case draw::damage::Repaint::Nothing:
+        return PaintResult::Skipped;
+      case draw::damage::Repaint::Partial:
+        return draw::software::repaint_damage(s, data.globals.compositor.get(), view, background,
+                                              input_region, format, swap, std::move(damage), W, H, scale, now,
+                                              hook)
+                   ? PaintResult::Painted
+                   : PaintResult::BufferBusy;
+      case draw::damage::Repaint::Full:
+        break;
+    }
+  }
+
   auto buffer = s.pool->take(W, H, W * 4, format);
   // The compositor still holds every buffer: the surface stays dirty and is painted after a release.
   if (!buffer) return PaintResult::BufferBusy;
@@ -195,27 +230,31 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
   }
   render::Canvas& canvas = *s.canvas;
   canvas.reset_clip();
+  if (background.a > 0)
+    canvas.fill(background);
+  else
+    canvas.clear_transparent();
 
-  const float bar = s.title_bar_height * static_cast<float>(scale);
-  const Rect content{0, bar, static_cast<float>(W), std::max(static_cast<float>(H) - bar, 0.0f)};
-  canvas.clear_transparent();
-
-  auto ctx = draw::layout::LayoutCtx::create(std::move(s.layout), s.focus, s.hovered, std::nullopt,
-                                             data.debug_layout);
-  draw::layout::paint_element(view, canvas, content, ctx);
-  if (data.debug_layout) {
-    for (const auto& r : ctx.surface.records)
-      canvas.stroke_rounded_rect(r.rect, Color{1, 0, 0, 1}, CornerRadii{}, 1.5f);
-  }
-  std::move(ctx).commit(s.layout);
+  const draw::damage::Tracked painted{s.layout.painted_focus, s.layout.painted_hovered,
+                                      s.layout.painted_pressed};
+  auto ctx = draw::software::paint_contents(s, canvas, view, W, H, scale, now, data.debug_layout);
+  const std::vector<Rect> reported =
+      draw::damage::full_repaint_damage(full_redraw, s.layout.records, ctx.records, painted, now, W, H);
+  std::move(ctx).commit(s.layout, now.focus, now.hovered, now.pressed);
   s.needs_relayout = false;
 
-  canvas.software()->copy_to_buffer(buffer->bytes, format == WL_SHM_FORMAT_ARGB8888);
+  canvas.software()->copy_to_buffer(buffer->bytes, swap);
   wl_surface_attach(ws, buffer->buffer, 0, 0);
-  wl_surface_damage_buffer(ws, 0, 0, render::saturate_cast<std::int32_t>(static_cast<float>(W)),
-                           render::saturate_cast<std::int32_t>(static_cast<float>(H)));
+  if (reported.empty()) {
+    wl_surface_damage_buffer(ws, 0, 0, render::saturate_cast<std::int32_t>(static_cast<float>(W)),
+                             render::saturate_cast<std::int32_t>(static_cast<float>(H)));
+  }
+  for (const Rect& r : reported) {
+    const draw::damage::BufferDamage d = draw::damage::to_buffer_damage(r);
+    wl_surface_damage_buffer(ws, d.x, d.y, d.width, d.height);
+  }
   build_region(ws, data.globals.compositor.get(), input_region, scale);
-  if (callback) handlers::request_frame_callback(data, ws, *callback);
+  hook(ws);
   wl_surface_commit(ws);
   s.frame_pending = true;
   return PaintResult::Painted;

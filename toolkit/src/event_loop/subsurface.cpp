@@ -38,10 +38,11 @@ void paint_shm(AppData& data, LiveSubsurface& live, const SubsurfaceSpec& spec, 
   render::Canvas& canvas = *live.canvas;
   canvas.reset_clip();
   canvas.clear_transparent();
-  auto ctx =
-      draw::layout::LayoutCtx::create(draw::SurfaceLayout{}, std::nullopt, std::nullopt, std::nullopt, false);
+  // A fresh pass each time: a subsurface keeps no records, maps or layers.
+  draw::SurfaceLayout none;
+  auto ctx = draw::layout::LayoutCtx::create(none, std::nullopt, std::nullopt, std::nullopt, false);
   draw::layout::paint_element(spec.view, canvas, Rect{0, 0, static_cast<float>(W), static_cast<float>(H)},
-                              ctx);
+                              ctx, 0);
   canvas.software()->copy_to_buffer(buffer->bytes, format == WL_SHM_FORMAT_ARGB8888);
   wl_surface* ws = live.surface.get();
   wl_surface_attach(ws, buffer->buffer, 0, 0);

@@ -1,0 +1,18 @@
+#pragma once
+// Pieces of the layout pass shared between its files.
+#include "draw/layout.hpp"
+
+namespace ovk::draw::layout::detail {
+
+NodeIndex paint_scroll(const element::Scroll& scroll, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
+                       NodeIndex n);
+NodeIndex paint_clip(const element::Clip& clip, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
+                     NodeIndex n);
+// Paints a leaf and leaves its record or passive node; returns n + 1.
+NodeIndex paint_leaf_node(const Element& leaf, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
+                          NodeIndex n);
+
+// Intersection of a paint-bounds rectangle with a viewport; an empty one is 0 × 0.
+[[nodiscard]] Rect clip_to(Rect r, Rect viewport);
+
+}  // namespace ovk::draw::layout::detail

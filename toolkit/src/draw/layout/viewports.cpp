@@ -1,0 +1,135 @@
+// Scroll and Clip: children painted into an offscreen layer, their records moved into surface
+// coordinates and cut to the viewport.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "draw/layout/internal.hpp"
+#include "layout/placement.hpp"
+#include "ovk/element/interaction.hpp"
+#include "ovk/render/saturate.hpp"
+
+namespace ovk::draw::layout::detail {
+
+namespace {
+
+using ovk::layout::nan_max;
+
+std::uint32_t layer_side(float v) {
+  return std::max<std::uint32_t>(render::ceil_saturate<std::uint32_t>(v), 1);
+}
+
+Rect moved(Rect r, float dx, float dy) {
+  return Rect{r.x + dx, r.y + dy, r.width, r.height};
+}
+
+// Moves the regions a child left behind into surface coordinates and cuts them to the viewport.
+void adopt_regions(LayoutCtx& ctx, std::size_t first, Rect viewport) {
+  std::vector<ScrollRegion> kept(ctx.scroll_regions.begin(), ctx.scroll_regions.begin() + first);
+  for (std::size_t i = first; i < ctx.scroll_regions.size(); ++i) {
+    ScrollRegion r = ctx.scroll_regions[i];
+    r.rect = clip_to(moved(r.rect, viewport.x, viewport.y), viewport);
+    if (r.rect.width > 0 && r.rect.height > 0) kept.push_back(r);
+  }
+  ctx.scroll_regions = std::move(kept);
+}
+
+template <class Keep>
+void adopt_records(LayoutCtx& ctx, std::size_t first, Rect viewport, Keep keep) {
+  std::vector<WidgetRecord> out;
+  out.reserve(ctx.records.size());
+  for (std::size_t i = 0; i < ctx.records.size(); ++i) {
+    WidgetRecord& r = ctx.records[i];
+    if (i >= first) {
+      r.rect = moved(r.rect, viewport.x, viewport.y);
+      r.bounds = clip_to(moved(r.bounds, viewport.x, viewport.y), viewport);
+      if (!keep(r.rect)) continue;
+    }
+    out.push_back(std::move(r));
+  }
+  ctx.records = std::move(out);
+}
+
+void prepare_layer(render::Canvas& layer, const render::Canvas& parent) {
+  layer.set_device_scale(parent.device_scale());
+  layer.set_opacity(parent.opacity());
+  layer.clear_transparent();
+}
+
+}  // namespace
+
+NodeIndex paint_scroll(const element::Scroll& scroll, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
+                       NodeIndex n) {
+  const bool horizontal = scroll.axis != ovk::ScrollAxis::Vertical;
+  const bool vertical = scroll.axis != ovk::ScrollAxis::Horizontal;
+  const auto stored = ctx.scroll_offsets.find(n);
+  const std::pair<float, float> offset =
+      stored != ctx.scroll_offsets.end() ? stored->second : std::pair{0.0f, 0.0f};
+
+  const float avail = horizontal ? std::numeric_limits<float>::infinity() : rect.width;
+  const Element::Size content = scroll.child->measure(canvas, avail);
+  const float sx =
+      horizontal ? std::min(std::max(content.width - rect.width, 0.0f), std::max(offset.first, 0.0f)) : 0;
+  const float sy =
+      vertical ? std::min(std::max(content.height - rect.height, 0.0f), std::max(offset.second, 0.0f)) : 0;
+  if (sx != offset.first || sy != offset.second) ctx.scroll_offsets[n] = {sx, sy};
+
+  const std::uint32_t lw = layer_side(rect.width);
+  const std::uint32_t lh = layer_side(rect.height);
+  std::optional<render::Canvas> layer;
+  if (auto it = ctx.layers.find(n); it != ctx.layers.end()) {
+    if (it->second.width() == lw && it->second.height() == lh) layer.emplace(std::move(it->second));
+    ctx.layers.erase(it);
+  }
+  if (!layer) layer.emplace(render::Canvas::new_layer(canvas, lw, lh));
+  prepare_layer(*layer, canvas);
+
+  const Rect child{-sx, -sy, horizontal ? nan_max(rect.width, content.width) : rect.width,
+                   vertical ? nan_max(rect.height, content.height) : rect.height};
+  const std::size_t first_record = ctx.records.size();
+  const std::size_t first_region = ctx.scroll_regions.size();
+  const NodeIndex next = paint_element(*scroll.child, *layer, child, ctx, n + 1);
+
+  std::vector<NavItem> items;
+  for (std::size_t i = first_record; i < ctx.records.size(); ++i) {
+    const WidgetRecord& r = ctx.records[i];
+    if (r.interaction.kind() == Interaction::Kind::ListItem)
+      items.push_back(NavItem{r.node, r.rect.y + sy, r.rect.height});
+  }
+  if (!items.empty()) ctx.nav_items[n] = std::move(items);
+
+  adopt_records(ctx, first_record, rect, [&](Rect r) {
+    return r.x < rect.right() && r.right() > rect.x && r.y < rect.bottom() && r.bottom() > rect.y;
+  });
+  adopt_regions(ctx, first_region, rect);
+  ctx.scroll_regions.push_back(ScrollRegion{rect, n, static_cast<draw::ScrollAxis>(scroll.axis)});
+
+  canvas.blit(*layer, render::saturate_cast<std::int32_t>(rect.x),
+              render::saturate_cast<std::int32_t>(rect.y), 0);
+  ctx.layers.insert_or_assign(n, std::move(*layer));
+  return next;
+}
+
+NodeIndex paint_clip(const element::Clip& clip, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
+                     NodeIndex n) {
+  const float ch = clip.child->measure(canvas, rect.width).height;
+  const std::uint32_t lw = layer_side(rect.width);
+  const std::uint32_t lh = layer_side(rect.height);
+  render::Canvas layer = render::Canvas::new_layer(canvas, lw, lh);
+  if (clip.viewport) layer.set_viewport_override(std::pair{static_cast<float>(lw), static_cast<float>(lh)});
+  prepare_layer(layer, canvas);
+
+  const std::size_t first_record = ctx.records.size();
+  const std::size_t first_region = ctx.scroll_regions.size();
+  const NodeIndex next =
+      paint_element(*clip.child, layer, Rect{0, 0, rect.width, nan_max(rect.height, ch)}, ctx, n);
+  // Only the vertical extent decides: a clip cuts content off below and above, not beside it.
+  adopt_records(ctx, first_record, rect, [&](Rect r) { return r.y < rect.bottom() && r.bottom() > rect.y; });
+  adopt_regions(ctx, first_region, rect);
+
+  canvas.blit(layer, render::saturate_cast<std::int32_t>(rect.x), render::saturate_cast<std::int32_t>(rect.y),
+              clip.fade_bottom);
+  return next;
+}
+
+}  // namespace ovk::draw::layout::detail
