@@ -13,8 +13,7 @@ namespace ovk::layout {
 
 // What lengths resolve against on a canvas: its pixel size (or a layer's viewport override) and scale.
 [[nodiscard]] inline render::LengthContext length_context_of(const render::Canvas& canvas) {
-  return render::LengthContext{static_cast<float>(canvas.width()), static_cast<float>(canvas.height()),
-                               canvas.viewport_override(), canvas.device_scale()};
+  return render::length_context(canvas);
 }
 [[nodiscard]] inline float resolve(const Length& l, const render::Canvas& canvas) {
   return l.resolve(length_context_of(canvas));
