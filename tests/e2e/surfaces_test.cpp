@@ -15,7 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bench::Process start_hello(const bench::Env& env) {
+// These cases are about the shared-memory path; the OpenGL ES one has its own tests.
+bench::Process start_hello(bench::Env env) {
+  env["OVK_FORCE_SOFTWARE"] = "1";
   return bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
 }
 
