@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "draw/gles.hpp"
 #include "draw/layout.hpp"
 #include "ovk/render/saturate.hpp"
 #include "ovk/render/software_canvas.hpp"
@@ -179,6 +180,26 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
   const std::uint32_t W = saturating_mul(s.logical_width, static_cast<std::uint32_t>(scale));
   const std::uint32_t H = saturating_mul(s.logical_height, static_cast<std::uint32_t>(scale));
   wl_surface* ws = s.surface();
+  if (ws && data.egl && !s.egl_surface && !s.egl_failed) {
+    // The window surface is made at the first paint, once the buffer size is known.
+    auto es = data.egl->create_window_surface(ws, static_cast<std::int32_t>(W), static_cast<std::int32_t>(H));
+    if (es) {
+      s.egl_surface = std::move(*es);
+      s.pool.reset();
+      s.canvas.reset();
+    } else {
+      std::fprintf(stderr, "[ovk] eglCreateWindowSurface failed: %s — using SHM\n", es.error().c_str());
+      s.egl_failed = true;
+    }
+  }
+  if (ws && data.egl && s.egl_surface) {
+    const bool painted =
+        draw::gles::repaint_full(s, *data.egl, view, data.debug_layout, W, H, scale, [&](wl_surface* w) {
+          build_region(w, data.globals.compositor.get(), input_region, scale);
+          if (callback) handlers::request_frame_callback(data, w, *callback);
+        });
+    return painted ? PaintResult::Painted : PaintResult::Skipped;
+  }
   if (!ws || !s.pool) return PaintResult::Skipped;
 
   const std::uint32_t format = shm_format(data);
