@@ -179,8 +179,8 @@ void GlesCanvas::draw_gradient(Rect r, std::span<const std::uint8_t> lut, Corner
   g.UniformMatrix4fv(P.loc(id, kGradMvp), 1, GL_FALSE, m.data());
   g.Uniform1i(P.loc(id, kGradLut), 0);
   g.Uniform2f(P.loc(id, kGradA), a, b);
-  g.Uniform1f(P.loc(id, kGradB), c);
-  g.Uniform2f(P.loc(id, kGradSize), r.width, r.height);
+  g.Uniform1f(P.loc(id, radial ? kRadialRadius : kLinearLength), c);
+  g.Uniform2f(P.loc(id, radial ? kRadialSize : kLinearSize), r.width, r.height);
   g.Uniform4f(P.loc(id, kGradRadii), radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
   g.Uniform1f(P.loc(id, kGradPad), 1);
   g.Uniform1f(P.loc(id, kGradDomainMin), -2);

@@ -48,17 +48,21 @@ enum TextureUniform { kTexMvp, kTexOpacity, kTexSampler };
 enum BatchUniform { kBatchColor, kBatchOpacity, kBatchSampler };
 enum PresentUniform { kPresentSampler };
 enum BlitUniform { kBlitMvp, kBlitSampler, kBlitOpacity, kBlitFade, kBlitHeight };
+// Linear and radial programs share these positions except the two they swap: the linear one looks up
+// u_dir, u_size, u_line_length; the radial one u_center, u_radius_frac, u_size.
 enum GradientUniform {
   kGradMvp,
   kGradLut,
   kGradA,  // linear: u_dir; radial: u_center
-  kGradB,  // linear: u_line_length; radial: u_radius_frac
-  kGradSize,
+  kLinearSize,
+  kLinearLength,
   kGradRadii,
   kGradPad,
   kGradDomainMin,
   kGradDomainSpan
 };
+inline constexpr int kRadialRadius = kLinearSize;
+inline constexpr int kRadialSize = kLinearLength;
 enum ShadowUniform {
   kShMvp,
   kShSize,
