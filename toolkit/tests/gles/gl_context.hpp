@@ -14,16 +14,26 @@ namespace ovk::testing {
 
 class SurfacelessGl {
  public:
-  // The process's one test context, made current on first use; null when none can be had.
-  static SurfacelessGl* get() {
-    static std::unique_ptr<SurfacelessGl> gl = make();
-    return gl.get();
+  // The process's one test context of each version, made current on use; null when none can be had.
+  static SurfacelessGl* get(int version = 3) {
+    SurfacelessGl* gl = nullptr;
+    if (version == 2) {
+      static std::unique_ptr<SurfacelessGl> es2 = make(2);
+      gl = es2.get();
+    } else {
+      static std::unique_ptr<SurfacelessGl> es3 = make(3);
+      gl = es3.get();
+    }
+    if (gl) gl->make_current();
+    return gl;
   }
   [[nodiscard]] const std::shared_ptr<const gles_render::GlFns>& fns() const { return fns_; }
   [[nodiscard]] bool gles3() const { return gles3_; }
 
  private:
-  static std::unique_ptr<SurfacelessGl> make() {
+  void make_current() const { current_(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
+
+  static std::unique_ptr<SurfacelessGl> make(int version) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     void* lib = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return nullptr;
@@ -38,18 +48,24 @@ class SurfacelessGl {
     EGLDisplay d = platform(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (d == EGL_NO_DISPLAY || !init(d, &major, &minor) || !bind(EGL_OPENGL_ES_API)) return nullptr;
-    const EGLint v3[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
-    EGLContext ctx = create(d, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, v3);
+    const EGLint attrs[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
+    EGLContext ctx = create(d, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attrs);
     if (ctx == EGL_NO_CONTEXT || !current(d, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx)) return nullptr;
     auto out = std::unique_ptr<SurfacelessGl>(new SurfacelessGl);
-    out->gles3_ = true;
-    out->fns_ = std::make_shared<const gles_render::GlFns>(
-        gles_render::GlFns::load([gpa](const char* n) { return reinterpret_cast<void*>(gpa(n)); }, true));
+    out->gles3_ = version == 3;
+    out->display_ = d;
+    out->context_ = ctx;
+    out->current_ = current;
+    out->fns_ = std::make_shared<const gles_render::GlFns>(gles_render::GlFns::load(
+        [gpa](const char* n) { return reinterpret_cast<void*>(gpa(n)); }, out->gles3_));
     return out;
   }
   SurfacelessGl() = default;
   std::shared_ptr<const gles_render::GlFns> fns_;
   bool gles3_ = false;
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+  PFNEGLMAKECURRENTPROC current_ = nullptr;
 };
 
 }  // namespace ovk::testing

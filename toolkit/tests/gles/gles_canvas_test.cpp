@@ -19,6 +19,7 @@ struct Px {
 
 class GlesCanvasTest : public ::testing::Test {
  protected:
+  // get() makes the ES 3 context current again, whichever test ran before.
   void SetUp() override {
     gl_ = testing::SurfacelessGl::get();
     if (!gl_) GTEST_SKIP() << "no OpenGL ES context on this system";
@@ -259,6 +260,36 @@ TEST_F(GlesCanvasTest, TheCanvasVariantDispatchesToTheGpuCanvas) {
   const auto px = canvas.gles()->read_pixels();
   EXPECT_EQ(at(px, 20, 6, 6).r, 255);
   EXPECT_EQ(at(px, 20, 16, 16).b, 255);
+}
+
+TEST_F(GlesCanvasTest, AnOverlayInsetShadowBlendsWithWhatLiesBelow) {
+  GlesCanvas c = make(60, 60);
+  c.fill(Color{0.25f, 0.25f, 0.25f, 1});
+  c.inset_shadow({10, 10, 40, 40}, GpuShadow{0, 0, 2, 4, Color{1, 1, 1, 1}, GpuBlend::Overlay},
+                 CornerRadii{});
+  const auto px = c.read_pixels();
+  // Overlay of base 0.25 with white: 2 × 0.25 × 1 = 0.5 where the shadow is solid.
+  EXPECT_NEAR(at(px, 60, 11, 30).r, 128, 8);
+  EXPECT_NEAR(at(px, 60, 30, 30).r, 64, 1) << "where it has faded the canvas is untouched";
+  EXPECT_NEAR(at(px, 60, 5, 5).r, 64, 1);
+}
+
+// OpenGL ES 2: unsized colour textures and a LUMINANCE atlas, through the OES vertex arrays when the
+// ES 3 entry points are not used.
+TEST(GlesCanvasOnGles2, DrawsShapesTextAndImages) {
+  testing::SurfacelessGl* gl = testing::SurfacelessGl::get(2);
+  if (!gl) GTEST_SKIP() << "no OpenGL ES 2 context on this system";
+  GlesCanvas c(gl->fns(), false, 120, 50);
+  c.fill_rounded_rect({0, 0, 20, 20}, Color{0, 1, 0, 1}, CornerRadii{});
+  c.draw_text("Hi", Color{1, 0, 0, 1}, nullptr, 40, 40, 30);
+  const std::vector<std::uint8_t> img(4 * 4 * 4, 255);
+  c.draw_image(img, 4, 4, {100, 0, 16, 16}, 1.0f);
+  const auto px = c.read_pixels();
+  EXPECT_EQ(px[(10 * 120 + 10) * 4 + 1], 255);
+  int red = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4) red += px[i] > 200 && px[i + 1] < 50 ? 1 : 0;
+  EXPECT_GT(red, 50) << "glyph coverage read from the LUMINANCE atlas";
+  EXPECT_EQ(px[(8 * 120 + 108) * 4 + 3], 255);
 }
 
 }  // namespace
