@@ -126,6 +126,52 @@ TEST_P(GlesForced, AnyOtherValueGivesTheSoftwareLine) {
 INSTANTIATE_TEST_SUITE_P(Values, GlesForced,
                          ::testing::Values(ForcedCase{"1"}, ForcedCase{"yes"}, ForcedCase{""}));
 
+TEST(GlesSurfaces, ScaleTwoRedrawsAtFullResolution) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  auto app = start_hello(sway.client_env());
+  ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
+  ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "2"}).status, 0);
+  ASSERT_TRUE(app.wait_err("hello: resized 360x640")) << app.err();
+  std::this_thread::sleep_for(800ms);
+  const std::string path = shot_path("gles-scale-2");
+  ASSERT_TRUE(sway.screenshot(path));
+  auto png = bench::read_png(path);
+  ASSERT_TRUE(png.has_value());
+  ASSERT_EQ(png->width, 720u);
+  // The same physical places as at scale 1: the wl_egl_window was resized to the buffer size.
+  EXPECT_TRUE(bench::near(png->at(190, 130), {51, 115, 217, 255}, 10));
+  EXPECT_TRUE(bench::near(png->at(700, 600), {242, 242, 237, 255}, 10));
+  EXPECT_TRUE(bench::near(png->at(360, 260), {26, 26, 26, 255}, 10));
+}
+
+TEST(GlesSurfaces, ContinuousAnimationKeepsFramesComing) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  auto env = sway.client_env();
+  env["HELLO_ANIMATE"] = "1";
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: update tick 4 ")) << app.err();
+  const std::string log = app.err();
+  auto paints_at = [&](int tick) {
+    const std::size_t at = log.find("hello: update tick " + std::to_string(tick) + " ");
+    const std::size_t p = log.rfind("hello: paints ", at);
+    return at == std::string::npos || p == std::string::npos ? 0ul : std::stoul(log.substr(p + 14));
+  };
+  // Frame callbacks pace the GPU path; a swap that waited on the compositor would stall the loop. Mesa's
+  // software rasteriser needs about 100 ms for this scene's full-canvas fill, so only a few frames a
+  // second are asked for.
+  EXPECT_GE(paints_at(4), paints_at(2) + 4) << log;
+}
+
+TEST(GlesSurfaces, ANewOutputGetsASecondarySurface) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  auto app = start_hello(sway.client_env());
+  ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
+  ASSERT_EQ(sway.swaymsg({"create_output"}).status, 0);
+  EXPECT_TRUE(app.wait_err("hello: secondary view ")) << app.err();
+  EXPECT_TRUE(app.wait_err("hello: update tick 2 ")) << app.err();
+  EXPECT_EQ(app.err().find("[ovk] eglCreateWindowSurface failed"), std::string::npos) << app.err();
+}
+
 TEST(GlesSurfaces, LosingTheMainOutputMovesTheGlesSurfaceToAnother) {
   auto tc = bench::TestComp::start(
       {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3", "zwlr_layer_shell_v1:4"});
