@@ -73,16 +73,9 @@ bool repaint_full(event_loop::SurfaceState& s, const egl_context::EglContext& eg
   return true;
 }
 
-void repaint_damage(event_loop::SurfaceState& s, const egl_context::EglContext& egl, const Element& view,
-                    Color background, std::vector<Rect> damage, std::uint32_t W, std::uint32_t H,
-                    std::int32_t scale, const FrameHook& hook) {
-  if (!s.egl_surface) return;
-  if (!egl.make_current(*s.egl_surface)) return;
-  if (!s.canvas) {
-    std::fputs("partial path requires existing canvas\n", stderr);
-    std::abort();
-  }
-  render::Canvas& canvas = gles_canvas(s, egl, W, H, scale);
+void paint_damage(event_loop::SurfaceState& s, const Element& view, Color background,
+                  std::span<const Rect> damage, std::uint32_t W, std::uint32_t H, std::int32_t scale) {
+  render::Canvas& canvas = *s.canvas;
   canvas.set_clip(damage);
   const float tb = s.title_bar_height * static_cast<float>(scale);
   const Rect content{0, tb, static_cast<float>(W), std::max(static_cast<float>(H) - tb, 0.0f)};
@@ -97,6 +90,19 @@ void repaint_damage(event_loop::SurfaceState& s, const egl_context::EglContext& 
   canvas.gles()->present();
   std::move(ctx).commit(s.layout);
   s.needs_relayout = false;
+}
+
+void repaint_damage(event_loop::SurfaceState& s, const egl_context::EglContext& egl, const Element& view,
+                    Color background, std::vector<Rect> damage, std::uint32_t W, std::uint32_t H,
+                    std::int32_t scale, const FrameHook& hook) {
+  if (!s.egl_surface) return;
+  if (!egl.make_current(*s.egl_surface)) return;
+  if (!s.canvas) {
+    std::fputs("partial path requires existing canvas\n", stderr);
+    std::abort();
+  }
+  gles_canvas(s, egl, W, H, scale);
+  paint_damage(s, view, background, damage, W, H, scale);
   if (wl_surface* ws = s.surface()) hook(ws);
   const auto rects = to_egl_rects(damage, H);
   (void)egl.swap_buffers_with_damage(*s.egl_surface, rects);

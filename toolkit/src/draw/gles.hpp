@@ -35,4 +35,11 @@ void repaint_damage(event_loop::SurfaceState& s, const egl_context::EglContext& 
                     Color background, std::vector<Rect> damage, std::uint32_t width, std::uint32_t height,
                     std::int32_t scale, const FrameHook& hook);
 
+// The drawing of a partial repaint on the surface's GPU canvas, which holds the previous frame: clip to
+// the damage, clear or fill it with the background, run the layout pass, unclip and present. The
+// canvas must exist.
+void paint_damage(event_loop::SurfaceState& s, const Element& view, Color background,
+                  std::span<const Rect> damage, std::uint32_t width, std::uint32_t height,
+                  std::int32_t scale);
+
 }  // namespace ovk::draw::gles
