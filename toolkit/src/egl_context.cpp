@@ -29,7 +29,8 @@ namespace ovk::egl_context {
   X(SwapBuffers, "eglSwapBuffers", PFNEGLSWAPBUFFERSPROC)                         \
   X(QueryString, "eglQueryString", PFNEGLQUERYSTRINGPROC)                         \
   X(GetProcAddress, "eglGetProcAddress", PFNEGLGETPROCADDRESSPROC)                \
-  X(GetError, "eglGetError", PFNEGLGETERRORPROC)
+  X(GetError, "eglGetError", PFNEGLGETERRORPROC)                                  \
+  X(SwapInterval, "eglSwapInterval", PFNEGLSWAPINTERVALPROC)
 
 struct EglLib {
   struct Closer {
@@ -234,6 +235,12 @@ std::expected<std::unique_ptr<EglSurface>, std::string> EglContext::create_windo
 std::expected<void, std::string> EglContext::make_current(const EglSurface& s) const {
   if (!lib_->MakeCurrent(display_, s.egl_surface(), s.egl_surface(), context_))
     return std::unexpected("eglMakeCurrent: " + last_error(*lib_));
+  if (!s.interval_set_) {
+    // The runtime paces every surface with its own frame callbacks; a swap that also waited for the
+    // driver's would stall the whole loop on a surface the compositor stopped showing.
+    lib_->SwapInterval(display_, 0);
+    s.interval_set_ = true;
+  }
   if (!*gl_) {
     const EglLib* l = lib_.get();
     auto fns = gles_render::GlFns::load(

@@ -44,6 +44,8 @@ class EglSurface {
   [[nodiscard]] void* egl_surface() const { return surface_; }
 
  private:
+  friend class EglContext;
+  mutable bool interval_set_ = false;
   std::shared_ptr<const EglLib> lib_;
   void* display_;
   wl_egl_window* window_;
