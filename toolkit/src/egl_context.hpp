@@ -57,7 +57,8 @@ class EglSurface {
     std::span<const char* const> names);
 // Which damage entry point the display's extension string offers (KHR preferred).
 [[nodiscard]] std::optional<std::string_view> damage_entry_point(std::string_view extensions);
-// True when OVK_FORCE_SOFTWARE holds anything but "0" (an empty value counts).
+// True when OVK_FORCE_SOFTWARE holds any text but "0" (an empty value counts; bytes that are not UTF-8
+// count as unset).
 [[nodiscard]] bool force_software_from(const char* value);
 
 class EglContext {

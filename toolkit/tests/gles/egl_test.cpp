@@ -23,7 +23,8 @@ TEST_P(ForceSoftware, AnythingButZeroForcesIt) {
 INSTANTIATE_TEST_SUITE_P(Values, ForceSoftware,
                          ::testing::Values(ForceCase{nullptr, false}, ForceCase{"0", false},
                                            ForceCase{"1", true}, ForceCase{"yes", true}, ForceCase{"", true},
-                                           ForceCase{"00", true}));
+                                           ForceCase{"00", true}, ForceCase{"\xff", false},
+                                           ForceCase{"1\xc0\xaf", false}, ForceCase{"\xc3\xa9", true}));
 
 TEST(DamageEntryPoint, KhrIsPreferredOverExt) {
   EXPECT_EQ(damage_entry_point("EGL_KHR_image EGL_EXT_swap_buffers_with_damage"),
