@@ -15,9 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// With a theme installed, so the fallback theme's notice does not cover the top of every surface.
+// With a theme installed, so the fallback theme's notice does not cover the top of every surface; and on
+// the shared-memory path, which these cases are about (the OpenGL ES one has its own tests).
 bench::Process start_hello(bench::Env env) {
   env.emplace("OVK_THEMES_DIR", OVK_SOURCE_DIR "/tests/e2e/fixtures/themes");
+  env["OVK_FORCE_SOFTWARE"] = "1";
   return bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
 }
 

@@ -57,7 +57,9 @@ void on_configure(SurfaceState& s, wl_shm* shm, std::uint32_t w, std::uint32_t h
   // A configure of the size already in force keeps the pool, so buffers the compositor still holds
   // stay valid (compositors re-send configures whenever they rearrange layers).
   const bool same_size = s.pool && w == s.logical_width && h == s.logical_height;
-  if (shm && !same_size) {
+  if (s.egl_surface) {
+    s.egl_surface->resize(static_cast<std::int32_t>(pw), static_cast<std::int32_t>(ph));
+  } else if (shm && !same_size) {
     auto pool = platform::SlotPool::create(shm, bytes);
     if (!pool) {
       std::fprintf(stderr,
@@ -93,7 +95,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> recreate_pool(SurfaceStat
     return std::nullopt;
   }
   if (wl_surface* ws = s.surface()) wl_surface_set_buffer_scale(ws, s.effective_scale());
-  if (shm && bytes > 0) {
+  if (s.egl_surface && bytes > 0) {
+    s.egl_surface->resize(static_cast<std::int32_t>(pw), static_cast<std::int32_t>(ph));
+  } else if (shm && bytes > 0) {
     auto pool = platform::SlotPool::create(shm, bytes);
     if (pool) {
       s.pool = std::move(*pool);

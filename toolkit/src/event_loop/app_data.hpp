@@ -125,6 +125,8 @@ struct AppData {
   platform::EventLoop* loop = nullptr;
   Globals globals;
   bool software_only = true;
+  // The process's OpenGL ES context, shared by every surface; absent on the software back-end.
+  std::shared_ptr<const egl_context::EglContext> egl;
 
   SurfaceState main;
   std::map<OverlayId, SurfaceState> overlays;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "draw/damage.hpp"
+#include "draw/gles.hpp"
 #include "draw/layout.hpp"
 #include "draw/software.hpp"
 #include "ovk/render/saturate.hpp"
@@ -174,10 +175,8 @@ bool AppData::frame() {
 }
 
 namespace {
-// The gesture's pressed widget arrives with touch input; until then no surface has one.
-std::optional<draw::NodeIndex> pressed_of(const SurfaceState&) {
-  return std::nullopt;
-}
+// The widget the surface's gesture holds pressed: its highlight is part of what a paint shows.
+std::optional<draw::NodeIndex> pressed_of(const SurfaceState& s) { return s.input.gesture.pressed; }
 }  // namespace
 
 PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
@@ -188,18 +187,52 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
   const std::uint32_t W = saturating_mul_u32(s.logical_width, static_cast<std::uint32_t>(scale));
   const std::uint32_t H = saturating_mul_u32(s.logical_height, static_cast<std::uint32_t>(scale));
   wl_surface* ws = s.surface();
+  if (ws && data.egl && !s.egl_surface && !s.egl_failed) {
+    // The window surface is made at the first paint, once the buffer size is known.
+    auto es = data.egl->create_window_surface(ws, static_cast<std::int32_t>(W), static_cast<std::int32_t>(H));
+    if (es) {
+      s.egl_surface = std::move(*es);
+      s.pool.reset();
+      s.canvas.reset();
+    } else {
+      std::fprintf(stderr, "[ovk] eglCreateWindowSurface failed: %s — using SHM\n", es.error().c_str());
+      s.egl_failed = true;
+    }
+  }
+  const draw::damage::Tracked now{s.focus, s.hovered, pressed_of(s)};
+  const bool full_redraw = s.needs_relayout;
+  if (ws && data.egl && s.egl_surface) {
+    const auto hook = [&](wl_surface* w) {
+      build_region(w, data.globals.compositor.get(), input_region, scale);
+      if (callback) handlers::request_frame_callback(data, w, *callback);
+    };
+    if (draw::damage::partial_allowed(s.canvas.has_value(), s.canvas ? s.canvas->width() : 0,
+                                      s.canvas ? s.canvas->height() : 0, W, H, full_redraw, s.layout)) {
+      std::vector<Rect> damage = draw::damage::tracked_damage(s.layout, now, W, H);
+      switch (draw::damage::choose(damage, W, H)) {
+        case draw::damage::Repaint::Nothing:
+          return PaintResult::Skipped;
+        case draw::damage::Repaint::Partial:
+          draw::gles::repaint_damage(s, *data.egl, view, Color{0, 0, 0, 0}, std::move(damage), W, H, scale, now,
+                                     hook);
+          return PaintResult::Painted;
+        case draw::damage::Repaint::Full:
+          break;
+      }
+    }
+    const bool painted = draw::gles::repaint_full(s, *data.egl, view, data.debug_layout, W, H, scale, now, hook);
+    return painted ? PaintResult::Painted : PaintResult::Skipped;
+  }
   if (!ws || !s.pool) return PaintResult::Skipped;
 
   const std::uint32_t format = shm_format(data);
   const bool swap = format == WL_SHM_FORMAT_ARGB8888;
   const Color background{0, 0, 0, 0};
-  const draw::damage::Tracked now{s.focus, s.hovered, pressed_of(s)};
   const auto hook = [&](wl_surface* surface) {
     if (callback) handlers::request_frame_callback(data, surface, *callback);
   };
 
   // A highlight change alone repaints only the widgets it touched, while that stays below half the buffer.
-  const bool full_redraw = s.needs_relayout;
   if (draw::damage::partial_allowed(s.canvas.has_value(), s.canvas ? s.canvas->width() : 0,
                                     s.canvas ? s.canvas->height() : 0, W, H, full_redraw, s.layout)) {
     std::vector<Rect> damage = draw::damage::tracked_damage(s.layout, now, W, H);

@@ -84,6 +84,8 @@ void output_removed(AppData& data, wl_output* output) {
     wl_callback_destroy(kv.first);
     return true;
   });
+  // The EGL window surface lives on the old wl_surface: it goes first.
+  data.main.egl_surface.reset();
   data.main.role = main_layer_spec();
   data.main.configured = false;
   data.main.frame_pending = false;

@@ -347,6 +347,7 @@ std::expected<void, RunError> run(std::unique_ptr<App> app) {
     data->software_only = true;
   } else {
     data->software_only = false;
+    data->egl = std::make_shared<const egl_context::EglContext>(std::move(*egl));
   }
   // 10
   if (auto b = bind_global(registry, &zwlr_layer_shell_v1_interface, 1, 4)) {

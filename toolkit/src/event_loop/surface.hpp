@@ -12,6 +12,7 @@
 #include "draw/records.hpp"
 #include "input/state.hpp"
 #include "event_loop/clipboard.hpp"
+#include "egl_context.hpp"
 #include "ovk/geometry.hpp"
 #include "ovk/overlay.hpp"
 #include "ovk/render/canvas.hpp"
@@ -67,6 +68,10 @@ struct SurfaceState {
   std::int32_t applied_exclusive_zone = 0;
   std::optional<Anchors> anchors;
   std::unique_ptr<platform::SlotPool> pool;
+  // Set when the surface is drawn with OpenGL ES; declared before the canvas so the canvas's GL objects
+  // go first. `egl_failed` keeps a surface whose window surface could not be made on shared memory.
+  std::unique_ptr<egl_context::EglSurface> egl_surface;
+  bool egl_failed = false;
   std::optional<render::Canvas> canvas;
   // What the last layout pass left: records for hit tests, focus, damage and accessibility.
   draw::SurfaceLayout layout;

@@ -18,14 +18,14 @@
 #include "ovk/geometry.hpp"
 #include "ovk/render/font_registry.hpp"
 #include "ovk/render/length.hpp"
+#include "ovk/render/gles_canvas.hpp"
 #include "ovk/render/software_canvas.hpp"
 
 namespace ovk::render {
 
 class Canvas {
  public:
-  // The GPU back-end joins this variant; every operation below then dispatches to it as well.
-  using Backend = std::variant<SoftwareCanvas>;
+  using Backend = std::variant<SoftwareCanvas, GlesCanvas>;
 
  private:
   // Defined before use: the operations below deduce their return types from these.
@@ -40,6 +40,7 @@ class Canvas {
 
  public:
   explicit Canvas(SoftwareCanvas c) : backend_(std::move(c)) {}
+  explicit Canvas(GlesCanvas c) : backend_(std::move(c)) {}
 
   // An offscreen canvas of the parent's back-end (see SoftwareCanvas::new_layer).
   [[nodiscard]] static Canvas new_layer(const Canvas& parent, std::uint32_t width, std::uint32_t height) {
@@ -134,6 +135,9 @@ class Canvas {
   // The software back-end, for what only it has (clear_rects, copy_to_buffer); null on another one.
   [[nodiscard]] SoftwareCanvas* software() { return std::get_if<SoftwareCanvas>(&backend_); }
   [[nodiscard]] const SoftwareCanvas* software() const { return std::get_if<SoftwareCanvas>(&backend_); }
+  // The GPU back-end, for gradients, shadows, textures and presentation; null on another one.
+  [[nodiscard]] GlesCanvas* gles() { return std::get_if<GlesCanvas>(&backend_); }
+  [[nodiscard]] const GlesCanvas* gles() const { return std::get_if<GlesCanvas>(&backend_); }
 
  private:
   Backend backend_;

@@ -1,0 +1,237 @@
+// Text on the GPU canvas: shaped as on the software canvas, then drawn from the canvas's glyph atlas in
+// one batched draw per string.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "gles_render/gl.hpp"
+#include "gles_render/helpers.hpp"
+#include "gles_render/setup.hpp"
+#include "ovk/render/gles_canvas.hpp"
+#include "ovk/render/saturate.hpp"
+#include "system_fonts.hpp"
+#include "text_shaping.hpp"
+
+namespace ovk::render {
+
+using namespace gles_render;
+
+namespace {
+
+bool usable_px(float px) {
+  return std::isfinite(px) && px > 0;
+}
+
+// The same rasterisation as the software canvas: unhinted outlines, 8-bit coverage.
+AtlasBitmap rasterise(const FontHandle& font, float px, std::uint16_t glyph_id) {
+  AtlasBitmap out;
+  FT_Face face = font.ft_face();
+  if (!face) return out;
+  const auto size = std::max<FT_F26Dot6>(1, round_saturate<FT_F26Dot6>(double(px) * 64.0));
+  if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0) return out;
+  if (FT_Load_Glyph(face, glyph_id, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return out;
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return out;
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return out;
+  out.width = bm.width;
+  out.height = bm.rows;
+  out.xmin = face->glyph->bitmap_left;
+  out.ymin = face->glyph->bitmap_top - std::int32_t(bm.rows) + 1;
+  out.coverage.resize(std::size_t(bm.width) * bm.rows);
+  for (unsigned r = 0; r < bm.rows; ++r) {
+    const unsigned char* row = bm.pitch >= 0 ? bm.buffer + std::ptrdiff_t(r) * bm.pitch
+                                             : bm.buffer + std::ptrdiff_t(bm.rows - 1 - r) * -bm.pitch;
+    std::copy(row, row + bm.width, out.coverage.begin() + std::ptrdiff_t(r) * bm.width);
+  }
+  return out;
+}
+
+float glyph_advance(const FontHandle& font, char32_t c, float px) {
+  hb_font_t* hb = font.hb_font();
+  if (!hb) return 0;
+  hb_codepoint_t gid = 0;
+  if (!hb_font_get_nominal_glyph(hb, c, &gid)) gid = 0;
+  const unsigned upem = hb_face_get_upem(hb_font_get_face(hb));
+  if (upem == 0) return 0;
+  return float(hb_font_get_glyph_h_advance(hb, gid)) * px / float(upem);
+}
+
+}  // namespace
+
+std::size_t AtlasKeyHash::operator()(const AtlasKey& k) const {
+  std::uint64_t h = k.font_id * 0x9E3779B97F4A7C15ULL;
+  h ^= (std::uint64_t(k.size_key) << 16 | k.glyph_id) + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+  return std::size_t(h);
+}
+
+std::uint32_t GlyphAtlas::size_key(float px) {
+  return saturate_cast<std::uint32_t>(px * 10.0f);
+}
+
+AtlasKey GlyphAtlas::key_for(const AtlasGlyph& g, std::uint32_t size_key) {
+  return {size_key, g.glyph_id, std::uint64_t(reinterpret_cast<std::uintptr_t>(g.font.get()))};
+}
+
+std::optional<AtlasRect> GlyphAtlas::place(std::uint32_t w, std::uint32_t h) {
+  if (w >= kSize || h >= kSize) return std::nullopt;
+  if (!(x_ + w < kSize)) {
+    x_ = 0;
+    shelf_y_ += shelf_h_;
+    shelf_h_ = 0;
+  }
+  if (!(std::uint64_t(shelf_y_) + h < kSize)) return std::nullopt;
+  const AtlasRect r{w, h, x_, shelf_y_};
+  x_ += w + 1;
+  shelf_h_ = std::max(shelf_h_, h + 1);
+  return r;
+}
+
+void GlyphAtlas::reset() {
+  cache_.clear();
+  x_ = shelf_y_ = shelf_h_ = 0;
+}
+
+const AtlasEntry* GlyphAtlas::find(const AtlasKey& k) const {
+  auto it = cache_.find(k);
+  return it == cache_.end() ? nullptr : &it->second;
+}
+
+void GlyphAtlas::prepare(std::span<const AtlasGlyph> glyphs, std::uint32_t sk,
+                         const std::function<AtlasBitmap(const AtlasGlyph&)>& rasterise_fn,
+                         const std::function<void(const AtlasBitmap&, const AtlasRect&)>& upload) {
+  bool was_reset = false;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const AtlasKey key = key_for(glyphs[i], sk);
+    if (cache_.contains(key)) continue;
+    const AtlasBitmap bm = rasterise_fn(glyphs[i]);
+    AtlasEntry entry{glyphs[i].font, bm.xmin, bm.ymin, bm.width, bm.height, AtlasRect{}};
+    if (bm.width == 0 || bm.height == 0) {
+      cache_.emplace(key, std::move(entry));
+      continue;
+    }
+    const bool full = cache_.size() >= kResetEntries;
+    std::optional<AtlasRect> at = full && !was_reset ? std::nullopt : place(bm.width, bm.height);
+    if (!at) {
+      if (!was_reset) {
+        // Start the text over on an empty atlas, so every glyph of it is there when it is drawn.
+        reset();
+        was_reset = true;
+        i = std::size_t(-1);
+        continue;
+      }
+      cache_.emplace(key, std::move(entry));
+      continue;
+    }
+    upload(bm, *at);
+    entry.rect = *at;
+    cache_.emplace(key, std::move(entry));
+  }
+}
+
+FontRef GlesCanvas::font_for(std::string_view family, std::uint16_t weight, FontStyle style) const {
+  if (font_registry_) {
+    if (auto f = font_registry_->lookup(family, weight, style)) return *f;
+  }
+  return primary_font_;
+}
+
+FontRef GlesCanvas::font_for_char(char32_t c) const {
+  if (primary_font_->has_char(c)) return primary_font_;
+  if (auto f = system_fonts::fallback_font_for(c)) return *f;
+  return primary_font_;
+}
+
+void GlesCanvas::set_font_registry(std::shared_ptr<const FontLookup> registry) {
+  font_registry_ = std::move(registry);
+  text_shaping::clear_shaping_cache();
+}
+
+float GlesCanvas::shape_text(std::string_view text, const FontRef& font, float size) {
+  const float px = size * device_scale_;
+  if (text.empty() || !usable_px(px)) return 0;
+  const FontRef& primary = font ? font : primary_font_;
+  auto shaped = text_shaping::shape_text(text, primary, px, system_fonts::system_library());
+  float width = 0;
+  if (!shaped->empty()) {
+    for (const auto& g : *shaped) width += g.x_advance;
+    return width;
+  }
+  for (char32_t c : text_shaping::decode_utf8(text).chars) {
+    width += glyph_advance(font ? *font : *font_for_char(c), c, px);
+  }
+  return width;
+}
+
+void GlesCanvas::draw_text(std::string_view text, Color color, const FontRef& font, float x, float y,
+                           float size) {
+  bind();
+  const GlFns& g = *gl_;
+  const float px = size * device_scale_;
+  const std::uint32_t sk = GlyphAtlas::size_key(px);
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, atlas_tex_);
+  text_shaping::ShapedTextRef shaped;
+  if (!text.empty() && usable_px(px)) {
+    shaped = text_shaping::shape_text(text, font ? font : primary_font_, px, system_fonts::system_library());
+  }
+  if (!shaped || shaped->empty()) {
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    return;
+  }
+  std::vector<AtlasGlyph> glyphs;
+  glyphs.reserve(shaped->size());
+  for (const auto& s : *shaped) glyphs.push_back({s.font, s.glyph_id});
+  const GLenum upload_format = texture_formats(gles3_).atlas_format;
+  atlas_.prepare(
+      glyphs, sk, [&](const AtlasGlyph& ag) { return rasterise(*ag.font, px, ag.glyph_id); },
+      [&](const AtlasBitmap& bm, const AtlasRect& r) {
+        g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        g.TexSubImage2D(GL_TEXTURE_2D, 0, GLint(r.x), GLint(r.y), GLsizei(bm.width), GLsizei(bm.height),
+                        upload_format, GL_UNSIGNED_BYTE, bm.coverage.data());
+        g.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      });
+
+  const float W = float(width_), H = float(height_), A = float(GlyphAtlas::kSize);
+  std::vector<float> v;
+  v.reserve(shaped->size() * 24);
+  float pen = x;
+  for (std::size_t i = 0; i < shaped->size(); ++i) {
+    const auto& s = (*shaped)[i];
+    const AtlasEntry* e = atlas_.find(GlyphAtlas::key_for(glyphs[i], sk));
+    if (e && !e->rect.empty()) {
+      const float left = round_half_away(pen + s.x_offset + float(e->xmin));
+      const float top = round_half_away(y - s.y_offset - float(e->bitmap_height) - float(e->ymin) + 1);
+      const float right = left + float(e->rect.width), bottom = top + float(e->rect.height);
+      const float sl = float(e->rect.x) / A, tt = float(e->rect.y) / A;
+      const float sr = float(e->rect.x + e->rect.width) / A, tb = float(e->rect.y + e->rect.height) / A;
+      auto vert = [&](float a, float b, float s0, float t0) {
+        v.insert(v.end(), {2 * a / W - 1, 1 - 2 * b / H, s0, t0});
+      };
+      vert(left, top, sl, tt);
+      vert(right, top, sr, tt);
+      vert(left, bottom, sl, tb);
+      vert(right, top, sr, tt);
+      vert(right, bottom, sr, tb);
+      vert(left, bottom, sl, tb);
+    }
+    pen += s.x_advance;
+  }
+  if (!v.empty()) {
+    const Programs& P = *programs_;
+    g.UseProgram(P.p[kGlyphBatch].id);
+    g.Uniform4f(P.loc(kGlyphBatch, kBatchColor), color.r, color.g, color.b, color.a);
+    g.Uniform1f(P.loc(kGlyphBatch, kBatchOpacity), opacity_);
+    g.Uniform1i(P.loc(kGlyphBatch, kBatchSampler), 0);
+    g.BindVertexArray(P.batch_vao);
+    g.BindBuffer(GL_ARRAY_BUFFER, P.batch_vbo);
+    g.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    g.DrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 4));
+    g.BindVertexArray(0);
+  }
+  g.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+}  // namespace ovk::render

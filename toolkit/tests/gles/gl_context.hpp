@@ -1,0 +1,71 @@
+#pragma once
+// A real OpenGL ES context without any window, for tests of the GPU canvas: Mesa's surfaceless
+// platform with its software rasteriser. Tests skip when the system offers none.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "gles_render/gl.hpp"
+
+namespace ovk::testing {
+
+class SurfacelessGl {
+ public:
+  // The process's one test context of each version, made current on use; null when none can be had.
+  static SurfacelessGl* get(int version = 3) {
+    SurfacelessGl* gl = nullptr;
+    if (version == 2) {
+      static std::unique_ptr<SurfacelessGl> es2 = make(2);
+      gl = es2.get();
+    } else {
+      static std::unique_ptr<SurfacelessGl> es3 = make(3);
+      gl = es3.get();
+    }
+    if (gl) gl->make_current();
+    return gl;
+  }
+  [[nodiscard]] const std::shared_ptr<const gles_render::GlFns>& fns() const { return fns_; }
+  [[nodiscard]] bool gles3() const { return gles3_; }
+
+ private:
+  void make_current() const { current_(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
+
+  static std::unique_ptr<SurfacelessGl> make(int version) {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    void* lib = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    auto gpa = reinterpret_cast<PFNEGLGETPROCADDRESSPROC>(dlsym(lib, "eglGetProcAddress"));
+    auto init = reinterpret_cast<PFNEGLINITIALIZEPROC>(dlsym(lib, "eglInitialize"));
+    auto bind = reinterpret_cast<PFNEGLBINDAPIPROC>(dlsym(lib, "eglBindAPI"));
+    auto create = reinterpret_cast<PFNEGLCREATECONTEXTPROC>(dlsym(lib, "eglCreateContext"));
+    auto current = reinterpret_cast<PFNEGLMAKECURRENTPROC>(dlsym(lib, "eglMakeCurrent"));
+    if (!gpa || !init || !bind || !create || !current) return nullptr;
+    auto platform = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(gpa("eglGetPlatformDisplayEXT"));
+    if (!platform) return nullptr;
+    EGLDisplay d = platform(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (d == EGL_NO_DISPLAY || !init(d, &major, &minor) || !bind(EGL_OPENGL_ES_API)) return nullptr;
+    const EGLint attrs[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
+    EGLContext ctx = create(d, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attrs);
+    if (ctx == EGL_NO_CONTEXT || !current(d, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx)) return nullptr;
+    auto out = std::unique_ptr<SurfacelessGl>(new SurfacelessGl);
+    out->gles3_ = version == 3;
+    out->display_ = d;
+    out->context_ = ctx;
+    out->current_ = current;
+    out->fns_ = std::make_shared<const gles_render::GlFns>(gles_render::GlFns::load(
+        [gpa](const char* n) { return reinterpret_cast<void*>(gpa(n)); }, out->gles3_));
+    return out;
+  }
+  SurfacelessGl() = default;
+  std::shared_ptr<const gles_render::GlFns> fns_;
+  bool gles3_ = false;
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+  PFNEGLMAKECURRENTPROC current_ = nullptr;
+};
+
+}  // namespace ovk::testing

@@ -1,0 +1,296 @@
+// The GPU canvas on a real (software) OpenGL ES context: shapes and their clamped radii, resizing, the
+// scissor clip, gradients, shadows, text, images, layers and blits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gles/gl_context.hpp"
+#include "ovk/render/canvas.hpp"
+#include "ovk/render/gles_canvas.hpp"
+
+namespace ovk::render {
+namespace {
+
+struct Px {
+  int r, g, b, a;
+};
+
+class GlesCanvasTest : public ::testing::Test {
+ protected:
+  // get() makes the ES 3 context current again, whichever test ran before.
+  void SetUp() override {
+    gl_ = testing::SurfacelessGl::get();
+    if (!gl_) GTEST_SKIP() << "no OpenGL ES context on this system";
+  }
+  GlesCanvas make(std::uint32_t w, std::uint32_t h) { return GlesCanvas(gl_->fns(), gl_->gles3(), w, h); }
+  static Px at(const std::vector<std::uint8_t>& p, std::uint32_t w, std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = (std::size_t(y) * w + x) * 4;
+    return {p[i], p[i + 1], p[i + 2], p[i + 3]};
+  }
+  testing::SurfacelessGl* gl_ = nullptr;
+};
+
+TEST_F(GlesCanvasTest, ANewCanvasIsTransparentAndFillsArePremultiplied) {
+  GlesCanvas c = make(64, 32);
+  auto px = c.read_pixels();
+  EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](std::uint8_t b) { return b == 0; }));
+  c.fill_rounded_rect({8, 8, 40, 16}, Color{1, 0, 0, 0.5f}, CornerRadii{});
+  px = c.read_pixels();
+  const Px in = at(px, 64, 20, 15);
+  EXPECT_NEAR(in.r, 128, 1);
+  EXPECT_EQ(in.g, 0);
+  EXPECT_NEAR(in.a, 128, 1);
+  EXPECT_EQ(at(px, 64, 2, 2).a, 0);
+  EXPECT_EQ(at(px, 64, 60, 28).a, 0);
+}
+
+TEST_F(GlesCanvasTest, ARadiusBeyondHalfTheShorterSideIsClamped) {
+  GlesCanvas c = make(60, 40);
+  // 40 × 20 with radius 50: semicircular ends of radius 10 centred at (20, 20) and (50, 20).
+  c.fill_rounded_rect({10, 10, 40, 20}, Color{0, 0, 1, 1}, CornerRadii::all(50));
+  const auto px = c.read_pixels();
+  EXPECT_EQ(at(px, 60, 11, 11).a, 0) << "the corner is cut away";
+  EXPECT_EQ(at(px, 60, 30, 11).a, 255) << "the straight edge still reaches the top";
+  EXPECT_EQ(at(px, 60, 12, 20).a, 255) << "the end's middle reaches the left side";
+  EXPECT_EQ(at(px, 60, 30, 20).a, 255);
+}
+
+TEST_F(GlesCanvasTest, ResizingToTheSameSizeKeepsPixelsAndANewSizeClears) {
+  GlesCanvas c = make(16, 16);
+  c.fill(Color{0, 1, 0, 1});
+  c.resize(16, 16);
+  EXPECT_EQ(at(c.read_pixels(), 16, 3, 3).g, 255);
+  c.resize(20, 10);
+  const auto px = c.read_pixels();
+  ASSERT_EQ(px.size(), 20u * 10 * 4);
+  EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(GlesCanvasTest, AClipWhollyOutsideTheCanvasClipsEverything) {
+  GlesCanvas c = make(32, 32);
+  const Rect outside[] = {{100, 100, 10, 10}};
+  c.set_clip(outside);
+  c.fill_rounded_rect({0, 0, 8, 8}, Color{1, 1, 1, 1}, CornerRadii{});
+  c.fill(Color{1, 1, 1, 1});
+  auto px = c.read_pixels();
+  EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](std::uint8_t b) { return b == 0; }));
+  c.reset_clip();
+  const Rect two[] = {{0, 0, 4, 4}, {20, 20, 4, 4}};
+  c.set_clip(two);
+  ASSERT_TRUE(c.scissor());
+  EXPECT_EQ(*c.scissor(), (Rect{0, 0, 24, 24}));
+  c.fill(Color{1, 1, 1, 1});
+  px = c.read_pixels();
+  EXPECT_EQ(at(px, 32, 10, 10).a, 255) << "the bounding box, not the two squares";
+  EXPECT_EQ(at(px, 32, 28, 28).a, 0);
+}
+
+TEST_F(GlesCanvasTest, ClearRectsClearsOnlyThemAndKeepsTheClip) {
+  GlesCanvas c = make(32, 32);
+  c.fill(Color{1, 1, 1, 1});
+  const Rect hole[] = {{4, 4, 8, 8}};
+  c.clear_rects(hole);
+  const auto px = c.read_pixels();
+  EXPECT_EQ(at(px, 32, 6, 6).a, 0);
+  EXPECT_EQ(at(px, 32, 20, 20).a, 255);
+  EXPECT_FALSE(c.scissor());
+}
+
+std::vector<std::uint8_t> ramp_lut() {
+  // Texel i holds t = −2 + 5i/511; red = t clamped to [0, 1].
+  std::vector<std::uint8_t> lut(2048);
+  for (int i = 0; i < 512; ++i) {
+    const float t = -2.0f + 5.0f * float(i) / 511.0f;
+    lut[std::size_t(i) * 4] = std::uint8_t(std::lround(std::clamp(t, 0.0f, 1.0f) * 255));
+    lut[std::size_t(i) * 4 + 3] = 255;
+  }
+  return lut;
+}
+
+TEST_F(GlesCanvasTest, ALinearGradientAtZeroDegreesRunsTopToBottom) {
+  GlesCanvas c = make(120, 70);
+  const auto lut = ramp_lut();
+  c.fill_linear({10, 10, 100, 50}, GpuLinearGradient{lut, 0}, CornerRadii{});
+  auto px = c.read_pixels();
+  EXPECT_LT(at(px, 120, 60, 10).r, 20) << "t = 0 along the top edge";
+  // Edge pixels are 84% covered (the two-pixel anti-aliasing band): 0.84 × 255 ≈ 214.
+  EXPECT_GT(at(px, 120, 60, 59).r, 200) << "t = 1 along the bottom edge";
+  EXPECT_GT(at(px, 120, 60, 58).r, 240);
+  EXPECT_NEAR(at(px, 120, 60, 35).r, 128, 12);
+  c.clear_transparent();
+  c.fill_linear({10, 10, 100, 50}, GpuLinearGradient{lut, 90}, CornerRadii{});
+  px = c.read_pixels();
+  EXPECT_LT(at(px, 120, 10, 35).r, 20) << "90°: left to right";
+  EXPECT_GT(at(px, 120, 108, 35).r, 240);
+}
+
+TEST_F(GlesCanvasTest, ARadialGradientCentredOnTheBottomEdge) {
+  GlesCanvas c = make(120, 70);
+  const auto lut = ramp_lut();
+  c.fill_radial({10, 10, 100, 50}, GpuRadialGradient{lut, 0.5f, 0.0f, 1.0f}, CornerRadii{});
+  const auto px = c.read_pixels();
+  EXPECT_LT(at(px, 120, 60, 59).r, 20) << "t = 0 at the middle of the bottom edge";
+  EXPECT_GT(at(px, 120, 60, 11).r, 240) << "a whole height away at the top";
+}
+
+TEST_F(GlesCanvasTest, ADropShadowReachesBeyondTheRectangle) {
+  GlesCanvas c = make(80, 80);
+  c.drop_shadow({20, 20, 40, 40}, GpuShadow{4, 4, 8, 0, Color{0, 0, 0, 1}}, CornerRadii{});
+  const auto px = c.read_pixels();
+  EXPECT_EQ(at(px, 80, 40, 40).a, 255) << "solid under the shape";
+  EXPECT_GT(at(px, 80, 66, 40).a, 0) << "falls off outside";
+  EXPECT_LT(at(px, 80, 66, 40).a, 255);
+  EXPECT_EQ(at(px, 80, 5, 5).a, 0);
+}
+
+TEST_F(GlesCanvasTest, AMultiplyInsetShadowLeavesTheFadedInteriorUnchanged) {
+  GlesCanvas c = make(80, 80);
+  c.fill(Color{0.8f, 0.6f, 0.4f, 1});
+  c.inset_shadow({10, 10, 60, 60}, GpuShadow{0, 0, 4, 6, Color{0.5f, 0.5f, 0.5f, 1}, GpuBlend::Multiply},
+                 CornerRadii{});
+  const auto px = c.read_pixels();
+  const Px mid = at(px, 80, 40, 40);
+  EXPECT_NEAR(mid.r, 204, 1);
+  EXPECT_NEAR(mid.g, 153, 1);
+  EXPECT_NEAR(mid.b, 102, 1);
+  EXPECT_NEAR(at(px, 80, 11, 40).r, 102, 6) << "multiplied along the inside of the outline";
+  EXPECT_NEAR(at(px, 80, 5, 5).r, 204, 1) << "outside the rectangle nothing changes";
+}
+
+TEST_F(GlesCanvasTest, AnInsetShadowWithAHugeSpreadHasNoNaN) {
+  GlesCanvas c = make(40, 40);
+  c.inset_shadow({5, 5, 30, 30}, GpuShadow{0, 0, 2, 100, Color{0, 0, 0, 1}}, CornerRadii::all(4));
+  const auto px = c.read_pixels();
+  EXPECT_EQ(at(px, 40, 20, 20).a, 255);
+}
+
+TEST_F(GlesCanvasTest, TextDrawsThroughTheAtlasWithCanvasOpacity) {
+  GlesCanvas c = make(200, 60);
+  c.draw_text("", Color{0, 0, 0, 1}, nullptr, 10, 40, 20);
+  c.draw_text("   ", Color{0, 0, 0, 1}, nullptr, 10, 40, 20);
+  auto px = c.read_pixels();
+  EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_EQ(c.atlas().entries(), 1u) << "the space glyph, cached with an empty rectangle";
+  EXPECT_EQ(c.atlas().cursor_x(), 0u);
+  c.set_opacity(0.5f);
+  c.draw_text("Hi", Color{0, 0, 0, 0.8f}, nullptr, 10, 40, 30);
+  px = c.read_pixels();
+  int peak = 0;
+  for (std::size_t i = 3; i < px.size(); i += 4) peak = std::max<int>(peak, px[i]);
+  EXPECT_NEAR(peak, 102, 2) << "coverage 1 gives alpha 0.4";
+  EXPECT_GT(c.measure_text("Hi", nullptr, 30), 20.0f);
+}
+
+TEST_F(GlesCanvasTest, ImagesArePremultipliedAndMalformedOnesRefused) {
+  GlesCanvas c = make(16, 16);
+  const std::vector<std::uint8_t> red(2 * 2 * 4, 0);
+  std::vector<std::uint8_t> half = red;
+  for (std::size_t i = 0; i < half.size(); i += 4) {
+    half[i] = 255;
+    half[i + 3] = 128;
+  }
+  c.draw_image(half, 2, 2, {0, 0, 16, 16}, 1.0f);
+  const Px p = at(c.read_pixels(), 16, 8, 8);
+  EXPECT_NEAR(p.r, 128, 1);
+  EXPECT_NEAR(p.a, 128, 1);
+  c.clear_transparent();
+  ::testing::internal::CaptureStderr();
+  c.draw_image(std::span(half).first(15), 2, 2, {0, 0, 16, 16}, 1.0f);
+  c.draw_image({}, 0, 10, {0, 0, 16, 16}, 1.0f);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(
+      err,
+      "[ovk] GlesCanvas::draw_image_data: refusing draw — 2×2 declared, 15 bytes provided, expected 16\n"
+      "[ovk] GlesCanvas::draw_image_data: refusing draw — 0×10 declared, 0 bytes provided, expected 0\n");
+  EXPECT_EQ(at(c.read_pixels(), 16, 8, 8).a, 0);
+  EXPECT_EQ(c.image_cache().size(), 1u);
+}
+
+TEST_F(GlesCanvasTest, ThreeHugeImagesLeaveOneCached) {
+  GlesCanvas c = make(8, 8);
+  for (std::uint8_t v : {1, 2, 3}) {
+    std::vector<std::uint8_t> img(3000u * 3000 * 4, v);
+    c.draw_image(img, 3000, 3000, {0, 0, 8, 8}, 1.0f);
+  }
+  EXPECT_EQ(c.image_cache().size(), 1u);
+  EXPECT_EQ(c.image_cache().total_bytes(), 36'000'000u);
+}
+
+TEST_F(GlesCanvasTest, LayersResolveAgainstTheSurfaceAndBlitWithAFade) {
+  GlesCanvas c = make(40, 100);
+  GlesCanvas layer = c.new_layer(10, 20);
+  ASSERT_TRUE(layer.viewport_override());
+  EXPECT_EQ(*layer.viewport_override(), std::pair(40.0f, 100.0f));
+  GlesCanvas inner = layer.new_layer(4, 4);
+  EXPECT_EQ(inner.viewport_override(), layer.viewport_override());
+
+  layer.fill(Color{1, 1, 1, 1});
+  c.blit(layer, 5, 10, -3);   // no fade
+  c.blit(layer, 25, 10, 50);  // longer than the layer: fades over all of it
+  const auto px = c.read_pixels();
+  EXPECT_EQ(at(px, 40, 7, 10).a, 255);
+  EXPECT_EQ(at(px, 40, 7, 29).a, 255);
+  EXPECT_EQ(at(px, 40, 4, 10).a, 0) << "placed at whole pixels";
+  EXPECT_GT(at(px, 40, 27, 10).a, 230) << "the top stays nearly opaque";
+  EXPECT_LT(at(px, 40, 27, 29).a, 20) << "the bottom row is nearly transparent";
+  EXPECT_NEAR(at(px, 40, 27, 20).a, 120, 20);
+}
+
+TEST_F(GlesCanvasTest, AfterPresentDrawingGoesOnIntoTheCanvasWithTheClipOff) {
+  GlesCanvas c = make(16, 16);
+  const Rect clip[] = {{0, 0, 4, 4}};
+  c.set_clip(clip);
+  c.present();
+  EXPECT_FALSE(c.scissor());
+  c.fill_rounded_rect({8, 8, 4, 4}, Color{1, 1, 1, 1}, CornerRadii{});
+  EXPECT_EQ(at(c.read_pixels(), 16, 10, 10).a, 255);
+}
+
+TEST_F(GlesCanvasTest, TheCanvasVariantDispatchesToTheGpuCanvas) {
+  Canvas canvas(make(20, 20));
+  ASSERT_NE(canvas.gles(), nullptr);
+  EXPECT_EQ(canvas.software(), nullptr);
+  canvas.fill_rounded_rect({2, 2, 10, 10}, Color{1, 0, 0, 1}, CornerRadii{});
+  Canvas layer = Canvas::new_layer(canvas, 5, 5);
+  ASSERT_NE(layer.gles(), nullptr);
+  layer.fill(Color{0, 0, 1, 1});
+  canvas.blit(layer, 14, 14, 0);
+  const auto px = canvas.gles()->read_pixels();
+  EXPECT_EQ(at(px, 20, 6, 6).r, 255);
+  EXPECT_EQ(at(px, 20, 16, 16).b, 255);
+}
+
+TEST_F(GlesCanvasTest, AnOverlayInsetShadowBlendsWithWhatLiesBelow) {
+  GlesCanvas c = make(60, 60);
+  c.fill(Color{0.25f, 0.25f, 0.25f, 1});
+  c.inset_shadow({10, 10, 40, 40}, GpuShadow{0, 0, 2, 4, Color{1, 1, 1, 1}, GpuBlend::Overlay},
+                 CornerRadii{});
+  const auto px = c.read_pixels();
+  // Overlay of base 0.25 with white: 2 × 0.25 × 1 = 0.5 where the shadow is solid.
+  EXPECT_NEAR(at(px, 60, 11, 30).r, 128, 8);
+  EXPECT_NEAR(at(px, 60, 30, 30).r, 64, 1) << "where it has faded the canvas is untouched";
+  EXPECT_NEAR(at(px, 60, 5, 5).r, 64, 1);
+}
+
+// OpenGL ES 2: unsized colour textures and a LUMINANCE atlas, through the OES vertex arrays when the
+// ES 3 entry points are not used.
+TEST(GlesCanvasOnGles2, DrawsShapesTextAndImages) {
+  testing::SurfacelessGl* gl = testing::SurfacelessGl::get(2);
+  if (!gl) GTEST_SKIP() << "no OpenGL ES 2 context on this system";
+  GlesCanvas c(gl->fns(), false, 120, 50);
+  c.fill_rounded_rect({0, 0, 20, 20}, Color{0, 1, 0, 1}, CornerRadii{});
+  c.draw_text("Hi", Color{1, 0, 0, 1}, nullptr, 40, 40, 30);
+  const std::vector<std::uint8_t> img(4 * 4 * 4, 255);
+  c.draw_image(img, 4, 4, {100, 0, 16, 16}, 1.0f);
+  const auto px = c.read_pixels();
+  EXPECT_EQ(px[(10 * 120 + 10) * 4 + 1], 255);
+  int red = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4) red += px[i] > 200 && px[i + 1] < 50 ? 1 : 0;
+  EXPECT_GT(red, 50) << "glyph coverage read from the LUMINANCE atlas";
+  EXPECT_EQ(px[(8 * 120 + 108) * 4 + 3], 255);
+}
+
+}  // namespace
+}  // namespace ovk::render

@@ -1,0 +1,68 @@
+// The GPU side of a damage-limited repaint: the previous frame stays outside the damage, the inside is
+// cleared or filled with the background and painted again, and the clip is gone afterwards.
+#include <gtest/gtest.h>
+
+#include "draw/gles.hpp"
+#include "gles/gl_context.hpp"
+#include "ovk/element.hpp"
+#include "ovk/render/canvas.hpp"
+
+namespace ovk {
+namespace {
+
+struct Px {
+  int r, g, b, a;
+};
+Px at(const std::vector<std::uint8_t>& p, std::uint32_t w, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t(y) * w + x) * 4;
+  return {p[i], p[i + 1], p[i + 2], p[i + 3]};
+}
+
+class PartialRepaint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gl_ = testing::SurfacelessGl::get();
+    if (!gl_) GTEST_SKIP() << "no OpenGL ES context on this system";
+    s_ = event_loop::SurfaceState::create(event_loop::LayerSpec{}, "", 0);
+    s_.canvas.emplace(render::GlesCanvas(gl_->fns(), gl_->gles3(), 64, 64));
+    s_.canvas->fill(Color{1, 0, 0, 1});  // the previous frame
+    s_.needs_relayout = true;
+  }
+  // A view that paints a small blue square at (20, 20) and counts its paints.
+  Element view() {
+    element::CustomPaint paint;
+    paint.paint = CanvasPaintFn([this](render::Canvas& c, Rect) {
+      ++paints_;
+      c.fill_rounded_rect({20, 20, 8, 8}, Color{0, 0, 1, 1}, CornerRadii{});
+    });
+    return Element{std::move(paint)};
+  }
+  testing::SurfacelessGl* gl_ = nullptr;
+  event_loop::SurfaceState s_;
+  int paints_ = 0;
+};
+
+TEST_F(PartialRepaint, ATransparentBackgroundClearsOnlyTheDamage) {
+  const Rect damage[] = {{16, 16, 16, 16}};
+  draw::gles::paint_damage(s_, view(), kTransparent, damage, 64, 64, 1, {});
+  const auto px = s_.canvas->gles()->read_pixels();
+  EXPECT_EQ(paints_, 1) << "the whole layout pass runs";
+  EXPECT_EQ(at(px, 64, 24, 24).b, 255) << "repainted inside";
+  EXPECT_EQ(at(px, 64, 17, 17).a, 0) << "cleared inside, where nothing was painted";
+  EXPECT_EQ(at(px, 64, 5, 5).r, 255) << "the previous frame stays outside";
+  EXPECT_EQ(at(px, 64, 40, 40).r, 255);
+  EXPECT_FALSE(s_.canvas->gles()->scissor()) << "the clip is removed";
+  EXPECT_FALSE(s_.needs_relayout);
+}
+
+TEST_F(PartialRepaint, AnOpaqueBackgroundFillsTheDamagesBoundingBox) {
+  const Rect damage[] = {{0, 0, 4, 4}, {30, 30, 4, 4}};
+  draw::gles::paint_damage(s_, view(), Color{0, 1, 0, 1}, damage, 64, 64, 1, {});
+  const auto px = s_.canvas->gles()->read_pixels();
+  EXPECT_EQ(at(px, 64, 10, 10).g, 255) << "the scissor is the bounding box (0, 0, 34, 34)";
+  EXPECT_EQ(at(px, 64, 24, 24).b, 255);
+  EXPECT_EQ(at(px, 64, 40, 40).r, 255);
+}
+
+}  // namespace
+}  // namespace ovk
