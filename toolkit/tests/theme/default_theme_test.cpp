@@ -74,8 +74,11 @@ float contrast(Color fg, Color opaque_bg) {
 // light, where luminance moves monotonically between stops, so the stops bound every pixel between them.
 std::vector<Color> fill_colors(const Paint& p) {
   if (auto* s = std::get_if<Paint::Solid>(&p.kind)) return {s->color};
-  const auto& stops = std::holds_alternative<Paint::Linear>(p.kind) ? std::get<Paint::Linear>(p.kind).stops
-                                                                    : std::get<Paint::Radial>(p.kind).stops;
+  const bool linear = std::holds_alternative<Paint::Linear>(p.kind);
+  const auto& stops = linear ? std::get<Paint::Linear>(p.kind).stops : std::get<Paint::Radial>(p.kind).stops;
+  // Channels mixed in sRGB can dip below both stops' luminance.
+  EXPECT_NE(linear ? std::get<Paint::Linear>(p.kind).space : std::get<Paint::Radial>(p.kind).space,
+            GradientSpace::Srgb);
   std::vector<Color> out;
   for (const auto& s : stops) out.push_back(s.color);
   return out;
