@@ -2,6 +2,8 @@
 // are created, and clicks reach the example application as gesture outcomes.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <string>
 #include <vector>
 
@@ -41,9 +43,11 @@ class PointerOnSway : public ::testing::Test {
 };
 
 TEST_F(PointerOnSway, TheSeatGetsAPointerAndATouchDevice) {
-  EXPECT_NE(app_.err().find("wl_seat@12.capabilities(7)"), std::string::npos) << app_.err();
-  EXPECT_NE(app_.err().find("-> wl_seat@12.get_pointer(new id wl_pointer@"), std::string::npos) << app_.err();
-  EXPECT_NE(app_.err().find("-> wl_seat@12.get_touch(new id wl_touch@"), std::string::npos) << app_.err();
+  // Object ids depend on what else was bound first: match any seat.
+  const std::string err = app_.err();
+  EXPECT_TRUE(std::regex_search(err, std::regex(R"(wl_seat@\d+\.capabilities\(7\))"))) << err;
+  EXPECT_TRUE(std::regex_search(err, std::regex(R"(-> wl_seat@\d+\.get_pointer\(new id wl_pointer@)"))) << err;
+  EXPECT_TRUE(std::regex_search(err, std::regex(R"(-> wl_seat@\d+\.get_touch\(new id wl_touch@)"))) << err;
   EXPECT_EQ(app_.err().find("get_pointer", app_.err().find("get_pointer") + 1), std::string::npos)
       << "one pointer for the program";
 }

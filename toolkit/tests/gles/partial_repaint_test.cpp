@@ -6,6 +6,8 @@
 #include "gles/gl_context.hpp"
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"
+#include "ovk/theme/active.hpp"
+#include "ovk/theme/theme.hpp"
 
 namespace ovk {
 namespace {
@@ -23,6 +25,10 @@ class PartialRepaint : public ::testing::Test {
   void SetUp() override {
     gl_ = testing::SurfacelessGl::get();
     if (!gl_) GTEST_SKIP() << "no OpenGL ES context on this system";
+    // A real theme, so the fallback notice does not paint over the probes.
+    auto theme = theme::load_theme_file(OVK_SHIPPED_THEMES_DIR "/default");
+    ASSERT_TRUE(theme.has_value());
+    theme::active::set_theme(std::move(*theme));
     s_ = event_loop::SurfaceState::create(event_loop::LayerSpec{}, "", 0);
     s_.canvas.emplace(render::GlesCanvas(gl_->fns(), gl_->gles3(), 64, 64));
     s_.canvas->fill(Color{1, 0, 0, 1});  // the previous frame
@@ -37,6 +43,7 @@ class PartialRepaint : public ::testing::Test {
     });
     return Element{std::move(paint)};
   }
+  void TearDown() override { theme::active::testing::reset(); }
   testing::SurfacelessGl* gl_ = nullptr;
   event_loop::SurfaceState s_;
   int paints_ = 0;
