@@ -428,8 +428,9 @@ std::expected<void, RunError> run(std::unique_ptr<App> app) {
   // 22
   data->app->on_start(MessageSender(std::move(channel->sender)));
   // 23
-  if (auto r = start_text_scale(*data); !r)
-    return std::unexpected(setup_error("text-scale insert_source: " + r.error()));
+  auto text_scale = start_text_scale(*data);
+  if (!text_scale) return std::unexpected(setup_error("text-scale insert_source: " + text_scale.error()));
+  spawn_text_scale_watcher(std::move(*text_scale));
   // 24
   (void)perf_warn();
   // 25
