@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "a11y/bridge.hpp"
 #include "cursor-shape-v1-client-protocol.h"
 #include "event_loop/globals.hpp"
 #include "event_loop/surface.hpp"
@@ -121,6 +122,10 @@ struct AppData {
   std::string clipboard_text;
   platform::Channel<std::string> clipboard_channel;
   platform::Channel<std::string> dropped_channel;
+
+  // Accessibility: the adapter and the requests it hands back. Absent only in tests that build the loop
+  // state by hand.
+  std::optional<a11y::A11yBridge> a11y;
 
   std::optional<std::string> startup_token;
   // Every handle alive; `known_toplevels` keeps those that had a done event, in the order of their first.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "a11y/turn.hpp"
 #include "egl_context.hpp"
 #include "event_loop/frame.hpp"
 #include "event_loop/handlers.hpp"
@@ -221,8 +222,13 @@ void turn_after_dispatch(AppData& data) {
     }
     // 15
     if (data.frame()) app.on_first_frame();
+    // 16 (the keyboard-focus surface joins with keyboard focus; until then it is the main surface)
+    a11y::update_a11y_tree(data, std::nullopt);
   }
-  // 17-19: subsurfaces, accessibility and focus requests join with their modules.
+  // 17: subsurfaces join with their module.
+  // 18
+  a11y::handle_a11y_actions(data);
+  // 19: focus requests join with their module.
   if (auto key = app.focus_request()) data.pending_focus = key;
 }
 
@@ -382,6 +388,11 @@ std::expected<void, RunError> run(std::unique_ptr<App> app) {
   data->clipboard_channel = std::move(*clip);
   data->dropped_channel = std::move(*dropped);
   // 15
+  data->a11y = a11y::A11yBridge::create();
+  // Requests wake the loop and are carried out at the turn's own step. The bridge cannot fail: without
+  // this source requests still wait for the next turn.
+  (void)loop->insert_fd(data->a11y->request_fd(), EPOLLIN,
+                        [d](std::uint32_t) { a11y::queue_woken_requests(*d->a11y); });
   if (auto b = bind_global(registry, &xdg_activation_v1_interface, 1, 1)) {
     data->globals.activation.reset(static_cast<xdg_activation_v1*>(b->proxy));
   }
