@@ -274,7 +274,9 @@ TEST(Leaves, RolesValuesAndLiveRegions) {
   EXPECT_EQ(bar->max_numeric_value, 1.0);
   EXPECT_FALSE(bar->live_polite);
   for (const auto& [id, n] : t.nodes) {
-    if (id != kRootId) EXPECT_TRUE(n.actions.empty() && n.children.empty());
+    if (id != kRootId) {
+      EXPECT_TRUE(n.actions.empty() && n.children.empty());
+    }
   }
 }
 
