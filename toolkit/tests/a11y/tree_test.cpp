@@ -164,6 +164,16 @@ TEST(WidgetNodes, PressedButtonIsToggledAndSliderCarriesItsRange) {
   EXPECT_EQ(slider->numeric_value, 0.25);
 }
 
+TEST(WidgetNodes, TheFocusedWidgetCanAlwaysBeFocused) {
+  const WidgetRecord records[] = {record(None{}, 0), record(None{}, 1)};
+  A11ySurface s = main_surface(records);
+  s.focused = 1;
+  const TreeUpdate t = build_a11y_tree({&s, 1}, 0, "app");
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::Widget, 0))->actions.empty());
+  EXPECT_EQ(find(t, node_id(0, NodeKind::Widget, 1))->actions, ActionSet{Action::Focus});
+  EXPECT_EQ(t.focus, node_id(0, NodeKind::Widget, 1));
+}
+
 struct NameCase {
   const char* name;
   std::optional<std::string> label;
