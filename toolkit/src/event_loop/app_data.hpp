@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "a11y/bridge.hpp"
 #include "cursor-shape-v1-client-protocol.h"
 #include "event_loop/focus.hpp"
 #include "event_loop/globals.hpp"
@@ -149,6 +150,10 @@ struct AppData {
   std::string clipboard_text;
   platform::Channel<std::string> clipboard_channel;
   platform::Channel<std::string> dropped_channel;
+
+  // Accessibility: the adapter and the requests it hands back. Absent only in tests that build the loop
+  // state by hand.
+  std::optional<a11y::A11yBridge> a11y;
 
   std::optional<std::string> startup_token;
   // Every handle alive; `known_toplevels` keeps those that had a done event, in the order of their first.

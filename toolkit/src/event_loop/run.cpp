@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "a11y/turn.hpp"
 #include "egl_context.hpp"
 #include "event_loop/focus.hpp"
 #include "event_loop/frame.hpp"
@@ -239,10 +240,13 @@ void turn_after_dispatch(AppData& data) {
     }
     // 15
     if (data.frame()) app.on_first_frame();
+    // 16 (the keyboard-focus surface joins with keyboard focus; until then it is the main surface)
+    a11y::update_a11y_tree(data, data.keyboard_focus);
   }
   // 17
   update_subsurfaces(data);
-  // 18: accessibility joins with its module.
+  // 18
+  a11y::handle_a11y_actions(data);
   // 19
   honour_focus_request(data);
 }
@@ -404,6 +408,11 @@ std::expected<void, RunError> run(std::unique_ptr<App> app) {
   data->clipboard_channel = std::move(*clip);
   data->dropped_channel = std::move(*dropped);
   // 15
+  data->a11y = a11y::A11yBridge::create();
+  // Requests wake the loop and are carried out at the turn's own step. The bridge cannot fail: without
+  // this source requests still wait for the next turn.
+  (void)loop->insert_fd(data->a11y->request_fd(), EPOLLIN,
+                        [d](std::uint32_t) { a11y::queue_woken_requests(*d->a11y); });
   if (auto b = bind_global(registry, &xdg_activation_v1_interface, 1, 1)) {
     data->globals.activation.reset(static_cast<xdg_activation_v1*>(b->proxy));
   }
@@ -450,8 +459,9 @@ std::expected<void, RunError> run(std::unique_ptr<App> app) {
   // 22
   data->app->on_start(MessageSender(std::move(channel->sender)));
   // 23
-  if (auto r = start_text_scale(*data); !r)
-    return std::unexpected(setup_error("text-scale insert_source: " + r.error()));
+  auto text_scale = start_text_scale(*data);
+  if (!text_scale) return std::unexpected(setup_error("text-scale insert_source: " + text_scale.error()));
+  spawn_text_scale_watcher(std::move(*text_scale));
   // 24
   (void)perf_warn();
   // 25

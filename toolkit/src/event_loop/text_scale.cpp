@@ -1,15 +1,172 @@
 #include "event_loop/text_scale.hpp"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/epoll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "ovk/render/length.hpp"
+#include "platform/channel.hpp"
 
 namespace ovk::event_loop {
+namespace {
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Optional sign, digits with an optional fraction (at least one digit in all), optional exponent.
+bool decimal_shape(std::string_view s) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t n = digits();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    n += digits();
+  }
+  if (n == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == s.size();
+}
+
+bool utf8_ok(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int n = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    if (n < 0) return false;
+    std::uint32_t cp = n == 0 ? b : n == 1 ? (b & 0x1f) : n == 2 ? (b & 0x0f) : (b & 0x07);
+    ++i;
+    for (int k = 0; k < n; ++k, ++i) {
+      if (i >= s.size()) return false;
+      const auto c = static_cast<unsigned char>(s[i]);
+      if ((c >> 6) != 2) return false;
+      cp = (cp << 6) | (c & 0x3f);
+    }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10ffff ||
+        (cp >= 0xd800 && cp <= 0xdfff))
+      return false;
+  }
+  return true;
+}
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  Fd& operator=(Fd&& o) noexcept {
+    reset();
+    fd = std::exchange(o.fd, -1);
+    return *this;
+  }
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+// The PATH lookup happens before fork: the child may only make async-signal-safe calls.
+std::optional<std::string> find_program(std::string_view program) {
+  if (program.find('/') != std::string_view::npos) return std::string(program);
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + std::string(program);
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+struct Child {
+  pid_t pid = -1;
+  Fd out;  // the read end of its standard output
+};
+
+enum class Stdin { Null, Inherit };
+
+// Starts `path` with `args`, standard output piped to us and standard error discarded. The child gets an
+// empty signal mask and the default SIGPIPE back (the loop ignores it), and dies with this process so that
+// a monitor never outlives the program that follows it.
+std::optional<Child> start_child(const std::string& path, const std::vector<std::string>& args, Stdin in) {
+  Fd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (devnull.fd < 0) return std::nullopt;
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return std::nullopt;
+  Fd rd(p[0]), wr(p[1]);
+  std::vector<char*> argv;
+  std::vector<std::string> owned;
+  owned.push_back(path);
+  owned.insert(owned.end(), args.begin(), args.end());
+  for (std::string& a : owned) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t parent = ::getpid();
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) _exit(127);
+    if (in == Stdin::Null && ::dup2(devnull.fd, 0) < 0) _exit(127);
+    if (::dup2(wr.fd, 1) < 0 || ::dup2(devnull.fd, 2) < 0) _exit(127);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return Child{pid, std::move(rd)};
+}
+
+std::string read_all(int fd) {
+  std::string out;
+  char buf[4096];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return out;
+    }
+  }
+}
+
+void reap(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
 
 void on_text_scale(AppData& data, float v) {
   if (std::fabs(v - render::text_scale()) < std::numeric_limits<float>::epsilon()) return;
@@ -24,21 +181,108 @@ void on_text_scale(AppData& data, float v) {
   for (auto& [id, s] : data.overlays) mark(s);
 }
 
-std::expected<void, std::string> start_text_scale(AppData& data) {
+std::expected<Sender<float>, std::string> start_text_scale(AppData& data) {
   auto ch = platform::make_channel<float>();
-  if (!ch) return std::unexpected(ch.error());
+  if (!ch) {
+    std::fprintf(stderr, "ovk: text-scale channel: %s\n", ch.error().c_str());
+    std::abort();
+  }
   auto rx = std::make_shared<platform::Receiver<float>>(std::move(ch->receiver));
   auto id = std::make_shared<platform::EventLoop::SourceId>(0);
   AppData* d = &data;
   auto r = data.loop->insert_fd(rx->fd(), EPOLLIN, [d, rx, id](std::uint32_t) {
     for (float v : rx->drain()) on_text_scale(*d, v);
+    // A watcher that ended never comes back: its source goes with it.
     if (rx->closed()) d->loop->remove(*id);
   });
   if (!r) return std::unexpected(r.error());
   *id = *r;
-  // The watcher that follows the desktop setting is not started yet: the scale stays 1.0, and dropping
-  // the sending end here closes the channel, which removes the source at its first dispatch.
-  return {};
+  return std::move(ch->sender);
+}
+
+std::optional<float> parse_scale_text(std::string_view text) {
+  if (const std::size_t cut = text.find_last_of(" :"); cut != std::string_view::npos) {
+    text.remove_prefix(cut + 1);
+  }
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  if (!decimal_shape(text)) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  float v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (!(v > 0) || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+LineOutcome handle_monitor_line(std::string_view line, const std::function<bool(float)>& send) {
+  if (!line.empty() && line.back() == '\n') {
+    line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+  if (!utf8_ok(line)) return LineOutcome::Stop;
+  const std::optional<float> v = parse_scale_text(line);
+  if (!v) return LineOutcome::Continue;
+  return send(*v) ? LineOutcome::Continue : LineOutcome::Stop;
+}
+
+void read_monitor_lines(int fd, const std::function<bool(float)>& send) {
+  std::string pending;
+  char buf[8192];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(buf, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+      const std::string_view line(pending.data() + start, nl + 1 - start);
+      if (handle_monitor_line(line, send) == LineOutcome::Stop) return;
+    }
+    pending.erase(0, start);
+  }
+  // A last line without its line end still counts.
+  if (!pending.empty()) handle_monitor_line(pending, send);
+}
+
+void text_scale_watcher(Sender<float> sender, std::string_view program) {
+  const std::optional<std::string> path = find_program(program);
+  if (!path) return;
+  const std::vector<std::string> key = {"org.gnome.desktop.interface", "text-scaling-factor"};
+  auto args = [&](const char* verb) {
+    std::vector<std::string> a = {verb};
+    a.insert(a.end(), key.begin(), key.end());
+    return a;
+  };
+
+  if (std::optional<Child> get = start_child(*path, args("get"), Stdin::Null)) {
+    const std::string out = read_all(get->out.fd);
+    reap(get->pid);
+    if (utf8_ok(out)) {
+      if (std::optional<float> v = parse_scale_text(out)) (void)sender.send(*v);
+    }
+  }
+
+  std::optional<Child> monitor = start_child(*path, args("monitor"), Stdin::Inherit);
+  if (!monitor) return;
+  read_monitor_lines(monitor->out.fd, [&](float v) { return sender.send(v); });
+  // Killed when still running, and reaped either way so that no zombie stays behind.
+  if (::waitpid(monitor->pid, nullptr, WNOHANG) == 0) {
+    ::kill(monitor->pid, SIGKILL);
+    reap(monitor->pid);
+  }
+}
+
+void spawn_text_scale_watcher(Sender<float> sender) {
+  try {
+    std::thread t([s = std::move(sender)]() mutable {
+      pthread_setname_np(pthread_self(), "ovk-text-scale");
+      text_scale_watcher(std::move(s));
+    });
+    t.detach();
+  } catch (const std::system_error&) {
+    // The scale simply stays 1.0.
+  }
 }
 
 }  // namespace ovk::event_loop

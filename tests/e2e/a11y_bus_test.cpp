@@ -1,0 +1,98 @@
+// A running program on a real accessibility bus: a private session bus with the AT-SPI bus launcher, and
+// pyatspi as the assistive technology that finds the application and its window.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "process.hpp"
+#include "testcomp_client.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kHere = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
+const std::string kClient = kHere + "/../../toolkit/tests/a11y/atspi_client.py";
+constexpr const char* kPython = "/usr/bin/python3";
+const std::vector<std::string> kGlobals = {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3",
+                                           "zwlr_layer_shell_v1:4"};
+
+class A11yBus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p :
+         {"/usr/bin/dbus-daemon", "/usr/bin/dbus-send", "/usr/libexec/at-spi-bus-launcher", kPython}) {
+      if (::access(p, X_OK) != 0) GTEST_SKIP() << p << " missing";
+    }
+    bench::become_subreaper();
+    runtime_ = bench::make_temp_dir("ovk-a11y-e2e");
+    // The launcher keeps its flag in memory and its bus socket in a runtime directory of the test's own.
+    bus_env_ = {{"GSETTINGS_BACKEND", "memory"}, {"XDG_RUNTIME_DIR", runtime_}};
+    daemon_ = bench::Process::start(
+        {.argv = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, .env = bus_env_});
+    ASSERT_TRUE(daemon_.wait_out("\n", 5s)) << daemon_.err();
+    std::string address = daemon_.out();
+    address.resize(address.find('\n'));
+    bus_env_["DBUS_SESSION_BUS_ADDRESS"] = address;
+  }
+  void TearDown() override {
+    app_.stop();
+    // The launcher, found by its bus name, takes its own bus and the registry with it.
+    const auto who = dbus_send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.a11y.Bus"});
+    if (auto at = who.out.find("uint32 "); at != std::string::npos)
+      ::kill(std::stoi(who.out.substr(at + 7)), SIGTERM);
+    daemon_.stop();
+  }
+  bench::RunResult dbus_send(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/dbus-send", "--session", "--print-reply"});
+    return bench::run({.argv = args, .env = bus_env_}, 10s);
+  }
+
+  std::string runtime_;
+  bench::Env bus_env_;
+  bench::Process daemon_;
+  bench::Process app_;
+};
+
+TEST_F(A11yBus, AssistiveTechnologyFindsTheApplicationAndItsWindow) {
+  auto enabled = dbus_send({"--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                            "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"});
+  ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
+
+  auto tc = bench::TestComp::start(kGlobals);
+  bench::Env env = tc.client_env();
+  env["DBUS_SESSION_BUS_ADDRESS"] = bus_env_["DBUS_SESSION_BUS_ADDRESS"];
+  app_ = bench::Process::start(
+      {.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET", "AT_SPI_BUS_ADDRESS"}});
+  ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
+
+  // The first tree is the window named "ovk"; the next painted turn names it after the application.
+  bench::RunResult r;
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  do {
+    r = bench::run({.argv = {kPython, kClient, "ovk-hello"}, .env = bus_env_}, 30s);
+    if (r.status == 0 && r.out.find("1|69|ovk-hello|") != std::string::npos) break;
+    std::this_thread::sleep_for(200ms);
+  } while (std::chrono::steady_clock::now() < end);
+  ASSERT_EQ(r.status, 0) << r.out << r.err << app_.err();
+  // depth|role|name|states|actions: the application object, then the window.
+  EXPECT_NE(r.out.find("0|75|ovk-hello|"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1|69|ovk-hello|"), std::string::npos) << r.out;
+}
+
+TEST_F(A11yBus, WithoutAssistiveTechnologyTheApplicationIsNotPublished) {
+  auto tc = bench::TestComp::start(kGlobals);
+  bench::Env env = tc.client_env();
+  env["DBUS_SESSION_BUS_ADDRESS"] = bus_env_["DBUS_SESSION_BUS_ADDRESS"];
+  app_ = bench::Process::start(
+      {.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET", "AT_SPI_BUS_ADDRESS"}});
+  ASSERT_TRUE(app_.wait_err("hello: update tick 1")) << app_.err();
+  const auto r = bench::run({.argv = {kPython, kClient, "ovk-hello"}, .env = bus_env_}, 30s);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "a11y/turn.hpp"
+
+#include "a11y/actions.hpp"
+#include "a11y/bridge.hpp"
+
+namespace ovk::a11y {
+namespace {
+
+using event_loop::AppData;
+using event_loop::SurfaceState;
+
+// Per axis: at the anchored edge, or centred when anchored on neither; the main surface spans the output.
+float axis_origin(float output, float size, bool start, bool end) {
+  if (start) return 0;
+  if (end) return output - size;
+  return (output - size) / 2;
+}
+
+A11ySurface snapshot(const SurfaceState& s, float ox, float oy, bool main, std::uint8_t number) {
+  A11ySurface a;
+  a.focused = s.focus;
+  a.pressed = s.layout.painted_pressed;
+  a.records = s.layout.records;
+  a.leaves = s.layout.passive_nodes;
+  a.carets = &s.layout.cursors;
+  a.width = static_cast<float>(s.logical_width);
+  a.height = static_cast<float>(s.logical_height);
+  a.origin_x = ox;
+  a.origin_y = oy;
+  a.main = main;
+  a.number = number;
+  return a;
+}
+
+}  // namespace
+
+std::pair<float, float> overlay_origin(const AppData& data, const SurfaceState& overlay) {
+  const auto w = static_cast<float>(overlay.logical_width);
+  const auto h = static_cast<float>(overlay.logical_height);
+  const auto out_w = static_cast<float>(data.main.logical_width);
+  const auto out_h = static_cast<float>(data.main.logical_height);
+  const Anchors a = overlay.anchors.value_or(Anchors{});
+  return {axis_origin(out_w, w, a.left, a.right), axis_origin(out_h, h, a.top, a.bottom)};
+}
+
+std::vector<std::pair<OverlayId, std::uint8_t>> overlay_numbers(const AppData& data) {
+  std::vector<std::pair<OverlayId, std::uint8_t>> out;
+  const auto main_w = static_cast<float>(data.main.logical_width);
+  const auto main_h = static_cast<float>(data.main.logical_height);
+  unsigned next = 1;
+  for (const auto& [id, s] : data.overlays) {
+    const auto w = static_cast<float>(s.logical_width);
+    const auto h = static_cast<float>(s.logical_height);
+    const auto [x, y] = overlay_origin(data, s);
+    if (w == 0 || h == 0 || x + w <= 0 || y + h <= 0 || x >= main_w || y >= main_h) continue;
+    out.emplace_back(id, static_cast<std::uint8_t>(std::min(next, 255u)));
+    ++next;
+  }
+  return out;
+}
+
+std::vector<A11ySurface> a11y_snapshots(const AppData& data, std::optional<SurfaceKey> keyboard_focus,
+                                        std::uint8_t& focus_surface) {
+  std::vector<A11ySurface> out;
+  out.push_back(snapshot(data.main, 0, 0, true, 0));
+  focus_surface = 0;
+  for (const auto& [id, number] : overlay_numbers(data)) {
+    const SurfaceState& s = data.overlays.at(id);
+    const auto [x, y] = overlay_origin(data, s);
+    out.push_back(snapshot(s, x, y, false, number));
+    if (keyboard_focus && !keyboard_focus->is_main() && keyboard_focus->id == id) focus_surface = number;
+  }
+  return out;
+}
+
+void update_a11y_tree(AppData& data, std::optional<SurfaceKey> keyboard_focus) {
+  if (!data.a11y) return;
+  std::uint8_t focus_surface = 0;
+  const std::vector<A11ySurface> surfaces = a11y_snapshots(data, keyboard_focus, focus_surface);
+  const std::string& name = data.app_id;
+  data.a11y->adapter().update_if_active([&] { return build_a11y_tree(surfaces, focus_surface, name); });
+}
+
+void handle_a11y_actions(AppData& data) {
+  if (!data.a11y) return;
+  const std::vector<ActionRequest> requests = data.a11y->take_requests();
+  if (requests.empty()) return;
+  for (const ActionRequest& r : requests) {
+    const std::optional<DecodedId> id = decode_node_id(r.target);
+    if (!id || id->kind != static_cast<std::uint8_t>(NodeKind::Widget)) continue;
+    // Numbered against the overlays as they are now, like the last published tree while they stay.
+    SurfaceState* s = nullptr;
+    SurfaceKey key = SurfaceKey::main();
+    if (id->surface == 0) {
+      s = &data.main;
+    } else {
+      for (const auto& [overlay, number] : overlay_numbers(data)) {
+        if (number == id->surface) {
+          s = &data.overlays.at(overlay);
+          key = SurfaceKey::overlay(overlay);
+          break;
+        }
+      }
+    }
+    if (!s) continue;
+    ActionOutcome out = apply_action(r, id->index, s->layout);
+    // Focus goes the way a press gives it, so text fields get their caret and text input.
+    if (out.focus) data.set_focus(key, *out.focus);
+    if (out.relayout) {
+      s->dirty = true;
+      s->needs_relayout = true;
+    }
+    if (out.message) data.pending.push_back(std::move(*out.message));
+  }
+}
+
+}  // namespace ovk::a11y

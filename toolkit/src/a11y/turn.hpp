@@ -1,0 +1,31 @@
+#pragma once
+// The loop turn's two accessibility steps: publishing the tree after a paint, and carrying out the
+// requests that assistive technology sent.
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "a11y/tree.hpp"
+#include "event_loop/app_data.hpp"
+
+namespace ovk::a11y {
+
+// The overlays that take part in the tree, in overlay-map order, with their surface numbers (1, 2, ...,
+// saturating at 255): those with a size that lie at least partly on the main surface.
+[[nodiscard]] std::vector<std::pair<OverlayId, std::uint8_t>> overlay_numbers(
+    const event_loop::AppData& data);
+// An overlay's logical top-left in the main surface's coordinates.
+[[nodiscard]] std::pair<float, float> overlay_origin(const event_loop::AppData& data,
+                                                     const event_loop::SurfaceState& overlay);
+// The snapshots of the main surface and every numbered overlay, and the keyboard-focus surface number.
+[[nodiscard]] std::vector<A11ySurface> a11y_snapshots(const event_loop::AppData& data,
+                                                      std::optional<SurfaceKey> keyboard_focus,
+                                                      std::uint8_t& focus_surface);
+
+// After a turn's paint: hands the rebuilt tree to the adapter, which builds it only while active.
+void update_a11y_tree(event_loop::AppData& data, std::optional<SurfaceKey> keyboard_focus);
+// Every turn: carries out the requests received so far, in arrival order.
+void handle_a11y_actions(event_loop::AppData& data);
+
+}  // namespace ovk::a11y

@@ -1,0 +1,257 @@
+// Requests of assistive technology carried out on hand-made surfaces, the snapshot of the surfaces and
+// the bridge's activation.
+#include <gtest/gtest.h>
+
+#include "a11y/bridge.hpp"
+#include "a11y/turn.hpp"
+#include "event_loop/recording_app.hpp"
+#include "ovk/element/interaction.hpp"
+
+namespace ovk::a11y {
+namespace {
+
+using draw::WidgetRecord;
+using event_loop::SurfaceState;
+using namespace interaction;
+
+Message msg(int v) {
+  return Message::of(v);
+}
+
+// Records what the loop gives the adapter; "active" stands for assistive technology being on.
+struct FakeAdapter : Adapter {
+  explicit FakeAdapter(Handlers h) : handlers(std::move(h)) {}
+  void update_if_active(const std::function<TreeUpdate()>& build) override {
+    if (active) published.push_back(build());
+  }
+  void set_root_window_bounds(Bounds, Bounds) override {}
+  void update_window_focus_state(bool) override {}
+  Handlers handlers;
+  bool active = false;
+  std::vector<TreeUpdate> published;
+};
+
+WidgetRecord record(Interaction i, draw::NodeIndex node, Rect rect = {0, 0, 10, 10}) {
+  WidgetRecord r;
+  r.interaction = std::move(i);
+  r.node = node;
+  r.rect = rect;
+  return r;
+}
+
+class Bridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f_.data.app_id = "halvoris";
+    f_.data.a11y = A11yBridge::create_with([this](Adapter::Handlers h) {
+      auto a = std::make_unique<FakeAdapter>(std::move(h));
+      adapter_ = a.get();
+      return a;
+    });
+    f_.data.main.logical_width = 400;
+    f_.data.main.logical_height = 800;
+  }
+  SurfaceState& add_overlay(OverlayId id, std::uint32_t w, std::uint32_t h, Anchors a) {
+    SurfaceState& s = f_.data.overlays[id];
+    s.logical_width = w;
+    s.logical_height = h;
+    s.anchors = a;
+    return s;
+  }
+  void request(Action a, NodeId target, std::variant<std::monostate, std::string, double> data = {}) {
+    adapter_->handlers.action(ActionRequest{a, target, std::move(data)});
+  }
+  std::vector<int> pending_ints() const {
+    std::vector<int> out;
+    for (const Message& m : f_.data.pending) out.push_back(*m.get<int>());
+    return out;
+  }
+  test::RecordingFixture f_;
+  FakeAdapter* adapter_ = nullptr;
+};
+
+TEST_F(Bridge, NoTreeIsBuiltBeforeActivation) {
+  f_.data.main.layout.records = {record(Button{false, msg(1)}, 0)};
+  for (int i = 0; i < 3; ++i) update_a11y_tree(f_.data, std::nullopt);
+  EXPECT_TRUE(adapter_->published.empty());
+  // Activation publishes the initial tree; the next painted turn replaces it by the full one.
+  const TreeUpdate initial = adapter_->handlers.activation();
+  EXPECT_EQ(initial.nodes[0].second.name, "ovk");
+  adapter_->active = true;
+  update_a11y_tree(f_.data, std::nullopt);
+  ASSERT_EQ(adapter_->published.size(), 1u);
+  EXPECT_EQ(adapter_->published[0].nodes[0].second.name, "halvoris");
+  EXPECT_EQ(adapter_->published[0].nodes.size(), 2u);
+}
+
+TEST_F(Bridge, OverlaysOffTheMainSurfaceOrWithoutSizeAreLeftOut) {
+  const Anchors top_left{true, false, true, false};
+  const Anchors bottom{false, true, false, false};
+  add_overlay(1, 0, 100, top_left);                                                 // no width
+  add_overlay(2, 100, 100, bottom).layout.records = {record(ListItem{msg(1)}, 0)};  // centred, at the bottom
+  add_overlay(3, 500, 900, Anchors{false, true, false, true});  // origin (-100, -100): overlaps
+  add_overlay(4, 100, 100, Anchors{});                          // centred
+  add_overlay(5, 100, 100, top_left);
+  f_.data.main.logical_width = 400;
+  const auto numbers = overlay_numbers(f_.data);
+  EXPECT_EQ(numbers, (std::vector<std::pair<OverlayId, std::uint8_t>>{{2, 1}, {3, 2}, {4, 3}, {5, 4}}));
+  EXPECT_EQ(overlay_origin(f_.data, f_.data.overlays[2]), (std::pair<float, float>{150, 700}));
+  EXPECT_EQ(overlay_origin(f_.data, f_.data.overlays[3]), (std::pair<float, float>{-100, -100}));
+  EXPECT_EQ(overlay_origin(f_.data, f_.data.overlays[4]), (std::pair<float, float>{150, 350}));
+  // Entirely beyond the main surface: a main surface of no size has nothing on it.
+  f_.data.main.logical_width = 0;
+  for (const auto& [id, number] : overlay_numbers(f_.data)) EXPECT_NE(id, 5u);
+  f_.data.main.logical_width = 400;
+
+  adapter_->active = true;
+  update_a11y_tree(f_.data, SurfaceKey::overlay(2));
+  const TreeUpdate& t = adapter_->published.at(0);
+  EXPECT_EQ(t.nodes[0].second.children.size(), 4u) << "four containers, no main widgets";
+  bool found = false;
+  for (const auto& [id, n] : t.nodes) found = found || id == node_id(1, NodeKind::Widget, 0);
+  EXPECT_TRUE(found);
+}
+
+TEST_F(Bridge, SurfaceNumbersSaturateAt255) {
+  for (OverlayId id = 1; id <= 300; ++id) add_overlay(id, 10, 10, Anchors{true, false, true, false});
+  const auto numbers = overlay_numbers(f_.data);
+  ASSERT_EQ(numbers.size(), 300u);
+  EXPECT_EQ(numbers[253].second, 254);
+  EXPECT_EQ(numbers[254].second, 255);
+  EXPECT_EQ(numbers[299].second, 255);
+}
+
+TEST_F(Bridge, RequestsAreCarriedOutInArrivalOrder) {
+  const TextChangeFn on_text = [](std::string s) -> std::optional<Message> {
+    return Message::of(static_cast<int>(s.size()));
+  };
+  TextEdit field;
+  field.on_change = on_text;
+  auto& main = f_.data.main.layout;
+  main.records = {record(Button{false, msg(10)}, 0), record(Switch{false, msg(11)}, 1), record(field, 2),
+                  record(Button{}, 3)};
+  add_overlay(7, 100, 100, Anchors{true, false, true, false}).layout.records = {record(ListItem{msg(20)}, 0)};
+
+  request(Action::Click, node_id(0, NodeKind::Widget, 0));
+  request(Action::Click, node_id(1, NodeKind::Widget, 0));   // the overlay numbered 1
+  request(Action::Click, node_id(2, NodeKind::Widget, 0));   // no such surface
+  request(Action::Click, node_id(0, NodeKind::Widget, 99));  // no such record
+  request(Action::Click, node_id(0, NodeKind::Leaf, 0));     // leaves take no actions
+  request(Action::Click, kRootId);
+  request(Action::Click, node_id(0, NodeKind::Widget, 3));  // nothing to press
+  request(Action::SetValue, node_id(0, NodeKind::Widget, 2), std::string("four"));
+  request(Action::SetValue, node_id(0, NodeKind::Widget, 2), 3.0);  // wrong kind of data
+  request(Action::ShowContextMenu, node_id(0, NodeKind::Widget, 1));
+  request(Action::Click, node_id(0, NodeKind::Widget, 1));
+  handle_a11y_actions(f_.data);
+  EXPECT_EQ(pending_ints(), (std::vector<int>{10, 20, 4, 11}));
+  f_.data.pending.clear();
+  handle_a11y_actions(f_.data);
+  EXPECT_TRUE(f_.data.pending.empty()) << "each request is carried out once";
+}
+
+TEST_F(Bridge, FocusNeedsNoRecord) {
+  f_.data.main.dirty = false;
+  request(Action::Focus, node_id(0, NodeKind::Widget, 42));
+  handle_a11y_actions(f_.data);
+  EXPECT_EQ(f_.data.main.focus, 42u);
+  EXPECT_TRUE(f_.data.main.dirty);
+}
+
+struct SliderCase {
+  const char* name;
+  Action action;
+  float value;
+  std::variant<std::monostate, std::string, double> data;
+  std::optional<float> passed;
+};
+
+TEST_F(Bridge, SliderStepsAndValuesAreClamped) {
+  const SliderCase cases[] = {
+      {"decrement near 0", Action::Decrement, 0.02f, {}, 0.0f},
+      {"decrement", Action::Decrement, 0.5f, {}, 0.45f},
+      {"increment near 1", Action::Increment, 0.99f, {}, 1.0f},
+      {"increment", Action::Increment, 0.5f, {}, 0.55f},
+      {"set above 1", Action::SetValue, 0.5f, 1.5, 1.0f},
+      {"set below 0", Action::SetValue, 0.5f, -2.0, 0.0f},
+      {"set", Action::SetValue, 0.5f, 0.3, 0.3f},
+      {"set a text", Action::SetValue, 0.5f, std::string("0.3"), std::nullopt},
+      {"set nothing", Action::SetValue, 0.5f, {}, std::nullopt},
+      {"set not a number", Action::SetValue, 0.5f, std::nan(""), std::nullopt},
+  };
+  for (const SliderCase& c : cases) {
+    std::optional<float> passed;
+    const SliderFn on_change = [&](float v) -> std::optional<Message> {
+      passed = v;
+      return Message::of(5);
+    };
+    f_.data.main.layout.records = {record(Slider{false, c.value, 0, on_change}, 0),
+                                   record(Slider{false, c.value}, 1)};
+    f_.data.pending.clear();
+    request(c.action, node_id(0, NodeKind::Widget, 0), c.data);
+    request(c.action, node_id(0, NodeKind::Widget, 1), c.data);  // no change closure: nothing
+    handle_a11y_actions(f_.data);
+    ASSERT_EQ(passed.has_value(), c.passed.has_value()) << c.name;
+    if (passed) {
+      EXPECT_FLOAT_EQ(*passed, *c.passed) << c.name;
+    }
+    EXPECT_EQ(f_.data.pending.size(), c.passed ? 1u : 0u) << c.name;
+  }
+}
+
+struct ScrollCase {
+  const char* name;
+  Action action;
+  Rect widget;
+  std::pair<float, float> before;
+  std::pair<float, float> after;  // of the region the request reaches
+  bool relayout;
+};
+
+TEST_F(Bridge, ScrollRequestsMoveTheLastRegion) {
+  const ScrollCase cases[] = {
+      {"down", Action::ScrollDown, {}, {0, 10}, {0, 90}, true},
+      {"up clamps at 0", Action::ScrollUp, {}, {0, 10}, {0, 0}, true},
+      {"left clamps at 0", Action::ScrollLeft, {}, {30, 0}, {0, 0}, true},
+      {"right", Action::ScrollRight, {}, {30, 0}, {110, 0}, true},
+      {"into view, below", Action::ScrollIntoView, {110, 150, 20, 80}, {0, 0}, {0, 30}, true},
+      // The region is the one holding the widget's point (x + 1, y + 1), so only a sliver sticks out above
+      // or to the left.
+      {"into view, above", Action::ScrollIntoView, {110, 99.5f, 20, 20}, {0, 50}, {0, 49.5f}, true},
+      {"into view, left", Action::ScrollIntoView, {99.5f, 120, 20, 20}, {40, 0}, {39.5f, 0}, true},
+      {"into view, corner outside", Action::ScrollIntoView, {90, 90, 20, 20}, {5, 5}, {5, 5}, true},
+      {"into view, right", Action::ScrollIntoView, {290, 120, 20, 20}, {0, 0}, {10, 0}, true},
+      {"into view, inside", Action::ScrollIntoView, {120, 120, 20, 20}, {5, 5}, {5, 5}, true},
+      {"into view, no region there", Action::ScrollIntoView, {500, 500, 10, 10}, {5, 5}, {5, 5}, false},
+  };
+  for (const ScrollCase& c : cases) {
+    auto& layout = f_.data.main.layout;
+    // An outer region and an inner one; requests reach the inner (last) one.
+    layout.scroll_regions = {{{0, 0, 400, 800}, 1, draw::ScrollAxis::Vertical},
+                             {{100, 100, 200, 100}, 2, draw::ScrollAxis::Both}};
+    layout.scroll_offsets = {{2, c.before}};
+    layout.records = {record(Button{false, msg(1)}, 5, c.widget)};
+    if (c.action == Action::ScrollIntoView && c.widget.x >= 400) layout.scroll_regions.pop_back();
+    f_.data.main.dirty = false;
+    f_.data.main.needs_relayout = false;
+    request(c.action, node_id(0, NodeKind::Widget, 5));
+    handle_a11y_actions(f_.data);
+    EXPECT_EQ(layout.scroll_offsets[2], c.after) << c.name;
+    EXPECT_EQ(f_.data.main.dirty, c.relayout) << c.name;
+    EXPECT_EQ(f_.data.main.needs_relayout, c.relayout) << c.name;
+  }
+}
+
+TEST_F(Bridge, ScrollWithoutRegionsOrRecordDoesNothingButScrollStillNeedsNoRecord) {
+  f_.data.main.dirty = false;
+  request(Action::ScrollDown, node_id(0, NodeKind::Widget, 3));
+  handle_a11y_actions(f_.data);
+  EXPECT_FALSE(f_.data.main.dirty);
+  f_.data.main.layout.scroll_regions = {{{0, 0, 10, 10}, 4, draw::ScrollAxis::Vertical}};
+  request(Action::ScrollDown, node_id(0, NodeKind::Widget, 3));  // no record with index 3
+  handle_a11y_actions(f_.data);
+  EXPECT_EQ(f_.data.main.layout.scroll_offsets[4], (std::pair<float, float>{0, 80}));
+}
+
+}  // namespace
+}  // namespace ovk::a11y
