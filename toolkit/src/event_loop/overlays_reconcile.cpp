@@ -165,10 +165,6 @@ void remove_overlay_surface(AppData& data, OverlayId id) {
   data.forget_overlay(id);
 }
 
-std::optional<OverlaySpec> AppData::tooltip_overlay() const {
-  return std::nullopt;
-}
-
 void AppData::forget_overlay(OverlayId id) {
   const SurfaceKey gone = SurfaceKey::overlay(id);
   input::SeatInput& in = input;
@@ -177,6 +173,10 @@ void AppData::forget_overlay(OverlayId id) {
     if (key == gone) key = SurfaceKey::main();
   }
   if (in.pending_tooltip && in.pending_tooltip->key == gone) in.pending_tooltip.reset();
+  if (in.active_tooltip && in.active_tooltip->key == gone) {
+    in.active_tooltip.reset();
+    overlays_flag = true;
+  }
 }
 
 std::optional<Message> overlay_dismiss_message(AppData& data, OverlayId id) {

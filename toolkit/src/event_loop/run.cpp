@@ -22,6 +22,7 @@
 #include "event_loop/subsurface.hpp"
 #include "event_loop/text_scale.hpp"
 #include "event_loop/toplevels.hpp"
+#include "event_loop/tooltip.hpp"
 #include "input/cursor.hpp"
 #include "input/hold.hpp"
 
@@ -171,8 +172,10 @@ std::optional<std::string> take_activation_token() {
 }
 
 std::optional<Clock::duration> wait_limit(const AppData& data, Clock::time_point now) {
-  // The tooltip deadline joins here with tooltips.
   std::optional<Clock::time_point> deadline = input::hold::hold_deadline(data);
+  if (const auto& tip = data.input.pending_tooltip) {
+    if (!deadline || tip->show_at < *deadline) deadline = tip->show_at;
+  }
   if (!deadline) return std::nullopt;
   return *deadline > now ? *deadline - now : Clock::duration::zero();
 }
@@ -181,7 +184,8 @@ void turn_after_dispatch(AppData& data) {
   App& app = *data.app;
   // 4
   input::hold::drag_tick(data, Clock::now());
-  // 5: tooltips join with their module.
+  // 5
+  promote_pending_tooltip(data);
   // 6
   for (Message& m : app.poll()) data.pending.push_back(std::move(m));
   // 7
@@ -236,6 +240,7 @@ void turn_after_dispatch(AppData& data) {
     }
     if (data.overlays_flag) {
       data.overlays_cache = app.overlays();
+      if (auto tip = data.tooltip_overlay()) data.overlays_cache->push_back(std::move(*tip));
       data.overlays_flag = false;
     }
     // 15

@@ -90,6 +90,12 @@ struct Axis {
 using PointerEvent = std::variant<pointer_event::Enter, pointer_event::Leave, pointer_event::Motion,
                                   pointer_event::Button, pointer_event::Axis>;
 
+struct ActiveTooltip {
+  std::string text;
+  SurfaceKey key;
+  Rect rect;
+};
+
 struct PendingTooltip {
   std::string text;
   SurfaceKey key;
@@ -132,7 +138,7 @@ struct SeatInput {
   float axis_v = 0;
   bool axis_pending = false;
   std::optional<PendingTooltip> pending_tooltip;
-  std::optional<std::string> active_tooltip;
+  std::optional<ActiveTooltip> active_tooltip;
   std::optional<CursorShape> last_cursor_shape;  // none: nothing sent since the last enter
 
   // The clock of presses, holds, double taps and tooltips; tests replace it.

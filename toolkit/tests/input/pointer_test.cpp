@@ -88,7 +88,7 @@ TEST(Pointer, TooltipsWaitFromTheFirstSettleOnAWidget) {
   f.move(150, 50);
   EXPECT_EQ(f.data.input.pending_tooltip->show_at, t0 + 700ms);
   EXPECT_EQ(f.data.input.pending_tooltip->text, "second");
-  f.data.input.active_tooltip = "second";
+  f.data.input.active_tooltip = input::ActiveTooltip{"second", SurfaceKey::main(), {}};
   f.frame({pe::Button{5, kLeft, true}});
   EXPECT_FALSE(f.data.input.pending_tooltip);
   EXPECT_FALSE(f.data.input.active_tooltip);
