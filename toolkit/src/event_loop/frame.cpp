@@ -201,24 +201,25 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
   }
   const draw::damage::Tracked now{s.focus, s.hovered, pressed_of(s)};
   const bool full_redraw = s.needs_relayout;
+  // A highlight change alone repaints only the widgets it touched, while that stays below half the buffer.
+  auto decision = draw::damage::Repaint::Full;
+  std::vector<Rect> damage;
+  if (draw::damage::partial_allowed(s.canvas.has_value(), s.canvas ? s.canvas->width() : 0,
+                                    s.canvas ? s.canvas->height() : 0, W, H, full_redraw, s.layout)) {
+    damage = draw::damage::tracked_damage(s.layout, now, W, H);
+    decision = draw::damage::choose(damage, W, H);
+  }
+  if (decision == draw::damage::Repaint::Nothing) return PaintResult::Skipped;
+  const Color background{0, 0, 0, 0};
+
   if (ws && data.egl && s.egl_surface) {
     const auto hook = [&](wl_surface* w) {
       build_region(w, data.globals.compositor.get(), input_region, scale);
       if (callback) handlers::request_frame_callback(data, w, *callback);
     };
-    if (draw::damage::partial_allowed(s.canvas.has_value(), s.canvas ? s.canvas->width() : 0,
-                                      s.canvas ? s.canvas->height() : 0, W, H, full_redraw, s.layout)) {
-      std::vector<Rect> damage = draw::damage::tracked_damage(s.layout, now, W, H);
-      switch (draw::damage::choose(damage, W, H)) {
-        case draw::damage::Repaint::Nothing:
-          return PaintResult::Skipped;
-        case draw::damage::Repaint::Partial:
-          draw::gles::repaint_damage(s, *data.egl, view, Color{0, 0, 0, 0}, std::move(damage), W, H, scale, now,
-                                     hook);
-          return PaintResult::Painted;
-        case draw::damage::Repaint::Full:
-          break;
-      }
+    if (decision == draw::damage::Repaint::Partial) {
+      draw::gles::repaint_damage(s, *data.egl, view, background, std::move(damage), W, H, scale, now, hook);
+      return PaintResult::Painted;
     }
     const bool painted = draw::gles::repaint_full(s, *data.egl, view, data.debug_layout, W, H, scale, now, hook);
     return painted ? PaintResult::Painted : PaintResult::Skipped;
@@ -227,27 +228,14 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
 
   const std::uint32_t format = shm_format(data);
   const bool swap = format == WL_SHM_FORMAT_ARGB8888;
-  const Color background{0, 0, 0, 0};
   const auto hook = [&](wl_surface* surface) {
     if (callback) handlers::request_frame_callback(data, surface, *callback);
   };
-
-  // A highlight change alone repaints only the widgets it touched, while that stays below half the buffer.
-  if (draw::damage::partial_allowed(s.canvas.has_value(), s.canvas ? s.canvas->width() : 0,
-                                    s.canvas ? s.canvas->height() : 0, W, H, full_redraw, s.layout)) {
-    std::vector<Rect> damage = draw::damage::tracked_damage(s.layout, now, W, H);
-    switch (draw::damage::choose(damage, W, H)) {
-      case draw::damage::Repaint::Nothing:
-        return PaintResult::Skipped;
-      case draw::damage::Repaint::Partial:
-        return draw::software::repaint_damage(s, data.globals.compositor.get(), view, background,
-                                              input_region, format, swap, std::move(damage), W, H, scale, now,
-                                              hook)
-                   ? PaintResult::Painted
-                   : PaintResult::BufferBusy;
-      case draw::damage::Repaint::Full:
-        break;
-    }
+  if (decision == draw::damage::Repaint::Partial) {
+    return draw::software::repaint_damage(s, data.globals.compositor.get(), view, background, input_region,
+                                          format, swap, std::move(damage), W, H, scale, now, hook)
+               ? PaintResult::Painted
+               : PaintResult::BufferBusy;
   }
 
   auto buffer = s.pool->take(W, H, W * 4, format);
