@@ -37,6 +37,10 @@
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+namespace ovk::event_loop::data_device {
+struct DataDevice;
+}
+
 namespace ovk::event_loop {
 
 template <class T>
@@ -150,6 +154,8 @@ struct AppData {
   std::string clipboard_text;
   platform::Channel<std::string> clipboard_channel;
   platform::Channel<std::string> dropped_channel;
+  // The first seat's data device with its offers and the clipboard source; absent without a manager.
+  std::shared_ptr<data_device::DataDevice> data_device;
 
   // Accessibility: the adapter and the requests it hands back. Absent only in tests that build the loop
   // state by hand.

@@ -1,13 +1,23 @@
 #include "event_loop/clipboard.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
 #include "event_loop/app_data.hpp"
+#include "event_loop/data_device.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
 
 namespace ovk::event_loop {
 
-// Seam: offering `clipboard_text` as the Wayland selection belongs to the clipboard transfers. Until they
-// exist, copied and cut text is pasted only inside this program.
-void AppData::offer_clipboard() {}
+void AppData::offer_clipboard() {
+  data_device::offer_selection(*this);
+}
 
 void AppData::cut_selection(SurfaceKey key) {
   auto selected = selected_text(key);
@@ -18,3 +28,108 @@ void AppData::cut_selection(SurfaceKey key) {
 }
 
 }  // namespace ovk::event_loop
+
+namespace ovk::event_loop::clipboard {
+namespace {
+
+std::optional<std::string> first_listed(std::span<const std::string> offered,
+                                        std::span<const std::string_view> preferred) {
+  for (std::string_view want : preferred) {
+    if (std::find(offered.begin(), offered.end(), want) != offered.end()) return std::string(want);
+  }
+  return std::nullopt;
+}
+
+// Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    const auto c1 = static_cast<unsigned char>(s[i + 1]);
+    if (c1 < lo || c1 > hi) return false;
+    for (std::size_t k = 2; k < len; ++k) {
+      const auto ck = static_cast<unsigned char>(s[i + k]);
+      if (ck < 0x80 || ck > 0xBF) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> choose_paste_mime(std::span<const std::string> offered) {
+  return first_listed(offered, kTextMimes);
+}
+
+std::optional<std::string> choose_drag_mime(std::span<const std::string> offered) {
+  static constexpr std::string_view kDrag[] = {"text/uri-list", "text/plain;charset=utf-8", "text/plain",
+                                               "UTF8_STRING"};
+  return first_listed(offered, kDrag);
+}
+
+std::string read_pipe_text(int fd, std::size_t limit) {
+  std::string out;
+  char buf[65536];
+  while (out.size() < limit) {
+    const std::size_t want = std::min(sizeof buf, limit - out.size());
+    const ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  if (!valid_utf8(out)) out.clear();
+  return out;
+}
+
+void read_offer_pipe(int fd, const Sender<std::string>& sender, const std::optional<DropExtra>& extra) {
+  std::string text = read_pipe_text(fd);
+  ::close(fd);
+  // The drop channel carries only the data: the loop discards drops, and type and position stay with
+  // the reader.
+  (void)extra;
+  sender.send(std::move(text));
+}
+
+void start_reader(int fd, Sender<std::string> sender, std::optional<DropExtra> extra) {
+  try {
+    std::thread([fd, s = std::move(sender), e = std::move(extra)] { read_offer_pipe(fd, s, e); }).detach();
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "ovk: clipboard: cannot start a reader thread: %s\n", e.what());
+    std::abort();
+  }
+}
+
+bool write_all(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace ovk::event_loop::clipboard

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "event_loop/app_data.hpp"
+#include "event_loop/text_input.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
 #include "event_loop/text_editing/utf8.hpp"
 
@@ -65,6 +66,7 @@ void AppData::activate_text_input(bool password) {
   }
   TextInputPtr t(zwp_text_input_manager_v3_get_text_input(globals.text_input_manager.get(),
                                                           globals.seats.front().seat.get()));
+  text_input::attach(*this, t.get());
   zwp_text_input_v3_enable(t.get());
   zwp_text_input_v3_set_content_type(t.get(), hint, purpose);
   zwp_text_input_v3_commit(t.get());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "event_loop/data_device.hpp"
 #include "event_loop/frame.hpp"
 #include "event_loop/outputs.hpp"
 #include "event_loop/overlays_reconcile.hpp"
@@ -282,6 +283,7 @@ void bind_seat(AppData& data, const GlobalInfo& g) {
   auto* s = static_cast<wl_seat*>(b->proxy);
   data.globals.seats.push_back(Seat{g.name, b->version, Global<wl_seat>(s), 0});
   wl_seat_add_listener(s, &kSeatListener, &data);
+  data_device::create_for_seat(data, s);
 }
 
 void on_new_global(AppData& data, const GlobalInfo& g) {

@@ -1,0 +1,186 @@
+#include "event_loop/data_device.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "event_loop/app_data.hpp"
+#include "event_loop/clipboard.hpp"
+
+namespace ovk::event_loop::data_device {
+namespace {
+
+DataDevice* device_of(AppData& data) {
+  return data.data_device.get();
+}
+
+// --- the toolkit's own source -----------------------------------------------------------------------
+
+void source_target(void*, wl_data_source*, const char*) {}
+
+void source_send(void* d, wl_data_source* source, const char*, std::int32_t fd) {
+  auto* data = static_cast<AppData*>(d);
+  DataDevice* dev = device_of(*data);
+  // Whatever type was asked for, the bytes are the same text.
+  if (dev && dev->active_source == source) clipboard::write_all(fd, data->clipboard_text);
+  ::close(fd);
+}
+
+void source_cancelled(void* d, wl_data_source* source) {
+  auto* data = static_cast<AppData*>(d);
+  DataDevice* dev = device_of(*data);
+  if (!dev || dev->active_source != source) return;
+  wl_data_source_destroy(source);
+  dev->active_source = nullptr;
+}
+
+void source_dnd_drop_performed(void*, wl_data_source*) {}
+void source_dnd_finished(void*, wl_data_source*) {}
+void source_action(void*, wl_data_source*, std::uint32_t) {}
+
+const wl_data_source_listener kSourceListener{source_target,       source_send,
+                                              source_cancelled,    source_dnd_drop_performed,
+                                              source_dnd_finished, source_action};
+
+// --- offers -----------------------------------------------------------------------------------------
+
+void offer_offer(void* d, wl_data_offer* offer, const char* mime) {
+  DataDevice* dev = device_of(*static_cast<AppData*>(d));
+  if (!dev || !mime) return;
+  if (auto it = dev->offers.find(offer); it != dev->offers.end()) it->second.emplace_back(mime);
+}
+void offer_source_actions(void*, wl_data_offer*, std::uint32_t) {}
+void offer_action(void*, wl_data_offer*, std::uint32_t) {}
+
+const wl_data_offer_listener kOfferListener{offer_offer, offer_source_actions, offer_action};
+
+// Requests the offer's data of one type into a new pipe; the read end, or none on failure.
+std::optional<int> receive(wl_data_offer* offer, const std::string& mime) {
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return std::nullopt;
+  wl_data_offer_receive(offer, mime.c_str(), p[1]);
+  ::close(p[1]);
+  return p[0];
+}
+
+// --- the device -------------------------------------------------------------------------------------
+
+void device_data_offer(void* d, wl_data_device*, wl_data_offer* offer) {
+  auto* data = static_cast<AppData*>(d);
+  DataDevice* dev = device_of(*data);
+  if (!dev || !offer) return;
+  dev->offers.emplace(offer, std::vector<std::string>{});
+  wl_data_offer_add_listener(offer, &kOfferListener, data);
+}
+
+void device_enter(void* d, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y,
+                  wl_data_offer* offer) {
+  auto* data = static_cast<AppData*>(d);
+  DataDevice* dev = device_of(*data);
+  if (!dev) return;
+  if (dev->drag != offer) dev->destroy_offer(dev->drag);
+  dev->drag = offer;
+  if (!offer) return;
+  auto it = dev->offers.find(offer);
+  const std::vector<std::string> mimes = it == dev->offers.end() ? std::vector<std::string>{} : it->second;
+  std::optional<std::string> chosen = clipboard::choose_drag_mime(mimes);
+  wl_data_offer_accept(offer, data->input.last_serial, chosen ? chosen->c_str() : nullptr);
+  if (wl_data_offer_get_version(offer) >= 3) {
+    wl_data_offer_set_actions(offer, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY,
+                              WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
+  }
+  dev->drag_position = std::pair(wl_fixed_to_double(x), wl_fixed_to_double(y));
+  dev->accepted_mime = std::move(chosen);
+}
+
+void device_leave(void* d, wl_data_device*) {
+  DataDevice* dev = device_of(*static_cast<AppData*>(d));
+  if (!dev) return;
+  dev->destroy_offer(dev->drag);
+  dev->drag_position.reset();
+  dev->accepted_mime.reset();
+}
+
+void device_motion(void* d, wl_data_device*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  DataDevice* dev = device_of(*static_cast<AppData*>(d));
+  if (!dev) return;
+  dev->drag_position = std::pair(wl_fixed_to_double(x), wl_fixed_to_double(y));
+}
+
+void device_drop(void* d, wl_data_device*) {
+  auto* data = static_cast<AppData*>(d);
+  DataDevice* dev = device_of(*data);
+  if (!dev || !dev->drag || !dev->accepted_mime) return;
+  auto fd = receive(dev->drag, *dev->accepted_mime);
+  if (!fd) return;
+  if (wl_data_offer_get_version(dev->drag) >= 3) wl_data_offer_finish(dev->drag);
+  const auto [x, y] = dev->drag_position.value_or(std::pair(0.0, 0.0));
+  clipboard::start_reader(*fd, data->dropped_channel.sender, clipboard::DropExtra{*dev->accepted_mime, x, y});
+}
+
+void device_selection(void* d, wl_data_device*, wl_data_offer* offer) {
+  auto* data = static_cast<AppData*>(d);
+  DataDevice* dev = device_of(*data);
+  if (!dev) return;
+  if (dev->selection != offer) dev->destroy_offer(dev->selection);
+  dev->selection = offer;
+  if (!offer) return;
+  auto it = dev->offers.find(offer);
+  if (it == dev->offers.end()) return;
+  auto mime = clipboard::choose_paste_mime(it->second);
+  if (!mime) return;
+  auto fd = receive(offer, *mime);
+  if (!fd) return;
+  clipboard::start_reader(*fd, data->clipboard_channel.sender, std::nullopt);
+}
+
+const wl_data_device_listener kDeviceListener{device_data_offer, device_enter, device_leave,
+                                              device_motion,     device_drop,  device_selection};
+
+}  // namespace
+
+DataDevice::~DataDevice() {
+  destroy_offer(selection);
+  destroy_offer(drag);
+  for (auto& [offer, mimes] : offers) wl_data_offer_destroy(offer);
+  offers.clear();
+  if (active_source) wl_data_source_destroy(active_source);
+  if (device) {
+    if (version >= WL_DATA_DEVICE_RELEASE_SINCE_VERSION) {
+      wl_data_device_release(device);
+    } else {
+      wl_data_device_destroy(device);
+    }
+  }
+}
+
+void DataDevice::destroy_offer(wl_data_offer*& offer) {
+  if (!offer) return;
+  offers.erase(offer);
+  wl_data_offer_destroy(offer);
+  offer = nullptr;
+}
+
+void create_for_seat(AppData& data, wl_seat* seat) {
+  if (data.data_device || !data.globals.data_device_manager || !seat) return;
+  auto dev = std::make_shared<DataDevice>();
+  dev->device = wl_data_device_manager_get_data_device(data.globals.data_device_manager.get(), seat);
+  dev->version = wl_data_device_get_version(dev->device);
+  wl_data_device_add_listener(dev->device, &kDeviceListener, &data);
+  data.data_device = std::move(dev);
+}
+
+void offer_selection(AppData& data) {
+  DataDevice* dev = device_of(data);
+  if (!dev) return;
+  if (dev->active_source) {
+    wl_data_source_destroy(dev->active_source);
+    dev->active_source = nullptr;
+  }
+  wl_data_source* source = wl_data_device_manager_create_data_source(data.globals.data_device_manager.get());
+  for (std::string_view mime : clipboard::kTextMimes) wl_data_source_offer(source, std::string(mime).c_str());
+  wl_data_source_add_listener(source, &kSourceListener, &data);
+  dev->active_source = source;
+  wl_data_device_set_selection(dev->device, source, data.input.last_serial);
+}
+
+}  // namespace ovk::event_loop::data_device

@@ -1,0 +1,40 @@
+#pragma once
+// The data device of the first seat: the selection and drag offers with their MIME types, the toolkit's
+// own clipboard source, and the drag state while a drag passes over a toolkit surface.
+#include <wayland-client.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovk::event_loop {
+struct AppData;
+}
+
+namespace ovk::event_loop::data_device {
+
+struct DataDevice {
+  ~DataDevice();
+  wl_data_device* device = nullptr;
+  std::uint32_t version = 0;
+  // Every offer alive with its MIME types in announcement order: the ones not yet placed and the
+  // current selection and drag offers.
+  std::map<wl_data_offer*, std::vector<std::string>> offers;
+  wl_data_offer* selection = nullptr;
+  wl_data_offer* drag = nullptr;
+  wl_data_source* active_source = nullptr;
+  std::optional<std::pair<double, double>> drag_position;
+  std::optional<std::string> accepted_mime;
+
+  void destroy_offer(wl_data_offer*& offer);
+};
+
+// Makes the data device for a seat unless one exists or the compositor has no data-device manager.
+void create_for_seat(AppData& data, wl_seat* seat);
+// Announces the clipboard text as the selection through a new source (the previous one is destroyed).
+void offer_selection(AppData& data);
+
+}  // namespace ovk::event_loop::data_device
