@@ -127,12 +127,12 @@ class Hello : public ovk::App {
                           ovk::Color{0.5f, 0.2f, 0.1f * static_cast<float>(version % 10), 1},
                           ovk::CornerRadii::all(20));
     });
-    ovk::SubsurfaceSpec spec;
-    spec.view = ovk::Element{std::move(paint)};
-    spec.content_version = static_cast<std::uint64_t>(version);
-    spec.id = 1;
-    spec.x = 10 * ticks_;
-    return {std::move(spec)};
+    ovk::SubsurfaceSpec decl;
+    decl.view = ovk::Element{std::move(paint)};
+    decl.content_version = static_cast<std::uint64_t>(version);
+    decl.id = 1;
+    decl.x = 10 * ticks_;
+    return {std::move(decl)};
   }
 
   std::string overlay_title(ovk::OverlayId id) override { return "hello overlay " + std::to_string(id); }

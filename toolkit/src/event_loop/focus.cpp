@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "event_loop/app_data.hpp"
-#include "event_loop/text_input.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
 #include "event_loop/text_editing/utf8.hpp"
+#include "event_loop/text_input.hpp"
 
 namespace ovk::event_loop {
 
@@ -109,10 +109,10 @@ bool dismiss_anchored_overlays(AppData& data) {
   if (data.overlays.empty()) return false;
   std::vector<OverlaySpec> specs = data.app->overlays();
   bool anchored = false;
-  for (const OverlaySpec& spec : specs) anchored = anchored || spec.anchor_widget.has_value();
+  for (const OverlaySpec& decl : specs) anchored = anchored || decl.anchor_widget.has_value();
   if (!anchored) return false;
-  for (OverlaySpec& spec : specs) {
-    if (spec.anchor_widget && spec.dismiss) data.pending.push_back(std::move(*spec.dismiss));
+  for (OverlaySpec& decl : specs) {
+    if (decl.anchor_widget && decl.dismiss) data.pending.push_back(std::move(*decl.dismiss));
   }
   return true;
 }

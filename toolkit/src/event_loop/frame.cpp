@@ -161,13 +161,13 @@ bool AppData::frame() {
     sec.state.frame_pending = false;
   }
   if (!overlays.empty()) {
-    for (const OverlaySpec& spec : *overlays_cache) {
-      auto it = overlays.find(spec.id);
+    for (const OverlaySpec& decl : *overlays_cache) {
+      auto it = overlays.find(decl.id);
       if (it == overlays.end() || !it->second.paintable()) continue;
       const PaintResult r =
-          paint_surface(*this, it->second, spec.view, spec.input_region, SurfaceKey::overlay(spec.id));
+          paint_surface(*this, it->second, decl.view, decl.input_region, SurfaceKey::overlay(decl.id));
       // Painting may call into the application; look the overlay up again before touching it.
-      if (auto again = overlays.find(spec.id); again != overlays.end())
+      if (auto again = overlays.find(decl.id); again != overlays.end())
         again->second.dirty = r == PaintResult::BufferBusy;
     }
   }
@@ -176,7 +176,9 @@ bool AppData::frame() {
 
 namespace {
 // The widget the surface's gesture holds pressed: its highlight is part of what a paint shows.
-std::optional<draw::NodeIndex> pressed_of(const SurfaceState& s) { return s.input.gesture.pressed; }
+std::optional<draw::NodeIndex> pressed_of(const SurfaceState& s) {
+  return s.input.gesture.pressed;
+}
 }  // namespace
 
 PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
@@ -221,7 +223,8 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
       draw::gles::repaint_damage(s, *data.egl, view, background, std::move(damage), W, H, scale, now, hook);
       return PaintResult::Painted;
     }
-    const bool painted = draw::gles::repaint_full(s, *data.egl, view, data.debug_layout, W, H, scale, now, hook);
+    const bool painted =
+        draw::gles::repaint_full(s, *data.egl, view, data.debug_layout, W, H, scale, now, hook);
     return painted ? PaintResult::Painted : PaintResult::Skipped;
   }
   if (!ws || !s.pool) return PaintResult::Skipped;

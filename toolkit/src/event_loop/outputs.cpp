@@ -22,17 +22,17 @@ std::uint32_t keyboard_interactivity(bool exclusive, std::uint32_t shell_version
                             : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
 }
 
-LayerRole create_layer(AppData& data, const LayerSpec& spec, wl_output* output) {
+LayerRole create_layer(AppData& data, const LayerSpec& decl, wl_output* output) {
   LayerRole l;
   l.surface.reset(wl_compositor_create_surface(data.globals.compositor.get()));
   l.layer.reset(zwlr_layer_shell_v1_get_layer_surface(data.globals.layer_shell.get(), l.surface.get(), output,
-                                                      spec.layer, spec.name_space));
+                                                      decl.layer, decl.name_space));
   handlers::attach_layer_listener(data, l);
-  zwlr_layer_surface_v1_set_exclusive_zone(l.layer.get(), spec.exclusive_zone);
-  zwlr_layer_surface_v1_set_anchor(l.layer.get(), anchor_bits(spec.anchors));
+  zwlr_layer_surface_v1_set_exclusive_zone(l.layer.get(), decl.exclusive_zone);
+  zwlr_layer_surface_v1_set_anchor(l.layer.get(), anchor_bits(decl.anchors));
   zwlr_layer_surface_v1_set_keyboard_interactivity(
-      l.layer.get(), keyboard_interactivity(spec.keyboard_exclusive, data.globals.layer_shell_version));
-  zwlr_layer_surface_v1_set_size(l.layer.get(), spec.width, spec.height);
+      l.layer.get(), keyboard_interactivity(decl.keyboard_exclusive, data.globals.layer_shell_version));
+  zwlr_layer_surface_v1_set_size(l.layer.get(), decl.width, decl.height);
   wl_surface_commit(l.surface.get());
   return l;
 }
@@ -44,9 +44,9 @@ LayerSpec main_layer_spec() {
 }  // namespace
 
 bool realize_layer_surface(AppData& data, SurfaceRole& role, wl_output* output) {
-  auto* spec = std::get_if<LayerSpec>(&role);
-  if (!spec || !data.globals.layer_shell) return false;
-  LayerSpec copy = *spec;
+  auto* decl = std::get_if<LayerSpec>(&role);
+  if (!decl || !data.globals.layer_shell) return false;
+  LayerSpec copy = *decl;
   role = create_layer(data, copy, output);
   return true;
 }
@@ -59,11 +59,11 @@ void new_output(AppData& data, wl_output* output) {
   auto& secs = data.secondaries;
   if (std::any_of(secs.begin(), secs.end(), [&](const SecondarySurface& s) { return s.output == output; }))
     return;
-  LayerSpec spec{kSecondaryNamespace, 0, 0, 0, 0, Anchors{true, true, true, true}, false};
+  LayerSpec decl{kSecondaryNamespace, 0, 0, 0, 0, Anchors{true, true, true, true}, false};
   LayerRole l;
   l.surface.reset(wl_compositor_create_surface(data.globals.compositor.get()));
   l.layer.reset(zwlr_layer_shell_v1_get_layer_surface(data.globals.layer_shell.get(), l.surface.get(), output,
-                                                      spec.layer, spec.name_space));
+                                                      decl.layer, decl.name_space));
   handlers::attach_layer_listener(data, l);
   zwlr_layer_surface_v1_set_anchor(l.layer.get(), 15);
   zwlr_layer_surface_v1_set_exclusive_zone(l.layer.get(), 0);

@@ -88,11 +88,11 @@ void reconcile_overlays(AppData& data) {
   const float vw = static_cast<float>(std::uint64_t{data.main.logical_width} * S);
   const float vh = static_cast<float>(std::uint64_t{data.main.logical_height} * S);
 
-  for (const OverlaySpec& spec : specs) {
-    const std::uint32_t W = resolve_overlay_length(spec.width, vw, vh);
-    const std::uint32_t H = resolve_overlay_length(spec.height, vw, vh);
-    const std::int32_t Z = logical_zone(spec.exclusive_zone, S);
-    if (auto it = data.overlays.find(spec.id); it != data.overlays.end()) {
+  for (const OverlaySpec& decl : specs) {
+    const std::uint32_t W = resolve_overlay_length(decl.width, vw, vh);
+    const std::uint32_t H = resolve_overlay_length(decl.height, vw, vh);
+    const std::int32_t Z = logical_zone(decl.exclusive_zone, S);
+    if (auto it = data.overlays.find(decl.id); it != data.overlays.end()) {
       SurfaceState& st = it->second;
       auto* layer = std::get_if<LayerRole>(&st.role);
       if (!layer) continue;  // windows and pending layers keep what they were made with
@@ -112,15 +112,15 @@ void reconcile_overlays(AppData& data) {
       continue;
     }
 
-    if (spec.kind == OverlayKind::Window) {
+    if (decl.kind == OverlayKind::Window) {
       if (!data.globals.wm_base) {
-        report_once(data, spec.id, "window");
+        report_once(data, decl.id, "window");
         continue;
       }
       std::uint32_t w = logical(W, S), h = logical(H, S);
       if (w == 0) w = 480;
       if (h == 0) h = 320;
-      std::string title = data.app->overlay_title(spec.id);
+      std::string title = data.app->overlay_title(decl.id);
       if (title.empty()) title = data.app_id;
       WindowRole role;
       role.surface.reset(wl_compositor_create_surface(data.globals.compositor.get()));
@@ -138,16 +138,16 @@ void reconcile_overlays(AppData& data) {
       st.buffer_scale = S;
       st.applied_width = W;
       st.applied_height = H;
-      data.overlays.emplace(spec.id, std::move(st));
+      data.overlays.emplace(decl.id, std::move(st));
       continue;
     }
 
     if (!data.globals.layer_shell) {
-      report_once(data, spec.id, "layer-shell");
+      report_once(data, decl.id, "layer-shell");
       continue;
     }
     LayerSpec ls{kOverlayNamespace,   logical(W, S), logical(H, S),          Z,
-                 layer_of(spec.kind), spec.anchors,  spec.keyboard_exclusive};
+                 layer_of(decl.kind), decl.anchors,  decl.keyboard_exclusive};
     SurfaceState st = SurfaceState::create(ls, "", 0);
     if (!data.globals.outputs.empty())
       realize_layer_surface(data, st.role, data.globals.outputs.front().output.get());
@@ -155,8 +155,8 @@ void reconcile_overlays(AppData& data) {
     st.applied_width = W;
     st.applied_height = H;
     st.applied_exclusive_zone = Z;
-    st.anchors = spec.anchors;
-    data.overlays.emplace(spec.id, std::move(st));
+    st.anchors = decl.anchors;
+    data.overlays.emplace(decl.id, std::move(st));
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Overlay surfaces follow the list the application declares each turn: new ids get a surface, ids no
-// longer declared lose theirs, and a layer overlay's size and exclusive zone follow its spec.
+// longer declared lose theirs, and a layer overlay's size and exclusive zone follow its description.
 #include <cstdint>
 #include <optional>
 #include <set>

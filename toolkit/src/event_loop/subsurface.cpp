@@ -18,7 +18,7 @@ void remember_parent(std::vector<std::pair<SurfaceKey, wl_surface*>>& parents, S
   parents.emplace_back(key, s);
 }
 
-void paint_shm(AppData& data, LiveSubsurface& live, const SubsurfaceSpec& spec, const SubsurfaceParent& p) {
+void paint_shm(AppData& data, LiveSubsurface& live, const SubsurfaceSpec& decl, const SubsurfaceParent& p) {
   const std::uint32_t W = p.width, H = p.height;
   if (!live.pool || live.painted_width != W || live.painted_height != H) {
     auto pool = platform::SlotPool::create(data.globals.shm.get(), std::size_t{W} * 4 * H);
@@ -41,7 +41,7 @@ void paint_shm(AppData& data, LiveSubsurface& live, const SubsurfaceSpec& spec, 
   // A fresh pass each time: a subsurface keeps no records, maps or layers.
   draw::SurfaceLayout none;
   auto ctx = draw::layout::LayoutCtx::create(none, std::nullopt, std::nullopt, std::nullopt, false);
-  draw::layout::paint_element(spec.view, canvas, Rect{0, 0, static_cast<float>(W), static_cast<float>(H)},
+  draw::layout::paint_element(decl.view, canvas, Rect{0, 0, static_cast<float>(W), static_cast<float>(H)},
                               ctx, 0);
   canvas.software()->copy_to_buffer(buffer->bytes, format == WL_SHM_FORMAT_ARGB8888);
   wl_surface* ws = live.surface.get();
@@ -86,44 +86,44 @@ void update_subsurfaces(AppData& data) {
     it = data.subsurfaces.erase(it);
   }
 
-  for (const SubsurfaceSpec& spec : specs) {
-    auto parent = subsurface_parent(data, spec.parent);
+  for (const SubsurfaceSpec& decl : specs) {
+    auto parent = subsurface_parent(data, decl.parent);
     if (!parent) continue;
-    auto it = data.subsurfaces.find(spec.id);
+    auto it = data.subsurfaces.find(decl.id);
     if (it == data.subsurfaces.end()) {
       LiveSubsurface live;
       live.surface.reset(wl_compositor_create_surface(data.globals.compositor.get()));
       live.subsurface.reset(wl_subcompositor_get_subsurface(data.globals.subcompositor.get(),
                                                             live.surface.get(), parent->surface));
       wl_subsurface_set_desync(live.subsurface.get());
-      wl_subsurface_set_position(live.subsurface.get(), logical_position(spec.x, parent->scale),
-                                 logical_position(spec.y, parent->scale));
-      live.parent = spec.parent;
-      live.x = spec.x;
-      live.y = spec.y;
-      it = data.subsurfaces.emplace(spec.id, std::move(live)).first;
-      remember_parent(parents, spec.parent, parent->surface);
+      wl_subsurface_set_position(live.subsurface.get(), logical_position(decl.x, parent->scale),
+                                 logical_position(decl.y, parent->scale));
+      live.parent = decl.parent;
+      live.x = decl.x;
+      live.y = decl.y;
+      it = data.subsurfaces.emplace(decl.id, std::move(live)).first;
+      remember_parent(parents, decl.parent, parent->surface);
     }
     LiveSubsurface& live = it->second;
     const bool needs_paint = !live.painted || live.painted_width != parent->width ||
                              live.painted_height != parent->height ||
-                             live.painted_version != spec.content_version;
+                             live.painted_version != decl.content_version;
     if (needs_paint) {
       // The GPU path joins here with the OpenGL ES back-end; until then every subsurface uses shared memory.
-      paint_shm(data, live, spec, *parent);
+      paint_shm(data, live, decl, *parent);
       live.painted = true;
-      live.painted_version = spec.content_version;
+      live.painted_version = decl.content_version;
       live.painted_width = parent->width;
       live.painted_height = parent->height;
-      remember_parent(parents, spec.parent, parent->surface);
+      remember_parent(parents, decl.parent, parent->surface);
     }
-    if (live.x != spec.x || live.y != spec.y) {
-      wl_subsurface_set_position(live.subsurface.get(), logical_position(spec.x, parent->scale),
-                                 logical_position(spec.y, parent->scale));
+    if (live.x != decl.x || live.y != decl.y) {
+      wl_subsurface_set_position(live.subsurface.get(), logical_position(decl.x, parent->scale),
+                                 logical_position(decl.y, parent->scale));
       wl_surface_commit(live.surface.get());
-      live.x = spec.x;
-      live.y = spec.y;
-      remember_parent(parents, spec.parent, parent->surface);
+      live.x = decl.x;
+      live.y = decl.y;
+      remember_parent(parents, decl.parent, parent->surface);
     }
   }
   for (const auto& [key, surface] : parents) wl_surface_commit(surface);

@@ -19,7 +19,9 @@ std::size_t scalar_count(std::string_view s) {
   return n;
 }
 
-float nan_or(float v, float fallback) { return std::isnan(v) ? fallback : v; }
+float nan_or(float v, float fallback) {
+  return std::isnan(v) ? fallback : v;
+}
 
 }  // namespace
 
@@ -74,9 +76,9 @@ std::optional<OverlaySpec> AppData::tooltip_overlay() const {
   if (!tip->key.is_main() && !overlays.contains(tip->key.id)) return std::nullopt;
   const float j = static_cast<float>(surface(tip->key).effective_scale());
   const Point origin = tip->key.is_main() ? Point{0, 0} : input::dispatch::surface_origin(*this, tip->key);
-  const ChipGeometry g = tooltip_chip(tip->text, tip->rect, u, j, render::text_scale(), origin,
-                                      static_cast<float>(main.logical_width),
-                                      static_cast<float>(main.logical_height));
+  const ChipGeometry g =
+      tooltip_chip(tip->text, tip->rect, u, j, render::text_scale(), origin,
+                   static_cast<float>(main.logical_width), static_cast<float>(main.logical_height));
 
   const theme::CorePalette pal = theme::palette();
   element::Text label;
@@ -84,7 +86,8 @@ std::optional<OverlaySpec> AppData::tooltip_overlay() const {
   label.color = pal.bg_page;
   label.size = Length::px(13);
   element::Container chip;
-  chip.background = std::make_shared<const theme::Paint>(theme::Paint{theme::Paint::Solid{pal.text_primary.with_alpha(0.95f)}});
+  chip.background = std::make_shared<const theme::Paint>(
+      theme::Paint{theme::Paint::Solid{pal.text_primary.with_alpha(0.95f)}});
   chip.child = Element{std::move(label)};
   chip.radii = CornerRadii::all(8 * u);
   chip.padding_top = chip.padding_bottom = Length::px(6 * u);
@@ -94,17 +97,17 @@ std::optional<OverlaySpec> AppData::tooltip_overlay() const {
   child.placement.offset = StackOffset{g.x, g.y};
   stack.children.push_back(std::move(child));
 
-  OverlaySpec spec;
-  spec.input_region = std::vector<Rect>{};
-  spec.view = Element{std::move(stack)};
-  spec.width = Length::px(0);
-  spec.height = Length::px(0);
-  spec.anchors = Anchors{true, true, true, true};
-  spec.id = tooltip_overlay_id();
-  spec.exclusive_zone = -1;
-  spec.keyboard_exclusive = false;
-  spec.kind = OverlayKind::Overlay;
-  return spec;
+  OverlaySpec decl;
+  decl.input_region = std::vector<Rect>{};
+  decl.view = Element{std::move(stack)};
+  decl.width = Length::px(0);
+  decl.height = Length::px(0);
+  decl.anchors = Anchors{true, true, true, true};
+  decl.id = tooltip_overlay_id();
+  decl.exclusive_zone = -1;
+  decl.keyboard_exclusive = false;
+  decl.kind = OverlayKind::Overlay;
+  return decl;
 }
 
 }  // namespace ovk::event_loop

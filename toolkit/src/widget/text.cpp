@@ -56,10 +56,10 @@ LineMetrics line_metrics(render::Canvas& canvas, float px) {
   return LineMetrics{px, 0.8f * px};
 }
 
-FontRef resolve_font(render::Canvas& canvas, const std::optional<FontSpec>& spec) {
-  if (!spec) return nullptr;
-  return canvas.font_for(spec->family, spec->weight,
-                         spec->style == 1 ? FontStyle::Italic : FontStyle::Normal);
+FontRef resolve_font(render::Canvas& canvas, const std::optional<FontSpec>& decl) {
+  if (!decl) return nullptr;
+  return canvas.font_for(decl->family, decl->weight,
+                         decl->style == 1 ? FontStyle::Italic : FontStyle::Normal);
 }
 
 bool is_white_space(char32_t c) {

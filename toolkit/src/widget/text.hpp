@@ -18,8 +18,8 @@ struct LineMetrics {
 };
 [[nodiscard]] LineMetrics line_metrics(render::Canvas& canvas, float px);
 
-// The element's font, resolved through the canvas; empty without a font spec.
-[[nodiscard]] FontRef resolve_font(render::Canvas& canvas, const std::optional<FontSpec>& spec);
+// The element's font, resolved through the canvas; empty without a font description.
+[[nodiscard]] FontRef resolve_font(render::Canvas& canvas, const std::optional<FontSpec>& decl);
 
 // True for the characters the wrapping treats as white space (Unicode White_Space).
 [[nodiscard]] bool is_white_space(char32_t c);

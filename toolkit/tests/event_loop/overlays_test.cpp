@@ -45,7 +45,7 @@ struct OverlayApp : test::RecordingApp {
   std::vector<OverlaySpec> overlays() override { return declared; }
 };
 
-OverlaySpec spec(OverlayId id, OverlayKind kind) {
+OverlaySpec decl(OverlayId id, OverlayKind kind) {
   OverlaySpec s;
   s.id = id;
   s.kind = kind;
@@ -61,7 +61,7 @@ TEST(ReconcileOverlays, UndeclaredOverlaysLoseTheirSurface) {
   data.app = std::move(app);
   data.overlays.emplace(5, event_loop::SurfaceState{});
   data.overlays.emplace(6, event_loop::SurfaceState{});
-  a->declared = {spec(6, OverlayKind::Overlay)};
+  a->declared = {decl(6, OverlayKind::Overlay)};
   testing::internal::CaptureStderr();
   event_loop::reconcile_overlays(data);
   testing::internal::GetCapturedStderr();
@@ -77,7 +77,7 @@ TEST(ReconcileOverlays, AnOverlayThatCannotBeMadeIsReportedOnce) {
   auto app = std::make_unique<OverlayApp>();
   OverlayApp* a = app.get();
   data.app = std::move(app);
-  a->declared = {spec(3, OverlayKind::Overlay), spec(7, OverlayKind::Window)};
+  a->declared = {decl(3, OverlayKind::Overlay), decl(7, OverlayKind::Window)};
   testing::internal::CaptureStderr();
   for (int turn = 0; turn < 3; ++turn) event_loop::reconcile_overlays(data);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -86,7 +86,7 @@ TEST(ReconcileOverlays, AnOverlayThatCannotBeMadeIsReportedOnce) {
   // Once it is no longer declared and comes back, it is worth one more line.
   a->declared.clear();
   event_loop::reconcile_overlays(data);
-  a->declared = {spec(3, OverlayKind::Overlay)};
+  a->declared = {decl(3, OverlayKind::Overlay)};
   testing::internal::CaptureStderr();
   event_loop::reconcile_overlays(data);
   event_loop::reconcile_overlays(data);
@@ -100,11 +100,11 @@ TEST(OverlayDismiss, CopiesTheFirstDeclaredSpecsMessage) {
   auto app = std::make_unique<OverlayApp>();
   OverlayApp* a = app.get();
   data.app = std::move(app);
-  OverlaySpec first = spec(2, OverlayKind::Overlay);
+  OverlaySpec first = decl(2, OverlayKind::Overlay);
   first.dismiss = Message::of(11);
-  OverlaySpec second = spec(2, OverlayKind::Overlay);
+  OverlaySpec second = decl(2, OverlayKind::Overlay);
   second.dismiss = Message::of(22);
-  a->declared = {first, second, spec(4, OverlayKind::Overlay)};
+  a->declared = {first, second, decl(4, OverlayKind::Overlay)};
   auto m = event_loop::overlay_dismiss_message(data, 2);
   ASSERT_TRUE(m.has_value());
   EXPECT_EQ(*m->get<int>(), 11);

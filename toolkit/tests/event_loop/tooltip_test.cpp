@@ -14,7 +14,9 @@ TEST(TooltipChip, SizeFollowsTheTextWithinItsLimits) {
   struct Case {
     const char* text;
     float width, height;
-  } cases[] = {{"0123456789", 99, 28}, {"", 40, 28}, {"a very long tooltip text that goes on and on and on........", 320, 28},
+  } cases[] = {{"0123456789", 99, 28},
+               {"", 40, 28},
+               {"a very long tooltip text that goes on and on and on........", 320, 28},
                {"éééééééééé", 99, 28}};  // characters, not bytes
   for (const Case& c : cases) {
     auto g = tooltip_chip(c.text, {500, 500, 40, 40}, 1, 1, 1, {0, 0}, 1080, 2340);
@@ -54,7 +56,8 @@ TEST(TooltipPromotion, WaitsForItsShowTimeThenBecomesAnOverlayThatTakesNoInput) 
   TooltipFixture f;
   const auto t0 = std::chrono::steady_clock::now();
   TooltipFixture::now_value = t0;
-  f.data.input.pending_tooltip = input::PendingTooltip{"Settings", SurfaceKey::main(), 3, {500, 500, 40, 40}, t0 + 1ms};
+  f.data.input.pending_tooltip =
+      input::PendingTooltip{"Settings", SurfaceKey::main(), 3, {500, 500, 40, 40}, t0 + 1ms};
   event_loop::promote_pending_tooltip(f.data);
   EXPECT_TRUE(f.data.input.pending_tooltip) << "1 ms early: not yet";
   EXPECT_FALSE(f.data.tooltip_overlay());
@@ -65,14 +68,14 @@ TEST(TooltipPromotion, WaitsForItsShowTimeThenBecomesAnOverlayThatTakesNoInput) 
   ASSERT_TRUE(f.data.input.active_tooltip);
   EXPECT_TRUE(f.data.overlays_flag);
   EXPECT_TRUE(f.data.main.needs_relayout);
-  auto spec = f.data.tooltip_overlay();
-  ASSERT_TRUE(spec);
-  EXPECT_EQ(spec->id, event_loop::tooltip_overlay_id());
-  ASSERT_TRUE(spec->input_region);
-  EXPECT_TRUE(spec->input_region->empty()) << "presses pass to the surfaces beneath";
-  EXPECT_EQ(spec->kind, OverlayKind::Overlay);
-  EXPECT_EQ(spec->exclusive_zone, -1);
-  EXPECT_EQ(spec->anchors, (Anchors{true, true, true, true}));
+  auto decl = f.data.tooltip_overlay();
+  ASSERT_TRUE(decl);
+  EXPECT_EQ(decl->id, event_loop::tooltip_overlay_id());
+  ASSERT_TRUE(decl->input_region);
+  EXPECT_TRUE(decl->input_region->empty()) << "presses pass to the surfaces beneath";
+  EXPECT_EQ(decl->kind, OverlayKind::Overlay);
+  EXPECT_EQ(decl->exclusive_zone, -1);
+  EXPECT_EQ(decl->anchors, (Anchors{true, true, true, true}));
 }
 
 TEST(TooltipPromotion, AnActiveTooltipOnAGoneOverlayYieldsNothing) {

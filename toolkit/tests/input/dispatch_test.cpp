@@ -34,10 +34,10 @@ std::ostream& operator<<(std::ostream& o, const Flags& f) {
 struct DispatchFixture : test::InputFixture {
   DispatchFixture() {
     add_overlay(kBottom, 400, 200, Anchors{false, true, true, true});
-    OverlaySpec spec;
-    spec.id = kBottom;
-    spec.dismiss = test::msg(40);
-    app->overlay_list.push_back(spec);
+    OverlaySpec decl;
+    decl.id = kBottom;
+    decl.dismiss = test::msg(40);
+    app->overlay_list.push_back(decl);
     clear_flags();
     data.main.frame_pending = true;
     data.overlays[kBottom].frame_pending = true;

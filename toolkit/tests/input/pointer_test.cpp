@@ -179,10 +179,10 @@ TEST(Pointer, WheelScrollsScrollRegions) {
 TEST(Pointer, AReleaseOnEmptySpaceOfAnOverlayDismissesIt) {
   PointerFixture f;
   f.add_overlay(2, 200, 200, Anchors{});
-  OverlaySpec spec;
-  spec.id = 2;
-  spec.dismiss = test::msg(20);
-  f.app->overlay_list.push_back(spec);
+  OverlaySpec decl;
+  decl.id = 2;
+  decl.dismiss = test::msg(20);
+  f.app->overlay_list.push_back(decl);
   f.frame({pe::Enter{1, {SurfaceKey::overlay(2), false}, 100, 100}, pe::Button{6, kLeft, false}});
   EXPECT_EQ(f.pending(), Strings{"20"});
 }

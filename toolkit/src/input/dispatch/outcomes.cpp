@@ -68,7 +68,7 @@ Point surface_origin(const AppData& data, SurfaceKey key) {
   if (std::holds_alternative<event_loop::WindowRole>(s.role)) return {};
   std::optional<Anchors> anchors = s.anchors;
   if (!anchors) {
-    if (const auto* spec = std::get_if<event_loop::LayerSpec>(&s.role)) anchors = spec->anchors;
+    if (const auto* decl = std::get_if<event_loop::LayerSpec>(&s.role)) anchors = decl->anchors;
   }
   if (!anchors) return {};
   const auto mw = static_cast<float>(data.main.logical_width),
