@@ -66,9 +66,12 @@ class PipeFeed : public ::testing::Test {
   std::thread writer_;
 };
 
+// Long inputs are `pad` bytes of 'a' before `tail`, made in the test body: a table holding several
+// 16 MiB strings would be built (and copied) at start-up of every test process.
 struct ReadCase {
   const char* name;
-  std::string bytes;
+  std::size_t pad;
+  std::string tail;
   std::size_t want_size;  // the text must be this long, made of the leading bytes
 };
 
@@ -76,27 +79,29 @@ class Reader : public PipeFeed, public ::testing::WithParamInterface<ReadCase> {
 
 TEST_P(Reader, ReadsWholeTextsUpToTheLimitAndRefusesBrokenUtf8) {
   const ReadCase& c = GetParam();
-  const int fd = feed(c.bytes);
+  const std::string bytes = std::string(c.pad, 'a') + c.tail;
+  const int fd = feed(bytes);
   const std::string got = cb::read_pipe_text(fd);
   ::close(fd);
   ASSERT_EQ(got.size(), c.want_size);
-  EXPECT_EQ(got, c.bytes.substr(0, c.want_size));
+  EXPECT_EQ(got, bytes.substr(0, c.want_size));
 }
 
 const std::size_t kLimit = cb::kReadLimit;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Reader,
-    ::testing::Values(ReadCase{"empty", "", 0},
-                      ReadCase{"multibyte", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 10},
-                      ReadCase{"exactly_the_limit", std::string(kLimit, 'a'), kLimit},
-                      ReadCase{"one_byte_over_is_cut", std::string(kLimit + 1, 'a'), kLimit},
-                      ReadCase{"limit_splits_a_character", std::string(kLimit - 1, 'a') + "\xC3\xA9", 0},
-                      ReadCase{"stray_continuation_byte", "ab\x80", 0},
-                      ReadCase{"overlong_slash", "\xC0\xAF", 0}, ReadCase{"surrogate", "\xED\xA0\x80", 0},
-                      ReadCase{"beyond_u10ffff", "\xF4\x90\x80\x80", 0},
-                      ReadCase{"truncated_at_end", "ok\xE2\x82", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Reader,
+                         ::testing::Values(ReadCase{"empty", 0, "", 0},
+                                           ReadCase{"multibyte", 0, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+                                                    10},
+                                           ReadCase{"exactly_the_limit", kLimit, "", kLimit},
+                                           ReadCase{"one_byte_over_is_cut", kLimit + 1, "", kLimit},
+                                           ReadCase{"limit_splits_a_character", kLimit - 1, "\xC3\xA9", 0},
+                                           ReadCase{"stray_continuation_byte", 0, "ab\x80", 0},
+                                           ReadCase{"overlong_slash", 0, "\xC0\xAF", 0},
+                                           ReadCase{"surrogate", 0, "\xED\xA0\x80", 0},
+                                           ReadCase{"beyond_u10ffff", 0, "\xF4\x90\x80\x80", 0},
+                                           ReadCase{"truncated_at_end", 0, "ok\xE2\x82", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PipeFeed, ReaderSendsOnItsChannelAndClosesThePipe) {
   auto ch = platform::make_channel<std::string>();
