@@ -18,6 +18,14 @@ struct Tick {
   int n = 0;
   unsigned polls_at_send = 0;
 };
+// Sent by the text fields of the HELLO_FIELDS page after every edit, and by its slider.
+struct FieldChanged {
+  bool password = false;
+  std::string text;
+};
+struct SliderMoved {
+  float value = 0;
+};
 
 // Shared with the sender thread so a log line can tell in which loop turn a message was handled.
 std::atomic<unsigned> g_polls{0};
@@ -38,6 +46,11 @@ class Hello : public ovk::App {
   bool layout_ = std::getenv("HELLO_LAYOUT") != nullptr;
   // With HELLO_WINDOW set the example asks for an xdg window, which gets the toolkit's title bar.
   bool window_ = std::getenv("HELLO_WINDOW") != nullptr;
+  // With HELLO_FIELDS set the laid-out page also has a text field and a password field under the switch.
+  bool fields_ = std::getenv("HELLO_FIELDS") != nullptr;
+  std::string field_text_;
+  std::string password_text_;
+  float slider_value_ = 0.4f;
 
   static ovk::Element fill(ovk::Color color) {
     ovk::element::CustomPaint paint;
@@ -83,6 +96,22 @@ class Hello : public ovk::App {
   }
 
   void update(ovk::Message m) override {
+    if (const std::string* s = m.get<std::string>()) std::fprintf(stderr, "hello: message %s\n", s->c_str());
+    if (const int* item = m.get<int>()) std::fprintf(stderr, "hello: message item %d\n", *item);
+    if (const FieldChanged* f = m.get<FieldChanged>()) {
+      // The password's text never goes to the log, only its length.
+      if (f->password) {
+        password_text_ = f->text;
+        std::fprintf(stderr, "hello: field password length=%zu\n", f->text.size());
+      } else {
+        field_text_ = f->text;
+        std::fprintf(stderr, "hello: field text=%s\n", f->text.c_str());
+      }
+    }
+    if (const SliderMoved* v = m.get<SliderMoved>()) {
+      slider_value_ = v->value;
+      std::fprintf(stderr, "hello: slider %.3f\n", v->value);
+    }
     if (const Tick* t = m.get<Tick>()) {
       ticks_ = t->n;
       if (animate_) std::fprintf(stderr, "hello: paints %u\n", g_paints.load());
@@ -147,8 +176,9 @@ class Hello : public ovk::App {
   void on_first_frame() override { std::fputs("hello: first frame\n", stderr); }
   // A title, a row of buttons, a slider, a switch and a scrolled list, on a light page. Every size that
   // decides a position is given explicitly, so the tests know where each widget lands: at 720 px wide the
-  // buttons sit at x = 74, 270 and 466, y = 100, each 180 × 64.
-  static ovk::Element laid_out() {
+  // buttons sit at x = 74, 270 and 466, y = 100, each 180 × 64. Each button sends its label when
+  // tapped and its label followed by " held" on a long press; list items send their index.
+  ovk::Element laid_out() const {
     using namespace ovk::element;
     Text title;
     title.text = "ovk layout";
@@ -167,10 +197,13 @@ class Hello : public ovk::App {
       b.height = ovk::Length::px(64);
       b.key = label;
       b.press = ovk::Message::of(std::string(label));
+      b.long_press = ovk::Message::of(std::string(label) + " held");
       buttons.push(b);
     }
     Slider slider;
-    slider.value = 0.4f;
+    slider.value = slider_value_;
+    slider.on_change = ovk::SliderFn(
+        [](float v) -> std::optional<ovk::Message> { return ovk::Message::of(SliderMoved{v}); });
     Switch toggle;
     toggle.on = true;
     toggle.height = ovk::Length::px(48);
@@ -190,7 +223,28 @@ class Hello : public ovk::App {
     Column page;
     page.padding = ovk::Length::px(24);
     page.spacing = ovk::Length::px(16);
-    page.push(title_box).push(buttons).push(slider).push(toggle).push(scroll);
+    page.push(title_box).push(buttons).push(slider).push(toggle);
+    if (fields_) {
+      TextEdit field;
+      field.placeholder = "Type here";
+      field.text = field_text_;
+      field.key = "field";
+      field.height = ovk::Length::px(56);
+      field.submit = ovk::Message::of(std::string("submit"));
+      field.on_change = ovk::TextChangeFn([](std::string text) -> std::optional<ovk::Message> {
+        return ovk::Message::of(FieldChanged{false, std::move(text)});
+      });
+      TextEdit secret = field;
+      secret.placeholder = "Password";
+      secret.text = password_text_;
+      secret.key = "password";
+      secret.password = true;
+      secret.on_change = ovk::TextChangeFn([](std::string text) -> std::optional<ovk::Message> {
+        return ovk::Message::of(FieldChanged{true, std::move(text)});
+      });
+      page.push(field).push(secret);
+    }
+    page.push(scroll);
     Container background;
     background.background = std::make_shared<const ovk::theme::Paint>(
         ovk::theme::Paint{ovk::theme::Paint::Solid{ovk::Color{0.95f, 0.95f, 0.93f, 1}}});
@@ -201,7 +255,7 @@ class Hello : public ovk::App {
   // Until the widget painters exist the whole view is one custom paint: a background, a filled rounded
   // rectangle, a stroked one, a line, a small image and a line of text in the primary font.
   ovk::Element view() override {
-    if (layout_) return laid_out();
+    if (layout_ || fields_) return laid_out();
     ovk::element::CustomPaint paint;
     paint.paint = ovk::CanvasPaintFn([](ovk::render::Canvas& c, ovk::Rect r) {
       g_paints.fetch_add(1);
