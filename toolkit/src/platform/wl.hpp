@@ -32,6 +32,8 @@ OVK_WL_OWNER(CallbackPtr, wl_callback, wl_callback_destroy);
 OVK_WL_OWNER(LayerSurfacePtr, zwlr_layer_surface_v1, zwlr_layer_surface_v1_destroy);
 OVK_WL_OWNER(XdgSurfacePtr, xdg_surface, xdg_surface_destroy);
 OVK_WL_OWNER(XdgToplevelPtr, xdg_toplevel, xdg_toplevel_destroy);
+OVK_WL_OWNER(XdgPopupPtr, xdg_popup, xdg_popup_destroy);
+OVK_WL_OWNER(XdgPositionerPtr, xdg_positioner, xdg_positioner_destroy);
 OVK_WL_OWNER(ToplevelHandlePtr, ext_foreign_toplevel_handle_v1, ext_foreign_toplevel_handle_v1_destroy);
 
 }  // namespace ovk::platform
