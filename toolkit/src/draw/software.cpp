@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "event_loop/context_menu.hpp"
 #include "title_bar.hpp"
 
 namespace ovk::draw::software {
@@ -19,6 +20,8 @@ layout::LayoutCtx paint_contents(event_loop::SurfaceState& s, render::Canvas& ca
   layout::paint_element(view, canvas, content, ctx, 0);
   if (debug_layout) layout::draw_debug_outlines(canvas, ctx.records);
   draw_fallback_notice(canvas, width, sf);
+  // Over everything else, in full and damage-limited repaints alike.
+  if (s.context_menu) event_loop::context_menu::draw_context_menu(canvas, *s.context_menu);
   return ctx;
 }
 

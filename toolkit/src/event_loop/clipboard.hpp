@@ -12,16 +12,6 @@
 #include "ovk/geometry.hpp"
 #include "ovk/message_sender.hpp"
 
-namespace ovk::event_loop {
-
-// A text field's open context menu (copy, cut, paste, delete).
-struct TextContextMenu {
-  draw::NodeIndex node = 0;
-  Point at;
-};
-
-}  // namespace ovk::event_loop
-
 namespace ovk::event_loop::clipboard {
 
 // The types the clipboard source offers, in this order.

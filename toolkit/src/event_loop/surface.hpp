@@ -12,6 +12,7 @@
 #include "draw/records.hpp"
 #include "input/state.hpp"
 #include "event_loop/clipboard.hpp"
+#include "event_loop/context_menu.hpp"
 #include "egl_context.hpp"
 #include "ovk/geometry.hpp"
 #include "ovk/overlay.hpp"
@@ -47,8 +48,18 @@ struct WindowRole {
   std::uint32_t proposed_height = 0;
 };
 
-// In declaration order: Layer, Window, PendingLayer.
-using SurfaceRole = std::variant<LayerRole, WindowRole, LayerSpec>;
+// An overlay hung from a widget of the main surface.
+struct PopupRole {
+  platform::SurfacePtr surface;
+  platform::XdgSurfacePtr xdg;
+  platform::XdgPopupPtr popup;
+  // The popup's configure proposes a size; the xdg_surface configure that follows applies it.
+  std::int32_t proposed_width = 0;
+  std::int32_t proposed_height = 0;
+};
+
+// In declaration order: Layer, Window, PendingLayer, Popup.
+using SurfaceRole = std::variant<LayerRole, WindowRole, LayerSpec, PopupRole>;
 
 struct SurfaceState {
   SurfaceRole role = LayerSpec{};
@@ -80,7 +91,7 @@ struct SurfaceState {
   std::optional<draw::NodeIndex> hovered;
   // Text fields edited this turn (emptied once per turn) and the open text context menu.
   std::map<draw::NodeIndex, std::string> edit_buffers;
-  std::optional<TextContextMenu> context_menu;
+  std::optional<context_menu::ContextMenu> context_menu;
   // Outputs the surface is shown on; its buffer scale follows the largest of their scales.
   std::vector<wl_output*> entered_outputs;
   // Input: the gesture of this surface's one contact and the touch points on it.
