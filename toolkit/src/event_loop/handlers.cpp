@@ -156,6 +156,45 @@ void toplevel_wm_capabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener kToplevelListener{toplevel_configure, toplevel_close, toplevel_configure_bounds,
                                               toplevel_wm_capabilities};
 
+// --- popups ----------------------------------------------------------------------------------------
+
+std::optional<OverlayId> popup_owner(const AppData& data, const void* object) {
+  for (const auto& [id, s] : data.overlays) {
+    const auto* p = std::get_if<PopupRole>(&s.role);
+    if (p && (static_cast<const void*>(p->popup.get()) == object ||
+              static_cast<const void*>(p->xdg.get()) == object))
+      return id;
+  }
+  return std::nullopt;
+}
+
+void popup_configure(void* d, xdg_popup* popup, std::int32_t, std::int32_t, std::int32_t w, std::int32_t h) {
+  auto* data = static_cast<AppData*>(d);
+  // Where the compositor put the popup is its business; only the size matters here.
+  if (auto id = popup_owner(*data, popup)) {
+    auto& role = std::get<PopupRole>(data->overlays.at(*id).role);
+    role.proposed_width = w;
+    role.proposed_height = h;
+  }
+}
+void popup_done(void* d, xdg_popup* popup) {
+  auto* data = static_cast<AppData*>(d);
+  if (auto id = popup_owner(*data, popup)) popup_dismissed(*data, *id);
+}
+void popup_repositioned(void*, xdg_popup*, std::uint32_t) {}
+const xdg_popup_listener kPopupListener{popup_configure, popup_done, popup_repositioned};
+
+void xdg_surface_popup_configure(void* d, xdg_surface* xs, std::uint32_t serial) {
+  auto* data = static_cast<AppData*>(d);
+  xdg_surface_ack_configure(xs, serial);
+  auto id = popup_owner(*data, xs);
+  if (!id) return;
+  SurfaceState& s = data->overlays.at(*id);
+  const auto& role = std::get<PopupRole>(s.role);
+  configure_popup(*data, s, role.proposed_width, role.proposed_height);
+}
+const xdg_surface_listener kXdgSurfacePopupListener{xdg_surface_popup_configure};
+
 // --- layer surfaces ----------------------------------------------------------------------------------
 
 void layer_configure(void* d, zwlr_layer_surface_v1* ls, std::uint32_t serial, std::uint32_t w,
@@ -254,6 +293,22 @@ void attach_window_listeners(AppData& data, WindowRole& w) {
   wl_surface_add_listener(w.surface.get(), &kSurfaceListener, &data);
   xdg_surface_add_listener(w.xdg.get(), &kXdgSurfaceListener, &data);
   xdg_toplevel_add_listener(w.toplevel.get(), &kToplevelListener, &data);
+}
+
+void attach_popup_listeners(AppData& data, PopupRole& p) {
+  wl_surface_add_listener(p.surface.get(), &kSurfaceListener, &data);
+  xdg_surface_add_listener(p.xdg.get(), &kXdgSurfacePopupListener, &data);
+  xdg_popup_add_listener(p.popup.get(), &kPopupListener, &data);
+}
+
+void popup_dismissed(AppData& data, OverlayId id) {
+  if (auto m = overlay_dismiss_message(data, id)) data.pending.push_back(std::move(*m));
+  remove_overlay_surface(data, id);
+}
+
+void configure_popup(AppData& data, SurfaceState& s, std::int32_t width, std::int32_t height) {
+  on_configure(s, data.globals.shm.get(), static_cast<std::uint32_t>(std::max(width, 1)),
+               static_cast<std::uint32_t>(std::max(height, 1)));
 }
 
 void attach_layer_listener(AppData& data, LayerRole& l) {

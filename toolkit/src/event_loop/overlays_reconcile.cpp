@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "event_loop/handlers.hpp"
@@ -31,10 +32,54 @@ std::uint32_t logical(std::uint32_t physical, std::int32_t scale) {
 }
 
 // Said once per overlay id while it stays declared and cannot be made, instead of every turn.
-void report_once(AppData& data, OverlayId id, const char* what) {
+void report_once(AppData& data, OverlayId id, const char* what, const char* global) {
   if (!data.unmakeable_overlays.insert(id).second) return;
-  std::fprintf(stderr, "ovk: ignoring %s overlay OverlayId(%u) — %s not available\n", what, id,
-               std::string(what) == "window" ? "xdg_wm_base" : "wlr-layer-shell");
+  std::fprintf(stderr, "ovk: ignoring %s overlay OverlayId(%u) — %s not available\n", what, id, global);
+}
+
+const draw::WidgetRecord* keyed_record(const SurfaceState& s, const char* key) {
+  for (const auto& r : s.layout.records) {
+    if (r.key && std::strcmp(*r.key, key) == 0) return &r;
+  }
+  return nullptr;
+}
+
+// A popup under its anchor widget: made only once that widget is laid out on the main surface, with the
+// main surface (a layer surface or a window) as its parent.
+void create_popup(AppData& data, const OverlaySpec& decl, std::uint32_t W, std::uint32_t H, std::int32_t S) {
+  const draw::WidgetRecord* anchor = keyed_record(data.main, *decl.anchor_widget);
+  if (!anchor) return;
+  if (!data.globals.wm_base) {
+    report_once(data, decl.id, "popup", "xdg_wm_base");
+    return;
+  }
+  auto* layer_parent = std::get_if<LayerRole>(&data.main.role);
+  auto* window_parent = std::get_if<WindowRole>(&data.main.role);
+  if (!layer_parent && !window_parent) return;
+  const PopupPlacement at = popup_placement(anchor->rect, W, H, S);
+
+  PopupRole role;
+  role.surface.reset(wl_compositor_create_surface(data.globals.compositor.get()));
+  role.xdg.reset(xdg_wm_base_get_xdg_surface(data.globals.wm_base.get(), role.surface.get()));
+  platform::XdgPositionerPtr positioner(xdg_wm_base_create_positioner(data.globals.wm_base.get()));
+  xdg_positioner_set_size(positioner.get(), at.width, at.height);
+  xdg_positioner_set_anchor_rect(positioner.get(), at.anchor.x, at.anchor.y, at.anchor.width,
+                                 at.anchor.height);
+  xdg_positioner_set_anchor(positioner.get(), XDG_POSITIONER_ANCHOR_BOTTOM);
+  xdg_positioner_set_gravity(positioner.get(), XDG_POSITIONER_GRAVITY_BOTTOM);
+  xdg_positioner_set_constraint_adjustment(positioner.get(), XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
+                                                                 XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y);
+  // A layer surface adopts the popup after it is made without an xdg parent.
+  role.popup.reset(xdg_surface_get_popup(role.xdg.get(), window_parent ? window_parent->xdg.get() : nullptr,
+                                         positioner.get()));
+  if (layer_parent) zwlr_layer_surface_v1_get_popup(layer_parent->layer.get(), role.popup.get());
+  handlers::attach_popup_listeners(data, role);
+  wl_surface_commit(role.surface.get());
+  SurfaceState st = SurfaceState::create(std::move(role), "", 0);
+  st.buffer_scale = S;
+  st.applied_width = W;
+  st.applied_height = H;
+  data.overlays.emplace(decl.id, std::move(st));
 }
 
 void drop(AppData& data, OverlayId id) {
@@ -64,6 +109,18 @@ std::uint32_t resolve_overlay_length(const Length& l, float vw, float vh) {
   float v = l.resolve(render::LengthContext{vw, vh, std::nullopt, 1.0f});
   if (!(v > 0)) return 0;
   return round_saturate<std::uint32_t>(v);
+}
+
+PopupPlacement popup_placement(Rect anchor, std::uint32_t W, std::uint32_t H, std::int32_t scale) {
+  const double S = std::max(scale, 1);
+  // The compositor refuses a positioner or anchor rectangle without area.
+  auto side = [&](double v) { return std::max(round_saturate<std::int32_t>(v / S), 1); };
+  PopupPlacement p;
+  p.anchor = {round_saturate<std::int32_t>(anchor.x / S), round_saturate<std::int32_t>(anchor.y / S),
+              side(anchor.width), side(anchor.height)};
+  p.width = side(W);
+  p.height = side(H);
+  return p;
 }
 
 std::int32_t logical_zone(std::int32_t zone, std::int32_t scale) {
@@ -112,9 +169,13 @@ void reconcile_overlays(AppData& data) {
       continue;
     }
 
+    if (decl.anchor_widget) {
+      create_popup(data, decl, W, H, S);
+      continue;
+    }
     if (decl.kind == OverlayKind::Window) {
       if (!data.globals.wm_base) {
-        report_once(data, decl.id, "window");
+        report_once(data, decl.id, "window", "xdg_wm_base");
         continue;
       }
       std::uint32_t w = logical(W, S), h = logical(H, S);
@@ -143,7 +204,7 @@ void reconcile_overlays(AppData& data) {
     }
 
     if (!data.globals.layer_shell) {
-      report_once(data, decl.id, "layer-shell");
+      report_once(data, decl.id, "layer-shell", "wlr-layer-shell");
       continue;
     }
     LayerSpec ls{kOverlayNamespace,   logical(W, S), logical(H, S),          Z,

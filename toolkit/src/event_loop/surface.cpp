@@ -14,6 +14,7 @@ SurfaceState SurfaceState::create(SurfaceRole role, std::string title, float tit
 wl_surface* SurfaceState::surface() const {
   if (auto* l = std::get_if<LayerRole>(&role)) return l->surface.get();
   if (auto* w = std::get_if<WindowRole>(&role)) return w->surface.get();
+  if (auto* p = std::get_if<PopupRole>(&role)) return p->surface.get();
   return nullptr;
 }
 

@@ -112,6 +112,57 @@ TEST(OverlayDismiss, CopiesTheFirstDeclaredSpecsMessage) {
   EXPECT_FALSE(event_loop::overlay_dismiss_message(data, 9).has_value());
 }
 
+TEST(PopupPlacement, AnchorRectangleAndSizeInLogicalPixels) {
+  struct Case {
+    const char* name;
+    Rect anchor;
+    std::uint32_t W, H;
+    std::int32_t scale;
+    std::int32_t x, y, w, h, pw, ph;
+  } cases[] = {
+      {"button One at scale 1", {74, 100, 180, 64}, 180, 120, 1, 74, 100, 180, 64, 180, 120},
+      {"the same at scale 2", {148, 200, 360, 128}, 360, 240, 2, 74, 100, 180, 64, 180, 120},
+      {"halves round away from zero", {75, 101, 3, 1}, 5, 3, 2, 38, 51, 2, 1, 3, 2},
+      {"no size is still one pixel", {10, 10, 0, 0}, 0, 0, 1, 10, 10, 1, 1, 1, 1},
+      {"a scale of 0 counts as 1", {10, 20, 30, 40}, 50, 60, 0, 10, 20, 30, 40, 50, 60},
+  };
+  for (const Case& c : cases) {
+    const event_loop::PopupPlacement p = event_loop::popup_placement(c.anchor, c.W, c.H, c.scale);
+    EXPECT_EQ(p.anchor.x, c.x) << c.name;
+    EXPECT_EQ(p.anchor.y, c.y) << c.name;
+    EXPECT_EQ(p.anchor.width, c.w) << c.name;
+    EXPECT_EQ(p.anchor.height, c.h) << c.name;
+    EXPECT_EQ(p.width, c.pw) << c.name;
+    EXPECT_EQ(p.height, c.ph) << c.name;
+  }
+}
+
+TEST(ReconcileOverlays, APopupWaitsForItsAnchorWidget) {
+  event_loop::AppData data;
+  auto app = std::make_unique<OverlayApp>();
+  OverlayApp* a = app.get();
+  data.app = std::move(app);
+  // Kind Window, but the anchor widget makes it a popup.
+  OverlaySpec popup = decl(3, OverlayKind::Window);
+  popup.anchor_widget = "One";
+  a->declared = {popup};
+  testing::internal::CaptureStderr();
+  event_loop::reconcile_overlays(data);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "not laid out yet: quietly not made this turn";
+  EXPECT_TRUE(data.overlays.empty());
+
+  draw::WidgetRecord one;
+  one.key = "One";
+  one.rect = {74, 100, 180, 64};
+  data.main.layout.records.push_back(one);
+  testing::internal::CaptureStderr();
+  event_loop::reconcile_overlays(data);
+  event_loop::reconcile_overlays(data);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ovk: ignoring popup overlay OverlayId(3) — xdg_wm_base not available\n");
+  EXPECT_TRUE(data.overlays.empty());
+}
+
 }  // namespace
 }  // namespace ovk
 
