@@ -7,6 +7,7 @@
 // Just enough is sent back for a client to come up: shm formats, seat capabilities, one output, and a
 // configure for each window and layer surface. Lines on standard input drive it:
 //   close              send xdg_toplevel.close to every window
+//   popup-done         send xdg_popup.popup_done to every popup
 //   error IFACE        post protocol error 0 "injected by test" on the first object of IFACE
 //   toplevel APP_ID    announce a foreign toplevel (title, app_id, identifier, done)
 //   toplevel-close     close the oldest announced foreign toplevel
@@ -225,6 +226,10 @@ void command(const std::string& cmd) {
   } else if (cmd == "close") {
     for (wl_resource* r : g_resources) {
       if (is(r, "xdg_toplevel")) xdg_toplevel_send_close(r);
+    }
+  } else if (cmd == "popup-done") {
+    for (wl_resource* r : g_resources) {
+      if (is(r, "xdg_popup")) xdg_popup_send_popup_done(r);
     }
   } else if (cmd.rfind("error ", 0) == 0) {
     const std::string iface = cmd.substr(6);
