@@ -48,6 +48,9 @@ class Hello : public ovk::App {
   bool window_ = std::getenv("HELLO_WINDOW") != nullptr;
   // With HELLO_FIELDS set the laid-out page also has a text field and a password field under the switch.
   bool fields_ = std::getenv("HELLO_FIELDS") != nullptr;
+  // With HELLO_POPUP set (and HELLO_LAYOUT) a popup hangs under button "One" until it is dismissed; a tap
+  // on "One" shows it again.
+  bool popup_ = std::getenv("HELLO_POPUP") != nullptr;
   std::string field_text_;
   std::string password_text_;
   float slider_value_ = 0.4f;
@@ -96,7 +99,11 @@ class Hello : public ovk::App {
   }
 
   void update(ovk::Message m) override {
-    if (const std::string* s = m.get<std::string>()) std::fprintf(stderr, "hello: message %s\n", s->c_str());
+    if (const std::string* s = m.get<std::string>()) {
+      std::fprintf(stderr, "hello: message %s\n", s->c_str());
+      if (*s == "popup dismissed") popup_ = false;
+      if (*s == "One" && std::getenv("HELLO_POPUP")) popup_ = true;
+    }
     if (const int* item = m.get<int>()) std::fprintf(stderr, "hello: message item %d\n", *item);
     if (const FieldChanged* f = m.get<FieldChanged>()) {
       // The password's text never goes to the log, only its length.
@@ -126,6 +133,16 @@ class Hello : public ovk::App {
 
   std::vector<ovk::OverlaySpec> overlays() override {
     std::vector<ovk::OverlaySpec> out;
+    if (popup_) {
+      ovk::OverlaySpec popup;
+      popup.id = 3;
+      popup.view = fill(ovk::Color{0.80f, 0.20f, 0.60f, 1});
+      popup.width = ovk::Length::px(180);
+      popup.height = ovk::Length::px(120);
+      popup.dismiss = ovk::Message::of(std::string("popup dismissed"));
+      popup.anchor_widget = "One";
+      out.push_back(std::move(popup));
+    }
     if (!overlays_) return out;
     if (ticks_ <= 4) {
       ovk::OverlaySpec band;
