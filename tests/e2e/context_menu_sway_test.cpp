@@ -1,0 +1,144 @@
+// The text context menu on a real headless sway: a right click on the example's text field shows the
+// four-row panel where it was clicked, its rows act on the field, and a press outside closes it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_probe.hpp"
+#include "process.hpp"
+#include "sway.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+#ifdef OVK_INPUT_PRELOAD
+
+// The fixture theme sets no colours: the panel is the built-in white surface on the example's page.
+const bench::Rgba kPanel{255, 255, 255, 255};
+const bench::Rgba kPage{242, 242, 237, 255};
+// The field (key "field") spans x 24..696, y 314..370 at 720 px wide; the menu opens where it is clicked.
+constexpr int kClickX = 300, kClickY = 342;
+constexpr int kRowHeight = 44;
+
+std::size_t count(const std::string& hay, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+class ContextMenuOnSway : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sway_ = bench::Sway::start({.width = 720, .height = 1280, .preload = OVK_INPUT_PRELOAD});
+    bench::Env env = sway_.client_env();
+    env["HELLO_FIELDS"] = "1";
+    env["OVK_THEMES_DIR"] = OVK_SOURCE_DIR "/tests/e2e/fixtures/themes";
+    app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+    ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
+    std::this_thread::sleep_for(300ms);
+  }
+  void cursor(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--", "seat", "seat0", "cursor"});
+    const auto r = sway_.swaymsg(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  void click(int x, int y, const std::string& button = "button1") {
+    cursor({"set", std::to_string(x), std::to_string(y)});
+    cursor({"press", button});
+    cursor({"release", button});
+  }
+  bool type(std::vector<std::string> args) {
+    args.insert(args.begin(), "wtype");
+    return bench::run({.argv = args, .env = sway_.client_env()}).status == 0;
+  }
+  bool wait_count(const std::string& needle, std::size_t n) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (count(app_.err(), needle) >= n) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  std::optional<bench::Png> shot(const std::string& name) {
+    std::this_thread::sleep_for(500ms);
+    fs::create_directories(OVK_E2E_OUT);
+    const std::string path = std::string(OVK_E2E_OUT) + "/" + name + ".png";
+    if (!sway_.screenshot(path)) return std::nullopt;
+    return bench::read_png(path);
+  }
+  // The middle of a row's label-free right part, and the darkest red byte in its label box.
+  static std::pair<int, int> row_probe(int row) { return {kClickX + 170, kClickY + row * kRowHeight + 22}; }
+  static int darkest_label(const bench::Png& png, int row) {
+    int darkest = 255;
+    for (int y = kClickY + row * kRowHeight + 8; y < kClickY + (row + 1) * kRowHeight - 8; ++y)
+      for (int x = kClickX + 14; x < kClickX + 110; ++x)
+        darkest = std::min(darkest, int(png.at(std::uint32_t(x), std::uint32_t(y)).r));
+    return darkest;
+  }
+
+  bench::Sway sway_;
+  bench::Process app_;
+};
+
+TEST_F(ContextMenuOnSway, ARightClickShowsFourRowsAndAPressOutsideClosesThem) {
+  click(kClickX, kClickY, "button3");
+  auto png = shot("context-menu-empty-field");
+  ASSERT_TRUE(png);
+  for (int row = 0; row < 4; ++row) {
+    const auto [x, y] = row_probe(row);
+    EXPECT_TRUE(bench::near(png->at(x, y), kPanel, 6)) << "panel, row " << row;
+    // Nothing to copy and an empty clipboard: every label is in the secondary text colour (black at 0.6).
+    const int dark = darkest_label(*png, row);
+    EXPECT_LT(dark, 170) << "a label is drawn, row " << row;
+    EXPECT_GT(dark, 70) << "disabled label, row " << row;
+  }
+  EXPECT_TRUE(bench::near(png->at(kClickX - 8, kClickY + 150), kPage, 6)) << "left of the panel";
+  EXPECT_TRUE(bench::near(png->at(kClickX + 90, kClickY + 190), kPage, 10)) << "below the panel";
+
+  // A press on a disabled row keeps the menu; a press outside closes it and goes no further.
+  click(kClickX + 90, kClickY + 22);
+  png = shot("context-menu-disabled-row");
+  ASSERT_TRUE(png);
+  EXPECT_TRUE(bench::near(png->at(row_probe(3).first, row_probe(3).second), kPanel, 6)) << "still open";
+  click(600, 1200);
+  png = shot("context-menu-closed");
+  ASSERT_TRUE(png);
+  EXPECT_FALSE(bench::near(png->at(row_probe(3).first, row_probe(3).second), kPanel, 6)) << "closed";
+  EXPECT_EQ(app_.err().find("hello: message item"), std::string::npos)
+      << "the closing press reached a widget";
+}
+
+TEST_F(ContextMenuOnSway, CutAndPasteFromTheMenu) {
+  click(kClickX, kClickY);
+  if (!type({"hello"})) GTEST_SKIP() << "wtype cannot type on this sway";
+  ASSERT_TRUE(app_.wait_err("hello: field text=hello\n")) << app_.err();
+  ASSERT_TRUE(type({"-M", "ctrl", "a", "-m", "ctrl"}));
+
+  click(kClickX, kClickY, "button3");
+  auto png = shot("context-menu-selection");
+  ASSERT_TRUE(png);
+  EXPECT_LT(darkest_label(*png, 0), 60) << "Copy enabled";
+  EXPECT_LT(darkest_label(*png, 1), 60) << "Cut enabled";
+  EXPECT_GT(darkest_label(*png, 2), 70) << "Paste disabled: the clipboard is empty";
+  EXPECT_LT(darkest_label(*png, 3), 60) << "Delete enabled";
+
+  click(kClickX + 90, kClickY + kRowHeight + 22);  // Cut
+  ASSERT_TRUE(app_.wait_err("hello: field text=\n")) << app_.err();
+
+  click(kClickX, kClickY, "button3");
+  png = shot("context-menu-clipboard");
+  ASSERT_TRUE(png);
+  EXPECT_LT(darkest_label(*png, 2), 60) << "Paste enabled";
+  click(kClickX + 90, kClickY + 2 * kRowHeight + 22);  // Paste
+  ASSERT_TRUE(wait_count("hello: field text=hello\n", 2)) << app_.err();
+}
+
+#endif
+
+}  // namespace
