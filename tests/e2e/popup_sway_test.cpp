@@ -55,6 +55,21 @@ TEST(PopupOnTestCompositor, PositionedUnderTheButtonAndDismissedByPopupDone) {
   ASSERT_TRUE(tc.wait_log("req xdg_popup.destroy\n")) << tc.log();
 }
 
+// With the main surface an xdg window, the popup's parent is that window's xdg_surface.
+TEST(PopupOnTestCompositor, AWindowIsThePopupsXdgParent) {
+  auto tc = bench::TestComp::start(
+      {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3", "zwlr_layer_shell_v1:4", "wl_seat:7"});
+  bench::Env env = tc.client_env();
+  env["HELLO_LAYOUT"] = "1";
+  env["HELLO_POPUP"] = "1";
+  env["HELLO_WINDOW"] = "1";
+  auto app = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+  ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err() << tc.log();
+  ASSERT_TRUE(tc.wait_log("req xdg_surface.get_popup new xdg_surface xdg_positioner\n")) << tc.log();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(tc.log().find("req zwlr_layer_surface_v1.get_popup"), std::string::npos) << tc.log();
+}
+
 #ifdef OVK_INPUT_PRELOAD
 
 // The example's popup colour, (0.80, 0.20, 0.60).
