@@ -230,6 +230,7 @@ void AppData::forget_overlay(OverlayId id) {
   const SurfaceKey gone = SurfaceKey::overlay(id);
   input::SeatInput& in = input;
   if (in.pointer_surface == gone) in.pointer_surface = SurfaceKey::main();
+  if (keyboard_focus == gone) keyboard_focus = SurfaceKey::main();
   for (auto& [touch, key] : in.touch_surfaces) {
     if (key == gone) key = SurfaceKey::main();
   }

@@ -44,6 +44,7 @@ TEST(PopupDone, QueuesTheDismissMessageAndRemovesTheOverlay) {
   EXPECT_EQ(*f.data.pending[0].get<int>(), 41);
   EXPECT_FALSE(f.data.overlays.contains(3));
   EXPECT_EQ(f.data.input.pointer_surface, SurfaceKey::main()) << "nothing names the removed popup";
+  EXPECT_EQ(f.data.keyboard_focus, SurfaceKey::main());
 }
 
 TEST(PopupDone, WithoutADismissMessageOnlyRemoves) {
