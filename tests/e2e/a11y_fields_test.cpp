@@ -106,6 +106,15 @@ class A11yFields : public ::testing::TestWithParam<int> {
 TEST_P(A11yFields, ValueFocusTextAndAClickThroughTheBus) {
   wait_for_full_tree();
   if (IsSkipped() || HasFatalFailure()) return;
+  // A client that listens while another one works the page hears each change the loop publishes.
+  bench::Process listener = bench::Process::start(
+      {.argv =
+           {kPython, kSteps, "ovk-hello",
+            "listen=object:property-change:accessible-value,object:text-changed,object:state-changed:focused,"
+            "focus:",
+            "pump=12"},
+       .env = bus_env_});
+  ASSERT_TRUE(listener.wait_out("listening|", 30s)) << listener.out() << listener.err();
   // The slider through the Value interface: its bound message comes with that value.
   client({"value=" + std::string(kSlider) + "=0.6"});
   EXPECT_TRUE(app_.wait_err("hello: slider 0.600")) << app_.err();
@@ -128,6 +137,16 @@ TEST_P(A11yFields, ValueFocusTextAndAClickThroughTheBus) {
   // A button's action reaches the application as the button's message.
   client({"do=One=click"});
   EXPECT_TRUE(app_.wait_err("hello: message One")) << app_.err();
+
+  // event|type|source name|source role|detail1|detail2|data
+  ASSERT_TRUE(listener.wait_out("event|object:text-changed:insert|", 20s)) << listener.out();
+  listener.stop();
+  const std::string heard = listener.out();
+  for (const std::string want : {"event|object:property-change:accessible-value||51|0|0|value:0.6",
+                                 "event|object:state-changed:focused||79|1|0|0", "event|focus:||79|0|0|0",
+                                 "event|object:text-changed:insert||79|0|9|héllo bus"}) {
+    EXPECT_NE(heard.find(want), std::string::npos) << want << "\n" << heard;
+  }
 }
 
 TEST_P(A11yFields, ThePasswordIsNeverExposed) {
