@@ -112,7 +112,7 @@ TEST_P(A11yFields, ValueFocusTextAndAClickThroughTheBus) {
            {kPython, kSteps, "ovk-hello",
             "listen=object:property-change:accessible-value,object:text-changed,object:state-changed:focused,"
             "focus:",
-            "pump=12"},
+            "pump=60"},
        .env = bus_env_});
   ASSERT_TRUE(listener.wait_out("listening|", 30s)) << listener.out() << listener.err();
   // The slider through the Value interface: its bound message comes with that value.
@@ -158,7 +158,7 @@ TEST_P(A11yFields, ThePasswordIsNeverExposed) {
       {.argv =
            {kPython, kSteps, "ovk-hello",
             "listen=object:text-changed,object:property-change,object:text-caret-moved,object:state-changed",
-            "pump=8"},
+            "pump=60"},
        .env = bus_env_});
   ASSERT_TRUE(listener.wait_out("listening|", 30s)) << listener.out() << listener.err();
   client({"focus=password", "settext=password=" + secret});
@@ -169,7 +169,12 @@ TEST_P(A11yFields, ThePasswordIsNeverExposed) {
   EXPECT_EQ(info[2], "password") << "the name says what it is, never what it holds";
   EXPECT_EQ(info[3], "") << "no description";
   EXPECT_EQ(line(r.out, "text|password|"), (std::vector<std::string>{"text", "password", "0"})) << r.out;
-  listener.wait(20s);
+  // What the password page did is published by now; let it reach the listener, then stop listening.
+  std::this_thread::sleep_for(1s);
+  listener.stop();
+  // The listener did hear the field: it took the focus.
+  EXPECT_NE(listener.out().find("event|object:state-changed:focused|password|79|1|"), std::string::npos)
+      << listener.out();
   EXPECT_EQ(r.out.find(secret), std::string::npos) << r.out;
   EXPECT_EQ(listener.out().find(secret), std::string::npos) << listener.out();
   EXPECT_EQ(listener.out().find("event|object:text-changed"), std::string::npos) << listener.out();
