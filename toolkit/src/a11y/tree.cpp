@@ -244,9 +244,12 @@ std::optional<DecodedId> decode_node_id(NodeId id) {
                    static_cast<std::uint32_t>(rest)};
 }
 
+std::string surface_identity(std::optional<std::uint32_t> overlay) {
+  return overlay ? "o" + std::to_string(*overlay) + "|" : std::string("m|");
+}
+
 std::string widget_identity(std::optional<std::uint32_t> overlay, const draw::WidgetRecord& r) {
-  std::string out = overlay ? "o" + std::to_string(*overlay) : std::string("m");
-  out += '|';
+  std::string out = surface_identity(overlay);
   out += std::to_string(static_cast<int>(r.interaction.kind()));
   out += '|';
   if (r.key && *r.key) {

@@ -153,6 +153,8 @@ struct A11ySurface {
 // Who a widget is, as far as a request made against it cares: its surface, its kind and its key (or, for
 // a widget without a key, its label and tooltip). Its position, value and text are not part of it.
 [[nodiscard]] std::string widget_identity(std::optional<std::uint32_t> overlay, const draw::WidgetRecord& r);
+// The start of every identity of that surface's widgets.
+[[nodiscard]] std::string surface_identity(std::optional<std::uint32_t> overlay);
 
 // Lengths in bytes of each UTF-8 character of a text, and the characters before a byte offset.
 [[nodiscard]] std::vector<std::uint8_t> character_lengths(std::string_view text);

@@ -45,8 +45,7 @@ bool same_widget(const std::string& identity, SurfaceKey key, draw::NodeIndex in
   for (const draw::WidgetRecord& r : layout.records) {
     if (r.node == index) return widget_identity(overlay, r) == identity;
   }
-  const std::string surface = overlay ? "o" + std::to_string(*overlay) + "|" : std::string("m|");
-  return identity.rfind(surface, 0) == 0;
+  return identity.rfind(surface_identity(overlay), 0) == 0;
 }
 
 }  // namespace
