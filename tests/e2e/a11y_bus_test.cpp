@@ -84,7 +84,7 @@ TEST_F(A11yBus, AssistiveTechnologyFindsTheApplicationAndItsWindow) {
   EXPECT_NE(r.out.find("1|69|ovk-hello|"), std::string::npos) << r.out;
 }
 
-TEST_F(A11yBus, WithoutAssistiveTechnologyTheApplicationIsNotPublished) {
+TEST_F(A11yBus, UnpublishedUntilAssistiveTechnologyTurnsOn) {
   auto tc = bench::TestComp::start(kGlobals);
   bench::Env env = tc.client_env();
   env["DBUS_SESSION_BUS_ADDRESS"] = bus_env_["DBUS_SESSION_BUS_ADDRESS"];
@@ -93,6 +93,22 @@ TEST_F(A11yBus, WithoutAssistiveTechnologyTheApplicationIsNotPublished) {
   ASSERT_TRUE(app_.wait_err("hello: update tick 1")) << app_.err();
   const auto r = bench::run({.argv = {kPython, kClient, "ovk-hello"}, .env = bus_env_}, 30s);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out.find("'ovk"), std::string::npos) << "not even the initial window: " << r.out;
+
+  // Turned on while the program runs, accessibility activates it: first the window "ovk", and from the
+  // next painted turn the window named after the application.
+  auto enabled = dbus_send({"--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                            "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"});
+  ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
+  bool published = false;
+  bench::RunResult found;
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!published && std::chrono::steady_clock::now() < end) {
+    found = bench::run({.argv = {kPython, kClient, "ovk-hello"}, .env = bus_env_}, 30s);
+    published = found.status == 0 || found.out.find("'ovk'") != std::string::npos;
+    if (!published) std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_TRUE(published) << found.out << found.err << app_.err();
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ struct ActionRequest {
   NodeId target = 0;
   // A text or a number for a set-value request; anything else the toolkit ignores.
   std::variant<std::monostate, std::string, double> data;
+  // The identity of the node the request was made against, as it was published. The bus adapter always
+  // sets it; the loop drops the request when the widget now at that index is someone else.
+  std::optional<std::string> identity;
 };
 
 // What the loop carries out for one request: a message for the pending queue, a widget to focus, and

@@ -62,20 +62,29 @@ class AtspiAdapter : public Adapter {
   }
   ~AtspiAdapter() override {
     stop_ = true;
-    const std::uint64_t one = 1;
-    if (wake_fd_ >= 0) (void)::write(wake_fd_, &one, sizeof one);
+    wake();
     if (thread_.joinable()) thread_.join();
     if (wake_fd_ >= 0) ::close(wake_fd_);
   }
 
   void update_if_active(const std::function<TreeUpdate()>& build) override {
     if (!active_.load()) return;
-    objects_.publish(build());
+    objects_.publish(build(), true);
+    wake();
   }
   void set_root_window_bounds(Bounds outer, Bounds) override { objects_.set_window_bounds(outer); }
-  void update_window_focus_state(bool focused) override { objects_.set_window_focused(focused); }
+  void update_window_focus_state(bool focused) override {
+    objects_.set_window_focused(focused);
+    if (active_.load()) wake();
+  }
 
  private:
+  // Has the bus thread look at its queue: the stop flag and the events of a published tree.
+  void wake() {
+    const std::uint64_t one = 1;
+    if (wake_fd_ >= 0) (void)::write(wake_fd_, &one, sizeof one);
+  }
+
   void run() {
     sd_bus* raw = nullptr;
     if (sd_bus_open_user(&raw) < 0) return;
@@ -136,7 +145,7 @@ class AtspiAdapter : public Adapter {
       embed_slot_.reset(slot);
     }
     a11y_bus_ = std::move(bus);
-    objects_.publish(handlers_.activation());
+    objects_.publish(handlers_.activation(), false);
     active_ = true;
   }
 
@@ -155,6 +164,7 @@ class AtspiAdapter : public Adapter {
     embed_slot_.reset();
     objects_slot_.reset();
     a11y_bus_.reset();
+    objects_.reset();
     if (handlers_.deactivation) handlers_.deactivation();
   }
 
@@ -186,6 +196,10 @@ class AtspiAdapter : public Adapter {
     }
     if (::poll(fds, static_cast<nfds_t>(n), wait_ms) < 0 && errno != EINTR) return false;
     if (stop_) return false;
+    if (fds[n - 1].revents & POLLIN) {
+      std::uint64_t count = 0;
+      (void)::read(wake_fd_, &count, sizeof count);
+    }
     while (true) {
       const int r = sd_bus_process(session_.get(), nullptr);
       if (r < 0) return false;
@@ -201,6 +215,11 @@ class AtspiAdapter : public Adapter {
         }
         if (r == 0) break;
       }
+    }
+    // Events go out only while accessibility is on: deactivation drops them with the tree. sd-bus writes
+    // what the socket does not take now at the next turns.
+    if (a11y_bus_) {
+      for (const Event& e : objects_.take_events()) (void)objects_.emit(a11y_bus_.get(), e);
     }
     return true;
   }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace ovk::a11y {
 namespace {
@@ -17,23 +18,8 @@ constexpr const char* kValue = "org.a11y.atspi.Value";
 constexpr const char* kText = "org.a11y.atspi.Text";
 constexpr const char* kEditableText = "org.a11y.atspi.EditableText";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-constexpr NodeId kApp = 0;  // the application object above the window node
-
-enum State : std::uint32_t {
-  kActive = 1,
-  kChecked = 4,
-  kEditable = 7,
-  kEnabled = 8,
-  kFocusable = 11,
-  kFocused = 12,
-  kMultiLine = 17,
-  kPressed = 20,
-  kSensitive = 24,
-  kShowing = 25,
-  kSingleLine = 26,
-  kVisible = 30,
-  kCheckable = 41,
-};
+constexpr NodeId kApp = 0;
+constexpr std::uint32_t kCoordParent = 2;  // the application object above the window node
 
 constexpr std::uint32_t kRoleApplication = 75;
 
@@ -99,24 +85,24 @@ std::uint32_t atspi_role(Role role) {
 std::pair<std::uint32_t, std::uint32_t> atspi_states(const Node& n, bool focused, bool window_active) {
   std::uint64_t bits = 0;
   auto set = [&](std::uint32_t s) { bits |= std::uint64_t{1} << s; };
-  set(kShowing);
-  set(kVisible);
+  set(kStateShowing);
+  set(kStateVisible);
   if (!n.disabled) {
-    set(kEnabled);
-    set(kSensitive);
+    set(kStateEnabled);
+    set(kStateSensitive);
   }
-  if (n.actions.has(Action::Focus)) set(kFocusable);
-  if (focused) set(kFocused);
-  if (n.role == Role::Window && window_active) set(kActive);
+  if (n.actions.has(Action::Focus)) set(kStateFocusable);
+  if (focused) set(kStateFocused);
+  if (n.role == Role::Window && window_active) set(kStateActive);
   if (is_checkable(n.role)) {
-    set(kCheckable);
-    if (n.toggled.value_or(false)) set(kChecked);
+    set(kStateCheckable);
+    if (n.toggled.value_or(false)) set(kStateChecked);
   } else if (n.toggled.value_or(false)) {
-    set(kPressed);
+    set(kStatePressed);
   }
   if (is_text_input(n.role)) {
-    set(kEditable);
-    set(n.role == Role::MultilineTextInput ? kMultiLine : kSingleLine);
+    set(kStateEditable);
+    set(n.role == Role::MultilineTextInput ? kStateMultiLine : kStateSingleLine);
   }
   return {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
 }
@@ -164,7 +150,7 @@ struct AtspiObjects::Target {
   const Node* node = nullptr;  // null for the application object
 };
 
-void AtspiObjects::publish(TreeUpdate tree) {
+void AtspiObjects::publish(TreeUpdate tree, bool announce) {
   std::unordered_map<NodeId, std::size_t> index;
   std::unordered_map<NodeId, NodeId> parent;
   for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
@@ -173,9 +159,71 @@ void AtspiObjects::publish(TreeUpdate tree) {
   }
   parent[tree.root] = kApp;
   std::lock_guard lock(mutex_);
+  if (!announce) {
+    events_.clear();
+  } else if (has_tree_) {
+    std::vector<Event> changes = tree_events(tree_, tree, window_focused_);
+    events_.insert(events_.end(), std::make_move_iterator(changes.begin()),
+                   std::make_move_iterator(changes.end()));
+  }
   tree_ = std::move(tree);
   index_ = std::move(index);
   parent_ = std::move(parent);
+  has_tree_ = true;
+}
+
+std::vector<Event> AtspiObjects::take_events() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(events_, {});
+}
+
+void AtspiObjects::reset() {
+  std::lock_guard lock(mutex_);
+  tree_ = {};
+  index_.clear();
+  parent_.clear();
+  has_tree_ = false;
+  events_.clear();
+}
+
+int AtspiObjects::emit(sd_bus* bus, const Event& e) {
+  std::string path;
+  {
+    std::lock_guard lock(mutex_);
+    path = path_of(e.source);
+  }
+  sd_bus_message* raw = nullptr;
+  int rc = sd_bus_message_new_signal(bus, &raw, path.c_str(), e.interface, e.member);
+  if (rc < 0) return rc;
+  std::unique_ptr<sd_bus_message, decltype(&sd_bus_message_unref)> m(raw, &sd_bus_message_unref);
+  rc = sd_bus_message_append(m.get(), "sii", e.detail.c_str(), e.detail1, e.detail2);
+  if (rc >= 0) {
+    if (const auto* i = std::get_if<std::int32_t>(&e.data)) {
+      rc = sd_bus_message_append(m.get(), "v", "i", *i);
+    } else if (const auto* d = std::get_if<double>(&e.data)) {
+      rc = sd_bus_message_append(m.get(), "v", "d", *d);
+    } else if (const auto* t = std::get_if<std::string>(&e.data)) {
+      rc = sd_bus_message_append(m.get(), "v", "s", t->c_str());
+    } else if (const auto* ref = std::get_if<ObjectRef>(&e.data)) {
+      std::string name, child;
+      {
+        std::lock_guard lock(mutex_);
+        name = bus_name_;
+        child = path_of(ref->id);
+      }
+      rc = sd_bus_message_append(m.get(), "v", "(so)", name.c_str(), child.c_str());
+    }
+  }
+  if (rc >= 0) rc = sd_bus_message_append(m.get(), "a{sv}", 0);
+  if (rc >= 0) rc = sd_bus_send(bus, m.get(), nullptr);
+  return rc;
+}
+
+void AtspiObjects::forward(Action action, const Target& t,
+                           std::variant<std::monostate, std::string, double> data) {
+  ActionRequest r{action, t.id, std::move(data), std::nullopt};
+  if (t.node) r.identity = t.node->identity;
+  forward_(std::move(r));
 }
 
 void AtspiObjects::set_window_bounds(Bounds b) {
@@ -184,6 +232,7 @@ void AtspiObjects::set_window_bounds(Bounds b) {
 }
 void AtspiObjects::set_window_focused(bool focused) {
   std::lock_guard lock(mutex_);
+  if (has_tree_ && focused != window_focused_) events_.push_back(window_active_event(tree_.root, focused));
   window_focused_ = focused;
 }
 void AtspiObjects::set_bus_name(std::string name) {
@@ -316,7 +365,7 @@ int AtspiObjects::handle(sd_bus_message* m) {
         sd_bus_message_read(m, "v", "i", &app_id_);
       } else if (t.node && prop == "CurrentValue") {
         double v = 0;
-        if (sd_bus_message_read(m, "v", "d", &v) >= 0) forward_({Action::SetValue, t.id, v});
+        if (sd_bus_message_read(m, "v", "d", &v) >= 0) forward(Action::SetValue, t, v);
       }
       return sd_bus_reply_method_return(m, "");
     }
@@ -331,27 +380,42 @@ int AtspiObjects::handle(sd_bus_message* m) {
     return 0;
   }
   if (iface == kComponent) {
-    const Bounds b = n->bounds.value_or(Bounds{});
-    const auto x = static_cast<std::int32_t>(b.x0), y = static_cast<std::int32_t>(b.y0);
-    const auto w = static_cast<std::int32_t>(b.x1 - b.x0), h = static_cast<std::int32_t>(b.y1 - b.y0);
+    // Bounds are physical pixels of the window. The main surface spans its output from the top-left,
+    // so screen and window coordinates are the same; parent coordinates start at the parent's corner.
+    std::uint32_t coords = 0;
+    std::int32_t px = 0, py = 0;
+    if (member == "Contains") {
+      sd_bus_message_read(m, "iiu", &px, &py, &coords);
+    } else if (member == "GetExtents" || member == "GetPosition") {
+      sd_bus_message_read(m, "u", &coords);
+    }
+    Bounds b = n->bounds.value_or(Bounds{});
+    if (coords == kCoordParent) {
+      const auto p = parent_.find(t.id);
+      const auto pi = p == parent_.end() ? index_.end() : index_.find(p->second);
+      if (pi != index_.end()) {
+        const Bounds o = tree_.nodes[pi->second].second.bounds.value_or(Bounds{});
+        b = Bounds{b.x0 - o.x0, b.y0 - o.y0, b.x1 - o.x0, b.y1 - o.y0};
+      }
+    }
+    const auto x = static_cast<std::int32_t>(std::lround(b.x0)),
+               y = static_cast<std::int32_t>(std::lround(b.y0));
+    const auto w = static_cast<std::int32_t>(std::lround(b.x1 - b.x0)),
+               h = static_cast<std::int32_t>(std::lround(b.y1 - b.y0));
     if (member == "GetExtents") return sd_bus_reply_method_return(m, "(iiii)", x, y, w, h);
     if (member == "GetPosition") return sd_bus_reply_method_return(m, "ii", x, y);
     if (member == "GetSize") return sd_bus_reply_method_return(m, "ii", w, h);
     if (member == "GetLayer") return sd_bus_reply_method_return(m, "u", 3u);  // widget
     if (member == "GetMDIZOrder") return sd_bus_reply_method_return(m, "n", std::int16_t{0});
     if (member == "GetAlpha") return sd_bus_reply_method_return(m, "d", 1.0);
-    if (member == "Contains") {
-      std::int32_t px = 0, py = 0;
-      std::uint32_t coords = 0;
-      sd_bus_message_read(m, "iiu", &px, &py, &coords);
+    if (member == "Contains")
       return sd_bus_reply_method_return(m, "b", px >= x && py >= y && px < x + w && py < y + h);
-    }
     if (member == "GrabFocus") {
-      forward_({Action::Focus, t.id, {}});
+      forward(Action::Focus, t);
       return sd_bus_reply_method_return(m, "b", 1);
     }
     if (member == "ScrollTo") {
-      forward_({Action::ScrollIntoView, t.id, {}});
+      forward(Action::ScrollIntoView, t);
       return sd_bus_reply_method_return(m, "b", 1);
     }
     return 0;
@@ -375,7 +439,7 @@ int AtspiObjects::handle(sd_bus_message* m) {
       return sd_bus_reply_method_return(m, "s", valid ? action_name(actions[std::size_t(i)]) : "");
     if (member == "GetKeyBinding") return sd_bus_reply_method_return(m, "s", "");
     if (member == "DoAction") {
-      if (valid) forward_({actions[std::size_t(i)], t.id, {}});
+      if (valid) forward(actions[std::size_t(i)], t);
       return sd_bus_reply_method_return(m, "b", valid ? 1 : 0);
     }
     return 0;
@@ -394,7 +458,7 @@ int AtspiObjects::handle(sd_bus_message* m) {
   if (iface == kEditableText && member == "SetTextContents") {
     const char* text = nullptr;
     if (sd_bus_message_read(m, "s", &text) < 0 || !text) return -EINVAL;
-    forward_({Action::SetValue, t.id, std::string(text)});
+    forward(Action::SetValue, t, std::string(text));
     return sd_bus_reply_method_return(m, "b", 1);
   }
   return 0;

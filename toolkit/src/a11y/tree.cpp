@@ -13,11 +13,21 @@ bool is_continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
 }
 
+double scale_of(const A11ySurface& s) {
+  return s.scale > 1 ? double(s.scale) : 1.0;
+}
+
+// Widget rectangles are already in physical pixels; an overlay's logical origin is scaled to match.
 Bounds bounds_of(const Rect& r, const A11ySurface& s) {
-  // Widget rectangles are in the layout's pixels; only an overlay's origin is added.
-  const double ox = s.main ? 0.0 : s.origin_x;
-  const double oy = s.main ? 0.0 : s.origin_y;
+  const double ox = s.main ? 0.0 : s.origin_x * scale_of(s);
+  const double oy = s.main ? 0.0 : s.origin_y * scale_of(s);
   return {r.x + ox, r.y + oy, r.x + r.width + ox, r.y + r.height + oy};
+}
+
+void append_field(std::string& out, std::string_view field) {
+  out += std::to_string(field.size());
+  out += ':';
+  out += field;
 }
 
 Role widget_role(const Interaction& i) {
@@ -118,6 +128,7 @@ struct Builder {
       const bool focused = s.focused && *s.focused == r.node;
       if (focused) n.actions.add(Action::Focus);
       n.live_polite = r.live_region;
+      n.identity = widget_identity(s.overlay, r);
       if (focused && s.number == focus_surface) out.focus = id;
 
       if (!text) {
@@ -194,7 +205,7 @@ struct Builder {
       }
     }
     if (main) {
-      root.bounds = Bounds{0, 0, main->width, main->height};
+      root.bounds = Bounds{0, 0, main->width * scale_of(*main), main->height * scale_of(*main)};
       root.children = own_children(*main);
     }
     for (const A11ySurface& s : surfaces) {
@@ -207,8 +218,9 @@ struct Builder {
         Node c;
         c.role = Role::Dialog;
         c.name = s.name;
-        c.bounds =
-            Bounds{s.origin_x, s.origin_y, double(s.origin_x) + s.width, double(s.origin_y) + s.height};
+        const double k = scale_of(s);
+        c.bounds = Bounds{s.origin_x * k, s.origin_y * k, (double(s.origin_x) + s.width) * k,
+                          (double(s.origin_y) + s.height) * k};
         c.children = own_children(s);
         out.nodes.emplace_back(node_id(s.number, NodeKind::SurfaceContainer, 0), std::move(c));
       }
@@ -230,6 +242,24 @@ std::optional<DecodedId> decode_node_id(NodeId id) {
   const NodeId rest = id - kIdBase;
   return DecodedId{static_cast<std::uint8_t>(rest >> 40), static_cast<std::uint8_t>(rest >> 32),
                    static_cast<std::uint32_t>(rest)};
+}
+
+std::string surface_identity(std::optional<std::uint32_t> overlay) {
+  return overlay ? "o" + std::to_string(*overlay) + "|" : std::string("m|");
+}
+
+std::string widget_identity(std::optional<std::uint32_t> overlay, const draw::WidgetRecord& r) {
+  std::string out = surface_identity(overlay);
+  out += std::to_string(static_cast<int>(r.interaction.kind()));
+  out += '|';
+  if (r.key && *r.key) {
+    append_field(out, *r.key);
+    return out;
+  }
+  out += '-';
+  append_field(out, r.label.value_or(""));
+  append_field(out, r.tooltip.value_or(""));
+  return out;
 }
 
 std::vector<std::uint8_t> character_lengths(std::string_view text) {

@@ -111,6 +111,9 @@ struct Node {
   std::optional<Bounds> bounds;
   std::optional<TextSelection> text_selection;
   std::vector<NodeId> children;
+  // What the widget was when the tree was built (empty for other nodes). A request made against the
+  // node carries it back, so the loop can tell whether that index still holds the same widget.
+  std::string identity;
 };
 
 struct TreeUpdate {
@@ -134,6 +137,11 @@ struct A11ySurface {
   float origin_y = 0;
   bool main = false;
   std::uint8_t number = 0;
+  // The surface's buffer scale (at least 1). Sizes and origins above are logical; the tree's bounds are
+  // all in physical pixels, the unit the records already have.
+  std::int32_t scale = 1;
+  // The overlay this surface is; none for the main surface. Part of each widget's identity.
+  std::optional<std::uint32_t> overlay;
 };
 
 // What an assistive technology sees before the first painted turn: one window named "ovk".
@@ -141,6 +149,12 @@ struct A11ySurface {
 // The whole tree of the given surfaces (main first), focus taken from the keyboard-focus surface.
 [[nodiscard]] TreeUpdate build_a11y_tree(std::span<const A11ySurface> surfaces, std::uint8_t focus_surface,
                                          std::string_view app_name);
+
+// Who a widget is, as far as a request made against it cares: its surface, its kind and its key (or, for
+// a widget without a key, its label and tooltip). Its position, value and text are not part of it.
+[[nodiscard]] std::string widget_identity(std::optional<std::uint32_t> overlay, const draw::WidgetRecord& r);
+// The start of every identity of that surface's widgets.
+[[nodiscard]] std::string surface_identity(std::optional<std::uint32_t> overlay);
 
 // Lengths in bytes of each UTF-8 character of a text, and the characters before a byte offset.
 [[nodiscard]] std::vector<std::uint8_t> character_lengths(std::string_view text);

@@ -16,7 +16,8 @@ float axis_origin(float output, float size, bool start, bool end) {
   return (output - size) / 2;
 }
 
-A11ySurface snapshot(const SurfaceState& s, float ox, float oy, bool main, std::uint8_t number) {
+A11ySurface snapshot(const SurfaceState& s, float ox, float oy, std::optional<OverlayId> overlay,
+                     std::uint8_t number) {
   A11ySurface a;
   a.focused = s.focus;
   a.pressed = s.layout.painted_pressed;
@@ -27,9 +28,24 @@ A11ySurface snapshot(const SurfaceState& s, float ox, float oy, bool main, std::
   a.height = static_cast<float>(s.logical_height);
   a.origin_x = ox;
   a.origin_y = oy;
-  a.main = main;
+  a.main = !overlay;
   a.number = number;
+  a.scale = s.effective_scale();
+  a.overlay = overlay;
   return a;
+}
+
+// A relayout may have put another widget at the index the request names, or another overlay may now
+// carry the surface number: such a stale request is dropped. An index that holds no widget any more is
+// no other widget, so on the same surface it is left to the request's own rules.
+bool same_widget(const std::string& identity, SurfaceKey key, draw::NodeIndex index,
+                 const draw::SurfaceLayout& layout) {
+  const std::optional<std::uint32_t> overlay =
+      key.is_main() ? std::nullopt : std::optional<std::uint32_t>(key.id);
+  for (const draw::WidgetRecord& r : layout.records) {
+    if (r.node == index) return widget_identity(overlay, r) == identity;
+  }
+  return identity.rfind(surface_identity(overlay), 0) == 0;
 }
 
 }  // namespace
@@ -62,12 +78,12 @@ std::vector<std::pair<OverlayId, std::uint8_t>> overlay_numbers(const AppData& d
 std::vector<A11ySurface> a11y_snapshots(const AppData& data, std::optional<SurfaceKey> keyboard_focus,
                                         std::uint8_t& focus_surface) {
   std::vector<A11ySurface> out;
-  out.push_back(snapshot(data.main, 0, 0, true, 0));
+  out.push_back(snapshot(data.main, 0, 0, std::nullopt, 0));
   focus_surface = 0;
   for (const auto& [id, number] : overlay_numbers(data)) {
     const SurfaceState& s = data.overlays.at(id);
     const auto [x, y] = overlay_origin(data, s);
-    out.push_back(snapshot(s, x, y, false, number));
+    out.push_back(snapshot(s, x, y, id, number));
     if (keyboard_focus && !keyboard_focus->is_main() && keyboard_focus->id == id) focus_surface = number;
   }
   return out;
@@ -103,6 +119,7 @@ void handle_a11y_actions(AppData& data) {
       }
     }
     if (!s) continue;
+    if (r.identity && !same_widget(*r.identity, key, id->index, s->layout)) continue;
     ActionOutcome out = apply_action(r, id->index, s->layout);
     // Focus goes the way a press gives it, so text fields get their caret and text input.
     if (out.focus) data.set_focus(key, *out.focus);

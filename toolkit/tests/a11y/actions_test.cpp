@@ -158,6 +158,115 @@ TEST_F(Bridge, FocusNeedsNoRecord) {
   EXPECT_TRUE(f_.data.main.dirty);
 }
 
+// Requests made against a published tree, carried out after the widgets changed under them.
+struct StaleCase {
+  const char* name;
+  Action action;
+  NodeId target;
+  // What happens between publishing and handling.
+  void (*change)(event_loop::AppData&);
+  std::vector<int> messages;
+  std::optional<draw::NodeIndex> main_focus;
+};
+
+WidgetRecord labelled(const char* key, const char* label, int message, draw::NodeIndex node) {
+  WidgetRecord r = record(Button{false, msg(message)}, node);
+  r.key = key;
+  r.label = std::string(label);
+  return r;
+}
+
+TEST_F(Bridge, AStaleRequestIsDroppedNotAppliedToAnotherWidget) {
+  const NodeId main0 = node_id(0, NodeKind::Widget, 0);
+  const NodeId overlay0 = node_id(1, NodeKind::Widget, 0);
+  const StaleCase cases[] = {
+      {"nothing changed", Action::Click, main0, [](event_loop::AppData&) {}, {1}, {}},
+      {"relaid out with another widget at the index",
+       Action::Click,
+       main0,
+       [](event_loop::AppData& d) {
+         d.main.layout.records = {labelled("two", "Two", 2, 0), labelled("one", "One", 1, 1)};
+       },
+       {},
+       {}},
+      {"focus on another widget at the index",
+       Action::Focus,
+       main0,
+       [](event_loop::AppData& d) { d.main.layout.records = {labelled("two", "Two", 2, 0)}; },
+       {},
+       {}},
+      {"same key, new label",
+       Action::Click,
+       main0,
+       [](event_loop::AppData& d) { d.main.layout.records[0].label = "Uno"; },
+       {1},
+       {}},
+      {"a widget without key whose label changed",
+       Action::Click,
+       main0,
+       [](event_loop::AppData& d) {
+         d.main.layout.records[0].key.reset();
+         d.main.layout.records[0].label = "Other";
+       },
+       {},
+       {}},
+      {"index gone: focus still goes there",
+       Action::Focus,
+       main0,
+       [](event_loop::AppData& d) { d.main.layout.records.clear(); },
+       {},
+       0},
+      {"overlay replaced by another with the same number",
+       Action::Click,
+       overlay0,
+       [](event_loop::AppData& d) {
+         d.overlays.erase(7);
+         auto& s = d.overlays[8];
+         s.logical_width = 100;
+         s.logical_height = 100;
+         s.anchors = Anchors{true, false, true, false};
+         s.layout.records = {record(ListItem{msg(30)}, 0)};
+       },
+       {},
+       {}},
+      {"focus on a replaced overlay",
+       Action::Focus,
+       overlay0,
+       [](event_loop::AppData& d) {
+         d.overlays.erase(7);
+         auto& s = d.overlays[8];
+         s.logical_width = 100;
+         s.logical_height = 100;
+         s.anchors = Anchors{true, false, true, false};
+       },
+       {},
+       {}},
+  };
+  for (const StaleCase& c : cases) {
+    f_.data.overlays.clear();
+    f_.data.pending.clear();
+    f_.data.main.focus.reset();
+    f_.data.main.layout.records = {labelled("one", "One", 1, 0), labelled("two", "Two", 2, 1)};
+    add_overlay(7, 100, 100, Anchors{true, false, true, false}).layout.records = {
+        record(ListItem{msg(20)}, 0)};
+    adapter_->active = true;
+    adapter_->published.clear();
+    update_a11y_tree(f_.data, std::nullopt);
+    ASSERT_EQ(adapter_->published.size(), 1u);
+    std::optional<std::string> identity;
+    for (const auto& [id, n] : adapter_->published[0].nodes)
+      if (id == c.target) identity = n.identity;
+    ASSERT_TRUE(identity && !identity->empty()) << c.name;
+
+    c.change(f_.data);
+    adapter_->handlers.action(ActionRequest{c.action, c.target, {}, identity});
+    handle_a11y_actions(f_.data);
+    EXPECT_EQ(pending_ints(), c.messages) << c.name;
+    EXPECT_EQ(f_.data.main.focus, c.main_focus) << c.name;
+    for (const auto& [id, s] : f_.data.overlays) EXPECT_FALSE(s.focus) << c.name;
+  }
+}
+
 struct SliderCase {
   const char* name;
   Action action;

@@ -25,6 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kClient = std::string(OVK_TEST_FIXTURES) + "/../a11y/atspi_client.py";
+const std::string kSteps = std::string(OVK_TEST_FIXTURES) + "/../a11y/atspi_steps.py";
 constexpr const char* kPython = "/usr/bin/python3";
 
 struct Finished {
@@ -78,6 +79,37 @@ Finished run(const std::vector<std::string>& argv, std::chrono::milliseconds dea
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
+
+// A client left running while the test changes the tree: its output is read as it comes.
+struct Running {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string out;
+  bool wait_for(const std::string& needle, std::chrono::milliseconds deadline = 30s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    char buf[4096];
+    while (out.find(needle) == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left <= 0ms) return false;
+      pollfd pfd{fd, POLLIN, 0};
+      if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) return false;
+      out.append(buf, std::size_t(n));
+    }
+    return true;
+  }
+  // Reads to the end of its output and reaps it.
+  int finish(std::chrono::milliseconds deadline = 30s) {
+    wait_for(std::string(1, '\0'), deadline);  // never printed: reads until the end or the deadline
+    ::kill(pid, SIGKILL);
+    ::close(fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+};
 
 bool available(const char* path) {
   return ::access(path, X_OK) == 0;
@@ -243,6 +275,117 @@ TEST_F(AtspiBus, StaysInactiveWhileAssistiveTechnologyIsOff) {
   enable(false);
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(publish(sample_tree(), 1s));
+}
+
+// Published one after the other while a client listens: every kind of change the events tell.
+struct Trees {
+  NodeId button = node_id(0, NodeKind::Widget, 0);
+  NodeId slider = node_id(0, NodeKind::Widget, 1);
+  NodeId field = node_id(0, NodeKind::Widget, 2);
+  NodeId run = node_id(0, NodeKind::TextRun, 2);
+  NodeId label = node_id(0, NodeKind::Leaf, 0);
+  NodeId other_label = node_id(0, NodeKind::Leaf, 1);
+
+  TreeUpdate make(bool after) const {
+    TreeUpdate t;
+    Node root;
+    root.role = Role::Window;
+    root.name = "event-app";
+    root.children = {button, slider, field, after ? other_label : label};
+    Node b;
+    b.role = Role::Button;
+    b.name = "OK";
+    b.actions = {Action::Click, Action::Focus};
+    b.toggled = after;
+    b.identity = "m|1|2:OK";
+    Node s;
+    s.role = Role::Slider;
+    s.name = "Volume";
+    s.actions = {Action::Focus, Action::Increment, Action::Decrement, Action::SetValue};
+    s.min_numeric_value = 0.0;
+    s.max_numeric_value = 1.0;
+    s.numeric_value = after ? 0.75 : 0.5;
+    Node f;
+    f.role = Role::TextInput;
+    f.name = "Field";
+    f.actions = {Action::Focus, Action::SetValue};
+    f.value = after ? "hello" : "helo";
+    f.children = {run};
+    f.text_selection = TextSelection{{run, after ? 5u : 4u}, {run, after ? 5u : 4u}};
+    Node r;
+    r.role = Role::TextRun;
+    r.value = f.value;
+    Node l;
+    l.role = Role::Label;
+    l.name = after ? "Goodbye" : "Hello";
+    t.nodes = {{kRootId, root}, {button, b}, {slider, s},
+               {field, f},      {run, r},    {after ? other_label : label, l}};
+    t.focus = after ? field : button;
+    return t;
+  }
+};
+
+TEST_F(AtspiBus, ChangesReachAListeningClientAsEvents) {
+  enable(true);
+  start_adapter();
+  const Trees trees;
+  ASSERT_TRUE(publish(trees.make(false))) << "adapter never activated";
+  int fd = -1;
+  Running client;
+  client.pid = spawn({kPython, kSteps, "event-app",
+                      "listen=object:state-changed,object:children-changed,object:property-change,"
+                      "object:text-changed,object:text-caret-moved,focus:",
+                      "pump=6"},
+                     &fd);
+  client.fd = fd;
+  ASSERT_TRUE(client.wait_for("listening|")) << client.out;
+  ASSERT_TRUE(publish(trees.make(true)));
+  // Off again: nothing published from now on reaches the client.
+  ASSERT_TRUE(client.wait_for("event|focus:|")) << client.out;
+  enable(false);
+  std::this_thread::sleep_for(500ms);
+  TreeUpdate late = trees.make(false);
+  late.nodes[0].second.name = "published while off";
+  EXPECT_FALSE(publish(late, 1s));
+  ASSERT_EQ(client.finish(), 0) << client.out;
+  const std::string& out = client.out;
+  // event|type|source name|source role|detail1|detail2|data
+  for (const char* want : {
+           "event|object:state-changed:pressed|OK|43|1|0|0",
+           "event|object:property-change:accessible-value|Volume|51|0|0|value:0.75",
+           "event|object:text-changed:insert|Field|79|3|1|l",
+           "event|object:text-caret-moved|Field|79|5|0|0",
+           "event|object:children-changed:remove|event-app|69|3|0|ref:",
+           "event|object:children-changed:add|event-app|69|3|0|ref:Goodbye",
+           "event|object:state-changed:focused|OK|43|0|0|0",
+           "event|object:state-changed:focused|Field|79|1|0|0",
+           "event|focus:|Field|79|0|0|0",
+       }) {
+    EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+  }
+  EXPECT_EQ(out.find("text-changed:delete"), std::string::npos) << out;
+  EXPECT_EQ(out.find("published while off"), std::string::npos) << out;
+  // The focus leaves the button before it reaches the field.
+  EXPECT_LT(out.find("focused|OK|43|0"), out.find("focused|Field|79|1")) << out;
+}
+
+TEST_F(AtspiBus, RequestsCarryTheIdentityTheNodeWasPublishedWith) {
+  enable(true);
+  start_adapter();
+  const Trees trees;
+  ASSERT_TRUE(publish(trees.make(false))) << "adapter never activated";
+  const Finished r = run({kPython, kSteps, "event-app", "do=OK=click", "focus=Field", "value=Volume=0.25",
+                          "settext=Field=new text"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::lock_guard lock(mutex_);
+  ASSERT_EQ(requests_.size(), 4u) << r.out;
+  EXPECT_EQ(requests_[0].action, Action::Click);
+  EXPECT_EQ(requests_[0].identity, "m|1|2:OK");
+  EXPECT_EQ(requests_[1].action, Action::Focus);
+  EXPECT_EQ(requests_[1].target, trees.field);
+  EXPECT_EQ(requests_[2].action, Action::SetValue);
+  EXPECT_EQ(requests_[2].data, (std::variant<std::monostate, std::string, double>{0.25}));
+  EXPECT_EQ(requests_[3].data, (std::variant<std::monostate, std::string, double>{std::string("new text")}));
 }
 
 }  // namespace

@@ -340,6 +340,57 @@ TEST_F(TwoSurfaces, RootThenEachSurfaceInOrder) {
   EXPECT_EQ(t.focus, kRootId);
 }
 
+TEST_F(TwoSurfaces, BoundsAreInPhysicalPixelsAtEveryScale) {
+  struct ScaleCase {
+    std::int32_t scale;
+    Bounds root, container, overlay_item, main_button;
+  };
+  // Records come in physical pixels already; logical sizes and overlay origins are scaled to match.
+  const ScaleCase cases[] = {
+      {0, {0, 0, 400, 800}, {100, 700, 300, 800}, {105, 705, 115, 715}, {10, 20, 40, 60}},
+      {1, {0, 0, 400, 800}, {100, 700, 300, 800}, {105, 705, 115, 715}, {10, 20, 40, 60}},
+      {2, {0, 0, 800, 1600}, {200, 1400, 600, 1600}, {205, 1405, 215, 1415}, {10, 20, 40, 60}},
+      {3, {0, 0, 1200, 2400}, {300, 2100, 900, 2400}, {305, 2105, 315, 2115}, {10, 20, 40, 60}},
+  };
+  for (const ScaleCase& c : cases) {
+    main_.scale = c.scale;
+    overlay_.scale = c.scale;
+    const TreeUpdate t = build();
+    EXPECT_EQ(t.nodes[0].second.bounds, c.root) << c.scale;
+    EXPECT_EQ(find(t, node_id(1, NodeKind::SurfaceContainer, 0))->bounds, c.container) << c.scale;
+    EXPECT_EQ(find(t, node_id(1, NodeKind::Widget, 0))->bounds, c.overlay_item) << c.scale;
+    EXPECT_EQ(find(t, node_id(0, NodeKind::Widget, 0))->bounds, c.main_button) << c.scale;
+  }
+}
+
+TEST_F(TwoSurfaces, WidgetsCarryWhoTheyAre) {
+  main_records_[0].key = "ok";
+  main_records_[0].label = "OK";
+  main_records_[1].label = "Dark mode";
+  overlay_.overlay = 7;
+  const TreeUpdate t = build();
+  const std::string button = find(t, node_id(0, NodeKind::Widget, 0))->identity;
+  const std::string toggle = find(t, node_id(0, NodeKind::Widget, 1))->identity;
+  const std::string item = find(t, node_id(1, NodeKind::Widget, 0))->identity;
+  EXPECT_EQ(button, widget_identity(std::nullopt, main_records_[0]));
+  EXPECT_EQ(item, widget_identity(7, overlay_records_[0]));
+  EXPECT_NE(button, toggle);
+  EXPECT_NE(item, widget_identity(8, overlay_records_[0])) << "another overlay, another widget";
+  EXPECT_NE(item, widget_identity(std::nullopt, overlay_records_[0]));
+  EXPECT_TRUE(find(t, kRootId)->identity.empty());
+  // A key decides alone; without one, label and tooltip do, and their split cannot be mistaken.
+  WidgetRecord r = main_records_[0];
+  r.label = "Okay";
+  EXPECT_EQ(widget_identity(std::nullopt, r), button);
+  r.key.reset();
+  WidgetRecord other = r;
+  r.label = "ab";
+  r.tooltip = "c";
+  other.label = "a";
+  other.tooltip = "bc";
+  EXPECT_NE(widget_identity(std::nullopt, r), widget_identity(std::nullopt, other));
+}
+
 TEST_F(TwoSurfaces, WithoutMainSurfaceRootHasNoBounds) {
   const TreeUpdate t = build_a11y_tree({&overlay_, 1}, 0, "halvoris");
   EXPECT_EQ(t.nodes[0].second.bounds, (Bounds{0, 0, 0, 0}));
