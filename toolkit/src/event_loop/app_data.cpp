@@ -131,6 +131,13 @@ void build_region(wl_surface* surface, wl_compositor* compositor,
 
 void AppData::configure_main_surface(std::uint32_t w, std::uint32_t h) {
   on_configure(main, globals.shm.get(), w, h);
+  if (a11y) {
+    // Physical pixels, like every other rectangle the bridge publishes.
+    const double s = main.effective_scale();
+    const a11y::Bounds window{0, 0, w * s, h * s};
+    a11y->adapter().set_root_window_bounds(window, window);
+    a11y->adapter().update_window_focus_state(true);
+  }
   if (startup_token) {
     std::string token = std::move(*startup_token);
     startup_token.reset();

@@ -24,9 +24,11 @@ struct FakeAdapter : Adapter {
   void update_if_active(const std::function<TreeUpdate()>& build) override {
     if (active) published.push_back(build());
   }
-  void set_root_window_bounds(Bounds, Bounds) override {}
-  void update_window_focus_state(bool) override {}
+  void set_root_window_bounds(Bounds outer, Bounds inner) override { windows.emplace_back(outer, inner); }
+  void update_window_focus_state(bool focused) override { focus_states.push_back(focused); }
   Handlers handlers;
+  std::vector<std::pair<Bounds, Bounds>> windows;
+  std::vector<bool> focus_states;
   bool active = false;
   std::vector<TreeUpdate> published;
 };
@@ -69,6 +71,15 @@ class Bridge : public ::testing::Test {
   test::RecordingFixture f_;
   FakeAdapter* adapter_ = nullptr;
 };
+
+TEST_F(Bridge, EveryMainConfigureGivesTheWindowItsPhysicalSizeAndFocus) {
+  f_.data.main.buffer_scale = 2;
+  f_.data.configure_main_surface(360, 640);
+  ASSERT_EQ(adapter_->windows.size(), 1u);
+  EXPECT_EQ(adapter_->windows[0].first, (Bounds{0, 0, 720, 1280}));
+  EXPECT_EQ(adapter_->windows[0].second, adapter_->windows[0].first);
+  EXPECT_EQ(adapter_->focus_states, std::vector<bool>{true});
+}
 
 TEST_F(Bridge, NoTreeIsBuiltBeforeActivation) {
   f_.data.main.layout.records = {record(Button{false, msg(1)}, 0)};
