@@ -21,9 +21,9 @@ bool is_slider(const gesture::Records& records, std::optional<draw::NodeIndex> n
   return r && r->interaction.as<interaction::Slider>();
 }
 
-void hover(AppData& data, SurfaceKey key, Point p) {
+// The hovered widget becomes `hit` (none: nothing hovered).
+void set_hover(AppData& data, SurfaceKey key, const draw::WidgetRecord* hit) {
   event_loop::SurfaceState& s = data.surface_mut(key);
-  const draw::WidgetRecord* hit = gesture::hit_test(s.layout.records, p.x, p.y);
   const std::optional<draw::NodeIndex> now = hit ? std::optional(hit->node) : std::nullopt;
   if (now == s.hovered) return;
   const std::optional<draw::NodeIndex> before = s.hovered;
@@ -47,6 +47,10 @@ void hover(AppData& data, SurfaceKey key, Point p) {
     return;
   }
   in.pending_tooltip.reset();
+}
+
+void hover(AppData& data, SurfaceKey key, Point p) {
+  set_hover(data, key, gesture::hit_test(data.surface(key).layout.records, p.x, p.y));
 }
 
 // A press on an item with a drag message starts its drag once the pointer has moved far enough, without
@@ -81,6 +85,19 @@ void hide_tooltips(AppData& data) {
     data.overlays_flag = true;
   }
   data.input.pending_tooltip.reset();
+}
+
+void leave(AppData& data, SurfaceKey key) {
+  set_hover(data, key, nullptr);
+}
+
+void views_rebuilt(AppData& data, bool main_view, bool overlay_views) {
+  // Node indices belong to the tree they were laid out from: a hover kept across a rebuild could light up
+  // another widget. The next motion finds the widget under the pointer again.
+  if (main_view) data.main.hovered.reset();
+  if (overlay_views) {
+    for (auto& [id, s] : data.overlays) s.hovered.reset();
+  }
 }
 
 void enter(AppData& data, SurfaceKey key, const pointer_event::Enter& e) {
