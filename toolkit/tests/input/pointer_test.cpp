@@ -253,8 +253,22 @@ TEST(Pointer, RebuiltTreesForgetTheirHover) {
   EXPECT_EQ(f.data.overlays[2].hovered, 1u) << "the overlays kept their trees";
   input::pointer::motion::views_rebuilt(f.data, false, true);
   EXPECT_FALSE(f.data.overlays[2].hovered);
-  f.move(60, 60);
-  EXPECT_EQ(f.data.overlays[2].hovered, 1u) << "the next motion finds the widget again";
+  // The pointer is on the overlay: once its new tree is painted, the widget now under the pointer is
+  // hovered; one still to be painted waits for its new records.
+  f.data.overlays[2].layout.records = {test::button(8, {0, 0, 100, 100}, 8)};
+  f.data.overlays[2].dirty = true;
+  input::pointer::motion::refresh_hover(f.data);
+  EXPECT_FALSE(f.data.overlays[2].hovered) << "not painted yet";
+  f.data.overlays[2].dirty = false;
+  input::pointer::motion::refresh_hover(f.data);
+  EXPECT_EQ(f.data.overlays[2].hovered, 8u);
+  EXPECT_TRUE(f.data.overlays[2].dirty) << "the hover look is painted again";
+  EXPECT_FALSE(f.data.main.hovered) << "only the surface under the pointer";
+  f.frame({pe::Leave{{SurfaceKey::overlay(2), false}}});
+  input::pointer::motion::views_rebuilt(f.data, false, true);
+  f.data.overlays[2].dirty = false;
+  input::pointer::motion::refresh_hover(f.data);
+  EXPECT_FALSE(f.data.overlays[2].hovered) << "nothing once the pointer has left";
 }
 
 TEST(Pointer, LosingThePointerCancelsItsPressHoldAndRepeat) {

@@ -5,6 +5,7 @@
 #include "event_loop/app_data.hpp"
 #include "input/cursor.hpp"
 #include "input/dispatch/outcomes.hpp"
+#include "input/pointer/frame.hpp"
 #include "input/repeat/button.hpp"
 #include "input/text_hooks.hpp"
 
@@ -93,11 +94,26 @@ void leave(AppData& data, SurfaceKey key) {
 
 void views_rebuilt(AppData& data, bool main_view, bool overlay_views) {
   // Node indices belong to the tree they were laid out from: a hover kept across a rebuild could light up
-  // another widget. The next motion finds the widget under the pointer again.
+  // another widget. Once the new tree is laid out, refresh_hover finds the widget under the pointer.
   if (main_view) data.main.hovered.reset();
   if (overlay_views) {
     for (auto& [id, s] : data.overlays) s.hovered.reset();
   }
+}
+
+void refresh_hover(AppData& data) {
+  const std::optional<SurfaceKey> key = frame::pointer_key(data);
+  if (!key) return;
+  event_loop::SurfaceState& s = data.surface_mut(*key);
+  // Not painted yet: its records are still those of the old tree.
+  if (s.hovered || s.dirty) return;
+  const Point p = to_buffer(s, data.input.pointer_position);
+  const draw::WidgetRecord* hit = gesture::hit_test(s.layout.records, p.x, p.y);
+  if (!hit) return;
+  // The same pointer over a new tree: the hover look and cursor come back, the tooltip is left as it was.
+  s.hovered = hit->node;
+  if (!is_slider(s.layout.records, s.hovered)) s.dirty = true;
+  cursor::update_cursor_shape(data, *key);
 }
 
 void enter(AppData& data, SurfaceKey key, const pointer_event::Enter& e) {
