@@ -247,6 +247,7 @@ void turn_after_dispatch(AppData& data) {
     }
     // 15
     if (data.frame()) app.on_first_frame();
+    input::pointer::motion::refresh_hover(data);
     // 16 (the keyboard-focus surface joins with keyboard focus; until then it is the main surface)
     a11y::update_a11y_tree(data, data.keyboard_focus);
   }
