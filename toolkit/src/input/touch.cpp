@@ -63,17 +63,7 @@ void motion(AppData& data, const touch_event::Motion& e) {
     return;
   }
   data.input.last_position = p;
-  const bool dragging = dispatch::dragging_anywhere(data);
-  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
-  const gesture::MotionOutcome outcome =
-      gesture::update(s.input.gesture, s.layout.records, s.layout.scroll_offsets, config, p.x, p.y, dragging);
-  dispatch::dispatch_motion_outcome(data, key, outcome);
-  const event_loop::SurfaceState& after = data.surface(key);
-  if (const auto pressed = after.input.gesture.pressed) {
-    const draw::WidgetRecord* rec = gesture::record_for(after.layout.records, *pressed);
-    if (rec && rec->interaction.as<interaction::TextEdit>())
-      text_hooks::extend_selection_to(data, key, *pressed, p);
-  }
+  move_press(data, key, p);
 }
 
 void up(AppData& data, const touch_event::Up& e) {
@@ -171,6 +161,22 @@ void begin_press(AppData& data, SurfaceKey key, Point p, bool pointer) {
   }
   // Only text fields use the answer, but every press counts towards the next double tap.
   in.double_tap.register_tap(p, in.now());
+}
+
+void move_press(AppData& data, SurfaceKey key, Point p) {
+  const bool dragging = dispatch::dragging_anywhere(data);
+  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  const gesture::MotionOutcome outcome =
+      gesture::update(s.input.gesture, s.layout.records, s.layout.scroll_offsets, config, p.x, p.y, dragging);
+  dispatch::dispatch_motion_outcome(data, key, outcome);
+  // Dispatch may have called into the application: look the surface up again.
+  const event_loop::SurfaceState& after = data.surface(key);
+  if (const auto pressed = after.input.gesture.pressed) {
+    const draw::WidgetRecord* rec = gesture::record_for(after.layout.records, *pressed);
+    if (rec && rec->interaction.as<interaction::TextEdit>())
+      text_hooks::extend_selection_to(data, key, *pressed, p);
+  }
 }
 
 Target target_for(const AppData& data, const wl_surface* surface) {

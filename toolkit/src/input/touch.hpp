@@ -25,6 +25,9 @@ void attach(AppData& data, wl_touch* touch);
 // moves the focus, sends a slider's first value and an auto-repeating button's first message, and places
 // the caret, selects a word or toggles the password eye in text fields.
 void begin_press(AppData& data, SurfaceKey key, Point p, bool pointer);
+// The contact driving `key` moved to `p` (buffer px): the gesture's outcome is dispatched, and a press
+// that began in a text field extends its selection.
+void move_press(AppData& data, SurfaceKey key, Point p);
 
 // Event grouping, as the listener feeds it.
 void queue_event(AppData& data, TouchEvent event);

@@ -7,7 +7,7 @@
 #include "input/dispatch/outcomes.hpp"
 #include "input/pointer/frame.hpp"
 #include "input/repeat/button.hpp"
-#include "input/text_hooks.hpp"
+#include "input/touch.hpp"
 
 namespace ovk::input::pointer::motion {
 namespace {
@@ -130,18 +130,9 @@ void motion(AppData& data, SurfaceKey key, const pointer_event::Motion& e) {
   in.last_position = p;
   hover(data, key, p);
   drag_by_moving(data, key, p);
-  const bool dragging = dispatch::dragging_anywhere(data);
-  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
-  event_loop::SurfaceState& s = data.surface_mut(key);
-  const gesture::MotionOutcome outcome =
-      gesture::update(s.input.gesture, s.layout.records, s.layout.scroll_offsets, config, p.x, p.y, dragging);
-  dispatch::dispatch_motion_outcome(data, key, outcome);
-  const event_loop::SurfaceState& after = data.surface(key);
-  if (const auto pressed = after.input.gesture.pressed) {
-    const draw::WidgetRecord* rec = gesture::record_for(after.layout.records, *pressed);
-    if (rec && rec->interaction.as<interaction::TextEdit>())
-      text_hooks::extend_selection_to(data, key, *pressed, p);
-  }
+  // Without a held button the gesture has no anchor and this changes nothing (unless a drag or slider
+  // is active).
+  touch::move_press(data, key, p);
   cursor::update_cursor_shape(data, key);
 }
 
