@@ -87,6 +87,12 @@ wl_cursor_theme* theme_for(event_loop::AppData& data, int scale) {
   if (!shm) return nullptr;
   tc.theme.reset(wl_cursor_theme_load(choice.name.c_str(), choice.size * scale, shm));
   tc.loaded_scale = scale;
+  if (!tc.theme) {
+    std::fprintf(stderr,
+                 "[ovk] cursor theme \"%s\" could not be loaded — the pointer keeps the compositor's image\n",
+                 choice.name.c_str());
+    tc.unavailable = true;
+  }
   return tc.theme.get();
 }
 
