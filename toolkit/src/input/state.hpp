@@ -132,7 +132,8 @@ struct SeatInput {
 
   // Pointer.
   SurfaceKey pointer_surface = SurfaceKey::main();  // the surface of the last handled pointer event
-  Target pointer_target;                            // where the pointer entered; unknown after a leave
+  // Where the pointer entered: nowhere before the first enter and after a leave.
+  Target pointer_target{SurfaceKey::main(), false, true};
   Point pointer_position;                           // logical, on the pointer's surface
   std::uint32_t enter_serial = 0;
   std::uint32_t press_serial = 0;

@@ -28,6 +28,7 @@ constexpr std::uint32_t kRight = input::pointer::press::kRightButton;
 struct PointerFixture : test::InputFixture {
   PointerFixture() {
     data.input.now = [] { return g_now; };
+    data.input.pointer_target = input::Target{};  // the pointer is on the main surface
     auto tip = test::button(1, {0, 0, 100, 100}, 1);
     tip.tooltip = "first";
     auto tip2 = test::button(2, {100, 0, 100, 100}, 2);
@@ -376,6 +377,16 @@ TEST(CursorShape, EdgesDragsSlidersAndWidgets) {
     EXPECT_EQ(input::cursor::cursor_shape_for(f.data, SurfaceKey::main()), c.want) << c.name;
     f.data.main.role = event_loop::LayerSpec{};  // the window role owns no objects here
   }
+}
+
+TEST(Pointer, BeforeTheFirstEnterThePointerIsNowhere) {
+  test::InputFixture f;
+  EXPECT_FALSE(input::pointer::frame::pointer_key(f.data));
+  f.data.main.layout.records = {test::button(1, {0, 0, 100, 100}, 1)};
+  input::pointer::frame::pointer_frame(f.data, {pe::Motion{50, 50}});
+  EXPECT_FALSE(f.data.main.hovered);
+  input::pointer::frame::pointer_frame(f.data, {pe::Enter{1, {}, 50, 50}, pe::Motion{50, 50}});
+  EXPECT_EQ(f.data.main.hovered, 1u);
 }
 
 TEST(CursorShape, WithoutAShapeDeviceNothingIsRemembered) {
