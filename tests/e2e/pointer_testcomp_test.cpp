@@ -134,3 +134,75 @@ TEST(CursorShapeOnTestCompositor, SentOnEnterAndOnlyWhenItChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without cursor shapes the pointer image comes from the user's Xcursor theme; with them, never.
+class CursorImageOnTestCompositor : public ::testing::Test {
+ protected:
+  void start(bool shapes, bench::Env env) {
+    auto globals = kGlobals;
+    if (shapes) globals.push_back("wp_cursor_shape_manager_v1:1");
+    tc_ = bench::TestComp::start(globals);
+    for (auto& [k, v] : tc_.client_env()) env[k] = v;
+    app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+    ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
+    tc_.command("seat-caps 1");
+    ASSERT_TRUE(tc_.wait_log("req wl_seat.get_pointer new\n")) << tc_.log();
+  }
+  // Clicks, then waits until the client has flushed what the click made it send.
+  void click(const std::string& at) {
+    const auto before = count(app_.err(), "hello: gesture released OutsideRelease");
+    tc_.command("pointer-click " + at);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (count(app_.err(), "hello: gesture released OutsideRelease") == before &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_GT(count(app_.err(), "hello: gesture released OutsideRelease"), before) << app_.err();
+  }
+  bench::TestComp tc_;
+  bench::Process app_;
+};
+
+TEST_F(CursorImageOnTestCompositor, AThemedImageIsSetOnEveryEnter) {
+  // The theme the base system ships; its size doubles nothing at scale 1.
+  start(false, {{"XCURSOR_THEME", "Adwaita"}, {"XCURSOR_SIZE", "24"}});
+  if (IsSkipped() || HasFatalFailure()) return;
+  click("100 200");
+  ASSERT_TRUE(tc_.wait_log("req wl_pointer.set_cursor ")) << tc_.log() << app_.err();
+  click("120 220");
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (count(tc_.log(), "req wl_pointer.set_cursor ") < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  const std::string log = tc_.log();
+  EXPECT_EQ(count(log, "req wl_pointer.set_cursor "), 2u) << "once per enter, not per event: " << log;
+  const auto at = log.find("req wl_pointer.set_cursor ");
+  EXPECT_NE(log.substr(at, log.find('\n', at) - at).find(" wl_surface "), std::string::npos)
+      << "the image is shown on a surface: " << log;
+  EXPECT_NE(log.find("req wl_shm.create_pool"), std::string::npos) << "the theme's images live in shm";
+  EXPECT_EQ(log.find("set_shape"), std::string::npos);
+  EXPECT_EQ(app_.err().find("cursor theme"), std::string::npos) << app_.err();
+}
+
+TEST_F(CursorImageOnTestCompositor, CursorShapesWinOverTheTheme) {
+  start(true, {{"XCURSOR_THEME", "Adwaita"}});
+  if (IsSkipped() || HasFatalFailure()) return;
+  click("100 200");
+  ASSERT_TRUE(tc_.wait_log("req wp_cursor_shape_device_v1.set_shape")) << tc_.log();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(tc_.log().find("req wl_pointer.set_cursor"), std::string::npos) << tc_.log();
+}
+
+TEST_F(CursorImageOnTestCompositor, AMissingThemeLeavesTheImageAloneWithOneLine) {
+  start(false, {{"XCURSOR_THEME", "no-such-theme"}, {"XCURSOR_PATH", "/nonexistent/icons"}});
+  if (IsSkipped() || HasFatalFailure()) return;
+  click("100 200");
+  click("120 220");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(tc_.log().find("req wl_pointer.set_cursor"), std::string::npos) << tc_.log();
+  EXPECT_EQ(count(app_.err(), "cursor theme"), 1u) << app_.err();
+  EXPECT_NE(app_.err().find("[ovk] cursor theme \"no-such-theme\" not installed"), std::string::npos)
+      << app_.err();
+}
+
+}  // namespace

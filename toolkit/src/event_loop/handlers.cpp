@@ -354,11 +354,8 @@ void on_global_remove(AppData& data, std::uint32_t name) {
     outs.erase(out);
     return;
   }
-  // The devices stay; only the seat they came from is forgotten, so no request names it any more.
-  for (const Seat& s : data.globals.seats) {
-    if (s.name != name) continue;
-    if (data.input.pointer_seat == s.seat.get()) data.input.pointer_seat = nullptr;
-    if (data.input.touch_seat == s.seat.get()) data.input.touch_seat = nullptr;
+  for (Seat& s : data.globals.seats) {
+    if (s.name == name) input::seat::seat_removed(data, s);
   }
   std::erase_if(data.globals.seats, [&](const Seat& s) { return s.name == name; });
 }

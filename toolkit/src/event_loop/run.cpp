@@ -25,6 +25,7 @@
 #include "event_loop/tooltip.hpp"
 #include "input/cursor.hpp"
 #include "input/hold.hpp"
+#include "input/pointer/motion.hpp"
 
 namespace ovk {
 std::expected<void, RunError> run(std::unique_ptr<App> app) {
@@ -234,6 +235,7 @@ void turn_after_dispatch(AppData& data) {
     bool slider = data.main.input.gesture.slider.has_value();
     for (auto& [id, s] : data.overlays) slider = slider || s.input.gesture.slider.has_value();
     if (slider) data.view_flag = data.overlays_flag = true;
+    input::pointer::motion::views_rebuilt(data, data.view_flag, data.overlays_flag);
     if (data.view_flag) {
       data.view_cache = app.view();
       data.view_flag = false;
@@ -245,6 +247,7 @@ void turn_after_dispatch(AppData& data) {
     }
     // 15
     if (data.frame()) app.on_first_frame();
+    input::pointer::motion::refresh_hover(data);
     // 16 (the keyboard-focus surface joins with keyboard focus; until then it is the main surface)
     a11y::update_a11y_tree(data, data.keyboard_focus);
   }

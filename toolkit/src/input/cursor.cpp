@@ -2,6 +2,8 @@
 
 #include "event_loop/app_data.hpp"
 #include "input/gesture.hpp"
+#include "input/pointer/cursor_image.hpp"
+#include "input/pointer/frame.hpp"
 
 namespace ovk::input::cursor {
 namespace {
@@ -43,13 +45,20 @@ CursorShape cursor_shape_for(event_loop::AppData& data, SurfaceKey key) {
 }
 
 void update_cursor_shape(event_loop::AppData& data, SurfaceKey key) {
-  if (!key.is_main() && !data.overlays.contains(key.id)) key = SurfaceKey::main();
+  // Off our surfaces (after a leave, over a subsurface or a destroyed overlay) the image is not ours.
+  if (!pointer::frame::pointer_key(data)) return;
+  if (!key.is_main() && !data.overlays.contains(key.id)) return;
   const CursorShape shape = cursor_shape_for(data, key);
   SeatInput& in = data.input;
   if (in.last_cursor_shape == shape) return;
-  if (!in.cursor_shape_device) return;
-  wp_cursor_shape_device_v1_set_shape(in.cursor_shape_device.get(), in.enter_serial, protocol_value(shape));
-  in.last_cursor_shape = shape;
+  if (in.cursor_shape_device) {
+    wp_cursor_shape_device_v1_set_shape(in.cursor_shape_device.get(), in.enter_serial, protocol_value(shape));
+    in.last_cursor_shape = shape;
+    return;
+  }
+  // Without cursor shapes the image comes from the user's cursor theme, at the scale of the surface.
+  if (pointer::cursor_image::show(data, shape, static_cast<int>(data.surface(key).effective_scale())))
+    in.last_cursor_shape = shape;
 }
 
 }  // namespace ovk::input::cursor

@@ -1,6 +1,7 @@
 #pragma once
 // The pointer's cursor shape over a surface: resize shapes on window edges, grabbing while a slider is
-// dragged, no-drop during the application's drag, else the hovered widget's shape. Sent only on change.
+// dragged, no-drop during the application's drag, else the hovered widget's shape. Sent only on change,
+// through the compositor's cursor shapes where offered, else as an image of the user's cursor theme.
 #include <optional>
 
 #include "ovk/element/types.hpp"

@@ -67,6 +67,14 @@ void new_capability(event_loop::AppData& data, wl_seat* seat, Capability capabil
   }
 }
 
+void seat_removed(event_loop::AppData& data, event_loop::Seat& seat) {
+  // The devices of a seat that is gone would never send another event, and requests naming them would
+  // name a dead seat: they go as if the seat had lost every capability.
+  capabilities_changed(data, seat, 0);
+  if (data.input.pointer_seat == seat.seat.get()) data.input.pointer_seat = nullptr;
+  if (data.input.touch_seat == seat.seat.get()) data.input.touch_seat = nullptr;
+}
+
 void capability_lost(event_loop::AppData& data, wl_seat* seat, Capability capability) {
   SeatInput& in = data.input;
   switch (capability) {
@@ -75,10 +83,10 @@ void capability_lost(event_loop::AppData& data, wl_seat* seat, Capability capabi
       return;
     case Capability::Pointer:
       // Another seat's pointer stays; the shape device stays until a new pointer replaces it.
-      if (in.pointer_seat == seat) {
-        in.pointer.reset();
-        in.pointer_seat = nullptr;
-      }
+      if (in.pointer_seat != seat && in.pointer) return;
+      in.pointer.reset();
+      in.pointer_seat = nullptr;
+      pointer::frame::pointer_lost(data);
       return;
     case Capability::Touch:
       if (in.touch_seat != seat && in.touch) return;

@@ -15,6 +15,7 @@
 #include "cursor-shape-v1-client-protocol.h"
 #include "input/double_tap.hpp"
 #include "input/gesture.hpp"
+#include "input/pointer/cursor_image.hpp"
 #include "ovk/element/types.hpp"
 #include "ovk/surface_key.hpp"
 #include "platform/wl.hpp"
@@ -29,10 +30,13 @@ struct SurfaceInput {
   std::map<std::int32_t, Point> secondary_touches;  // further fingers, only remembered
 };
 
-// Where an event landed: a surface with a key, or a wallpaper surface of a further output (ignored).
+// Where an event landed: a surface with a key, a wallpaper surface of a further output, or a surface the
+// toolkit does not know (a subsurface, an overlay already destroyed). Only the first kind is handled.
 struct Target {
   SurfaceKey key = SurfaceKey::main();
   bool secondary = false;
+  bool unknown = false;
+  [[nodiscard]] bool ignored() const { return secondary || unknown; }
 };
 
 namespace touch_event {
@@ -127,9 +131,10 @@ struct SeatInput {
   std::optional<std::uint64_t> button_repeat;  // the armed repeat timer
 
   // Pointer.
-  SurfaceKey pointer_surface = SurfaceKey::main();
-  bool pointer_on_secondary = false;
-  Point pointer_position;  // logical, on the pointer's surface
+  SurfaceKey pointer_surface = SurfaceKey::main();  // the surface of the last handled pointer event
+  // Where the pointer entered: nowhere before the first enter and after a leave.
+  Target pointer_target{SurfaceKey::main(), false, true};
+  Point pointer_position;                           // logical, on the pointer's surface
   std::uint32_t enter_serial = 0;
   std::uint32_t press_serial = 0;
   std::vector<PointerEvent> pointer_frame;
@@ -139,7 +144,8 @@ struct SeatInput {
   bool axis_pending = false;
   std::optional<PendingTooltip> pending_tooltip;
   std::optional<ActiveTooltip> active_tooltip;
-  std::optional<CursorShape> last_cursor_shape;  // none: nothing sent since the last enter
+  std::optional<CursorShape> last_cursor_shape;       // none: nothing sent since the last enter
+  pointer::cursor_image::ThemedCursor themed_cursor;  // the image where no cursor-shape device exists
 
   // The clock of presses, holds, double taps and tooltips; tests replace it.
   Clock::time_point (*now)() = &Clock::now;

@@ -12,15 +12,14 @@
 namespace ovk::input::touch {
 namespace {
 
-// A key that names an overlay gone since counts as the main surface.
-SurfaceKey live(const AppData& data, SurfaceKey key) {
-  if (!key.is_main() && !data.overlays.contains(key.id)) return SurfaceKey::main();
-  return key;
-}
-
-SurfaceKey key_of(const AppData& data, std::int32_t id) {
+// The surface a touch point went down on, while it is still there; none for a point that went down
+// elsewhere (a wallpaper surface, a surface the toolkit does not know) or whose overlay has gone.
+std::optional<SurfaceKey> key_of(const AppData& data, std::int32_t id) {
   auto it = data.input.touch_surfaces.find(id);
-  return it == data.input.touch_surfaces.end() ? SurfaceKey::main() : live(data, it->second);
+  if (it == data.input.touch_surfaces.end()) return std::nullopt;
+  const SurfaceKey key = it->second;
+  if (!key.is_main() && !data.overlays.contains(key.id)) return std::nullopt;
+  return key;
 }
 
 Point to_buffer(const event_loop::SurfaceState& s, float x, float y) {
@@ -31,8 +30,11 @@ Point to_buffer(const event_loop::SurfaceState& s, float x, float y) {
 void down(AppData& data, const touch_event::Down& e) {
   SeatInput& in = data.input;
   in.last_serial = e.serial;
-  if (e.target.secondary) return;
-  const SurfaceKey key = live(data, e.target.key);
+  // A subsurface, an overlay on its way out or a wallpaper surface: no widget of ours is under it, and
+  // its coordinates mean nothing on the main surface.
+  if (e.target.ignored()) return;
+  const SurfaceKey key = e.target.key;
+  if (!key.is_main() && !data.overlays.contains(key.id)) return;
   in.touch_surfaces[e.id] = key;
   const Point p = to_buffer(data.surface(key), e.x, e.y);
   in.last_position = p;
@@ -47,37 +49,13 @@ void down(AppData& data, const touch_event::Down& e) {
   }
   if (key.is_main() && !data.overlays.empty()) overlay_hooks::dismiss_overlays_outside(data, p);
   if (text_hooks::shows_context_menu(data, key) && text_hooks::context_menu_action(data, key, p)) return;
-  event_loop::SurfaceState& s = data.surface_mut(key);
-  const gesture::BeginResult b =
-      gesture::begin(s.input.gesture, s.layout.records, s.layout.scroll_regions, p.x, p.y, in.now());
-  s.dirty = true;
-  text_hooks::set_focus(data, key, b.pressed);
-  if (b.slider_message) data.pending.push_back(*b.slider_message);
-  const draw::WidgetRecord* rec =
-      b.pressed ? gesture::record_for(data.surface(key).layout.records, *b.pressed) : nullptr;
-  if (rec) {
-    if (const auto* button = rec->interaction.as<interaction::Button>();
-        button && button->repeat && button->press) {
-      data.pending.push_back(*button->press);
-      repeat::start_button_repeat(data, key, *b.pressed);
-    }
-  }
-  if (rec && rec->interaction.as<interaction::TextEdit>()) {
-    const draw::NodeIndex node = *b.pressed;
-    if (dispatch::password_toggle_hit(data, key, node, p.x, p.y)) {
-      in.double_tap.register_tap(p, in.now());
-    } else if (in.double_tap.register_tap(p, in.now())) {
-      text_hooks::select_word_at(data, key, node, p);
-    } else {
-      text_hooks::place_caret_at(data, key, node, p);
-    }
-    return;
-  }
-  in.double_tap.register_tap(p, in.now());
+  begin_press(data, key, p, false);
 }
 
 void motion(AppData& data, const touch_event::Motion& e) {
-  const SurfaceKey key = key_of(data, e.id);
+  const std::optional<SurfaceKey> found = key_of(data, e.id);
+  if (!found) return;
+  const SurfaceKey key = *found;
   event_loop::SurfaceState& s = data.surface_mut(key);
   const Point p = to_buffer(s, e.x, e.y);
   if (s.input.touch_owner != e.id) {
@@ -85,22 +63,14 @@ void motion(AppData& data, const touch_event::Motion& e) {
     return;
   }
   data.input.last_position = p;
-  const bool dragging = dispatch::dragging_anywhere(data);
-  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
-  const gesture::MotionOutcome outcome =
-      gesture::update(s.input.gesture, s.layout.records, s.layout.scroll_offsets, config, p.x, p.y, dragging);
-  dispatch::dispatch_motion_outcome(data, key, outcome);
-  const event_loop::SurfaceState& after = data.surface(key);
-  if (const auto pressed = after.input.gesture.pressed) {
-    const draw::WidgetRecord* rec = gesture::record_for(after.layout.records, *pressed);
-    if (rec && rec->interaction.as<interaction::TextEdit>())
-      text_hooks::extend_selection_to(data, key, *pressed, p);
-  }
+  move_press(data, key, p);
 }
 
 void up(AppData& data, const touch_event::Up& e) {
-  const SurfaceKey key = key_of(data, e.id);
+  const std::optional<SurfaceKey> found = key_of(data, e.id);
   data.input.touch_surfaces.erase(e.id);
+  if (!found) return;
+  const SurfaceKey key = *found;
   event_loop::SurfaceState& s = data.surface_mut(key);
   if (s.input.touch_owner != e.id) {
     s.input.secondary_touches.erase(e.id);
@@ -160,11 +130,61 @@ void attach(AppData& data, wl_touch* touch) {
   wl_touch_add_listener(touch, &kTouchListener, &data);
 }
 
+void begin_press(AppData& data, SurfaceKey key, Point p, bool pointer) {
+  SeatInput& in = data.input;
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  const gesture::BeginResult b =
+      gesture::begin(s.input.gesture, s.layout.records, s.layout.scroll_regions, p.x, p.y, in.now());
+  s.input.gesture.pointer_press = pointer;
+  s.dirty = true;
+  text_hooks::set_focus(data, key, b.pressed);
+  if (b.slider_message) data.pending.push_back(*b.slider_message);
+  const draw::WidgetRecord* rec =
+      b.pressed ? gesture::record_for(data.surface(key).layout.records, *b.pressed) : nullptr;
+  if (rec) {
+    if (const auto* button = rec->interaction.as<interaction::Button>();
+        button && button->repeat && button->press) {
+      data.pending.push_back(*button->press);
+      repeat::start_button_repeat(data, key, *b.pressed);
+    }
+  }
+  if (rec && rec->interaction.as<interaction::TextEdit>()) {
+    const draw::NodeIndex node = *b.pressed;
+    if (dispatch::password_toggle_hit(data, key, node, p.x, p.y)) {
+      in.double_tap.register_tap(p, in.now());
+    } else if (in.double_tap.register_tap(p, in.now())) {
+      text_hooks::select_word_at(data, key, node, p);
+    } else {
+      text_hooks::place_caret_at(data, key, node, p);
+    }
+    return;
+  }
+  // Only text fields use the answer, but every press counts towards the next double tap.
+  in.double_tap.register_tap(p, in.now());
+}
+
+void move_press(AppData& data, SurfaceKey key, Point p) {
+  const bool dragging = dispatch::dragging_anywhere(data);
+  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  const gesture::MotionOutcome outcome =
+      gesture::update(s.input.gesture, s.layout.records, s.layout.scroll_offsets, config, p.x, p.y, dragging);
+  dispatch::dispatch_motion_outcome(data, key, outcome);
+  // Dispatch may have called into the application: look the surface up again.
+  const event_loop::SurfaceState& after = data.surface(key);
+  if (const auto pressed = after.input.gesture.pressed) {
+    const draw::WidgetRecord* rec = gesture::record_for(after.layout.records, *pressed);
+    if (rec && rec->interaction.as<interaction::TextEdit>())
+      text_hooks::extend_selection_to(data, key, *pressed, p);
+  }
+}
+
 Target target_for(const AppData& data, const wl_surface* surface) {
   for (const auto& sec : data.secondaries) {
-    if (surface && sec.state.surface() == surface) return Target{SurfaceKey::main(), true};
+    if (surface && sec.state.surface() == surface) return Target{SurfaceKey::main(), true, false};
   }
-  return Target{data.surface_key_for(surface).value_or(SurfaceKey::main()), false};
+  if (auto key = data.surface_key_for(surface)) return Target{*key, false, false};
+  return Target{SurfaceKey::main(), false, true};
 }
 
 void queue_event(AppData& data, TouchEvent event) {

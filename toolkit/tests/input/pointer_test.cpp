@@ -8,6 +8,7 @@
 #include "input/pointer/frame.hpp"
 #include "input/pointer/motion.hpp"
 #include "input/pointer/press.hpp"
+#include "input/seat.hpp"
 #include "input_app.hpp"
 
 namespace ovk {
@@ -27,6 +28,7 @@ constexpr std::uint32_t kRight = input::pointer::press::kRightButton;
 struct PointerFixture : test::InputFixture {
   PointerFixture() {
     data.input.now = [] { return g_now; };
+    data.input.pointer_target = input::Target{};  // the pointer is on the main surface
     auto tip = test::button(1, {0, 0, 100, 100}, 1);
     tip.tooltip = "first";
     auto tip2 = test::button(2, {100, 0, 100, 100}, 2);
@@ -194,6 +196,123 @@ TEST(Pointer, EventsOnWallpaperSurfacesAreIgnored) {
   EXPECT_FALSE(f.data.main.input.gesture.pressed);
 }
 
+TEST(Pointer, EventsOnSurfacesTheToolkitDoesNotKnowAreIgnored) {
+  // A subsurface, or an overlay destroyed before the leave arrived: its coordinates are not the main
+  // surface's, so they must neither hover nor press what lies there.
+  struct Case {
+    const char* name;
+    input::Target target;
+    bool remove_overlay;
+  } cases[] = {
+      {"unknown surface", {SurfaceKey::main(), false, true}, false},
+      {"overlay destroyed under the pointer", {SurfaceKey::overlay(2), false, false}, true},
+  };
+  for (const Case& c : cases) {
+    PointerFixture f;
+    f.add_overlay(2, 400, 400, Anchors{});
+    f.frame({pe::Enter{1, c.target, 50, 50}});
+    if (c.remove_overlay) f.data.overlays.erase(2);
+    f.clear_flags();
+    f.frame({pe::Motion{50, 50}, pe::Button{5, kLeft, true}});
+    f.frame({pe::Button{6, kLeft, false}, pe::Axis{0, 10, pe::AxisSource::Wheel}});
+    EXPECT_FALSE(f.data.main.hovered) << c.name;
+    EXPECT_FALSE(f.data.main.input.gesture.pressed) << c.name;
+    EXPECT_TRUE(f.data.pending.empty()) << c.name;
+    EXPECT_FALSE(f.data.main.dirty) << c.name;
+    EXPECT_TRUE(f.app->calls.empty()) << c.name;
+    EXPECT_FALSE(input::pointer::frame::pointer_key(f.data)) << c.name;
+    // The next enter on a surface of ours takes events again.
+    f.frame({pe::Enter{7, {}, 50, 50}, pe::Motion{50, 50}});
+    EXPECT_EQ(f.data.main.hovered, 1u) << c.name;
+  }
+}
+
+TEST(Pointer, LeavingClearsTheHover) {
+  PointerFixture f;
+  f.frame({pe::Enter{1, {}, 50, 50}, pe::Motion{50, 50}});
+  ASSERT_EQ(f.data.main.hovered, 1u);
+  ASSERT_TRUE(f.data.input.pending_tooltip);
+  f.clear_flags();
+  f.frame({pe::Leave{{SurfaceKey::main(), false, true}}});  // a leave may name a destroyed surface
+  EXPECT_FALSE(f.data.main.hovered);
+  EXPECT_TRUE(f.data.main.dirty) << "the hover look goes";
+  EXPECT_FALSE(f.data.input.pending_tooltip) << "no tooltip for a widget the pointer left";
+  f.frame({pe::Motion{150, 50}});
+  EXPECT_FALSE(f.data.main.hovered) << "no motion counts until the next enter";
+}
+
+TEST(Pointer, RebuiltTreesForgetTheirHover) {
+  PointerFixture f;
+  auto& overlay = f.add_overlay(2, 200, 200, Anchors{});
+  overlay.layout.records = {test::button(1, {0, 0, 100, 100}, 1)};
+  f.frame({pe::Enter{1, {}, 50, 50}, pe::Motion{50, 50}});
+  f.frame({pe::Enter{2, {SurfaceKey::overlay(2), false}, 50, 50}, pe::Motion{50, 50}});
+  ASSERT_EQ(f.data.main.hovered, 1u);
+  ASSERT_EQ(f.data.overlays[2].hovered, 1u);
+  input::pointer::motion::views_rebuilt(f.data, true, false);
+  EXPECT_FALSE(f.data.main.hovered) << "node 1 of the new tree may be another widget";
+  EXPECT_EQ(f.data.overlays[2].hovered, 1u) << "the overlays kept their trees";
+  input::pointer::motion::views_rebuilt(f.data, false, true);
+  EXPECT_FALSE(f.data.overlays[2].hovered);
+  // The pointer is on the overlay: once its new tree is painted, the widget now under the pointer is
+  // hovered; one still to be painted waits for its new records.
+  f.data.overlays[2].layout.records = {test::button(8, {0, 0, 100, 100}, 8)};
+  f.data.overlays[2].dirty = true;
+  input::pointer::motion::refresh_hover(f.data);
+  EXPECT_FALSE(f.data.overlays[2].hovered) << "not painted yet";
+  f.data.overlays[2].dirty = false;
+  input::pointer::motion::refresh_hover(f.data);
+  EXPECT_EQ(f.data.overlays[2].hovered, 8u);
+  EXPECT_TRUE(f.data.overlays[2].dirty) << "the hover look is painted again";
+  EXPECT_FALSE(f.data.main.hovered) << "only the surface under the pointer";
+  f.frame({pe::Leave{{SurfaceKey::overlay(2), false}}});
+  input::pointer::motion::views_rebuilt(f.data, false, true);
+  f.data.overlays[2].dirty = false;
+  input::pointer::motion::refresh_hover(f.data);
+  EXPECT_FALSE(f.data.overlays[2].hovered) << "nothing once the pointer has left";
+}
+
+TEST(Pointer, LosingThePointerCancelsItsPressHoldAndRepeat) {
+  struct Case {
+    const char* name;
+    bool seat_removed;  // else the seat only loses its pointer capability
+  } cases[] = {{"capability lost", false}, {"seat removed", true}};
+  for (const Case& c : cases) {
+    PointerFixture f;
+    auto loop = platform::EventLoop::try_new();
+    ASSERT_TRUE(loop);
+    f.data.loop = loop->get();
+    auto& records = f.data.main.layout.records;
+    records[2] = test::button(3, {200, 0, 100, 100}, 3, 30, 31, true);  // repeats, long press, drag
+    // A finger on an overlay belongs to the touch device and stays unless the seat goes.
+    f.add_overlay(2, 200, 200, Anchors{}).input.touch_owner = 4;
+    f.data.overlays[2].input.gesture.pressed = 1;
+    f.frame({pe::Enter{1, {}, 250, 50}, pe::Motion{250, 50}, pe::Button{5, kLeft, true}});
+    ASSERT_TRUE(f.data.input.button_repeat) << c.name;
+    ASSERT_TRUE(input::hold::hold_deadline(f.data)) << c.name;
+    testing::internal::CaptureStderr();
+    event_loop::Seat seat;
+    if (c.seat_removed) {
+      seat.capabilities = WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_TOUCH;
+      input::seat::seat_removed(f.data, seat);
+      EXPECT_EQ(seat.capabilities, 0u) << c.name;
+    } else {
+      input::seat::capability_lost(f.data, nullptr, input::seat::Capability::Pointer);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const auto& g = f.data.main.input.gesture;
+    EXPECT_FALSE(g.pressed || g.hold_started || g.drag_message || g.pointer_press) << c.name;
+    EXPECT_FALSE(f.data.input.button_repeat) << c.name;
+    EXPECT_FALSE(f.data.main.hovered) << c.name;
+    EXPECT_FALSE(input::pointer::frame::pointer_key(f.data)) << c.name;
+    input::hold::drag_tick(f.data, g_now + 1s);
+    EXPECT_EQ(f.pending(), Strings{"3"}) << c.name << ": only the press-time message of the repeat button";
+    EXPECT_EQ(f.data.overlays[2].input.gesture.pressed.has_value(), !c.seat_removed) << c.name;
+    EXPECT_EQ(err.empty(), !c.seat_removed) << c.name << ": " << err;
+    f.data.loop = nullptr;
+  }
+}
+
 TEST(Pointer, TheCloseButtonEndsTheProgram) {
   PointerFixture f;
   f.data.main.title_bar_height = 36;
@@ -258,6 +377,16 @@ TEST(CursorShape, EdgesDragsSlidersAndWidgets) {
     EXPECT_EQ(input::cursor::cursor_shape_for(f.data, SurfaceKey::main()), c.want) << c.name;
     f.data.main.role = event_loop::LayerSpec{};  // the window role owns no objects here
   }
+}
+
+TEST(Pointer, BeforeTheFirstEnterThePointerIsNowhere) {
+  test::InputFixture f;
+  EXPECT_FALSE(input::pointer::frame::pointer_key(f.data));
+  f.data.main.layout.records = {test::button(1, {0, 0, 100, 100}, 1)};
+  input::pointer::frame::pointer_frame(f.data, {pe::Motion{50, 50}});
+  EXPECT_FALSE(f.data.main.hovered);
+  input::pointer::frame::pointer_frame(f.data, {pe::Enter{1, {}, 50, 50}, pe::Motion{50, 50}});
+  EXPECT_EQ(f.data.main.hovered, 1u);
 }
 
 TEST(CursorShape, WithoutAShapeDeviceNothingIsRemembered) {

@@ -211,7 +211,22 @@ TEST(Touch, LosingTheCapabilityMidGesturePrintsOnce) {
   EXPECT_FALSE(f.data.main.input.gesture.pressed);
 }
 
-TEST(Touch, ATouchOnARemovedOverlayLandsOnTheMainSurface) {
+TEST(Touch, TouchesOnSurfacesTheToolkitDoesNotKnowAreIgnored) {
+  // A subsurface, or an overlay destroyed before its events were read: the finger is on no widget of
+  // ours, and its coordinates must not press whatever lies at that point of the main surface.
+  TouchFixture f;
+  te::Down d = f.down(0, 50, 50);
+  d.target.unknown = true;
+  f.feed({d, te::Motion{0, 60, 60}});
+  EXPECT_FALSE(f.data.main.input.touch_owner);
+  EXPECT_FALSE(f.data.main.input.gesture.pressed);
+  EXPECT_TRUE(f.data.main.input.secondary_touches.empty()) << "its motion is no second finger on main";
+  f.feed({te::Up{0}});
+  EXPECT_TRUE(f.data.pending.empty());
+  EXPECT_FALSE(input::touch::reset_touch_state(f.data)) << "nothing was left behind";
+}
+
+TEST(Touch, AFingerOnAnOverlayThatWentAwayReachesNothing) {
   TouchFixture f;
   f.add_overlay(3, 100, 100, Anchors{});
   te::Down d = f.down(0, 50, 50);
@@ -219,8 +234,39 @@ TEST(Touch, ATouchOnARemovedOverlayLandsOnTheMainSurface) {
   f.feed({d});
   EXPECT_EQ(f.data.overlays[3].input.touch_owner, 0);
   f.data.overlays.erase(3);
-  f.feed({te::Motion{0, 60, 60}, te::Up{0}});  // must not reach for the gone overlay
+  f.clear_flags();
+  f.feed({te::Motion{0, 60, 60}, te::Up{0}});
   EXPECT_TRUE(f.data.input.touch_surfaces.empty());
+  EXPECT_TRUE(f.data.main.input.secondary_touches.empty());
+  EXPECT_FALSE(f.data.main.dirty);
+  EXPECT_TRUE(f.data.pending.empty());
+}
+
+TEST(Touch, ADownOnAnOverlayGoneBeforeItIsHandledIsIgnored) {
+  TouchFixture f;
+  te::Down d = f.down(0, 50, 50);
+  d.target.key = SurfaceKey::overlay(9);
+  f.feed({d});
+  EXPECT_FALSE(f.data.main.input.touch_owner);
+  EXPECT_TRUE(f.data.input.touch_surfaces.empty());
+}
+
+TEST(Touch, LosingTouchCancelsItsHoldAndRepeat) {
+  TouchFixture f;
+  auto loop = platform::EventLoop::try_new();
+  ASSERT_TRUE(loop);
+  f.data.loop = loop->get();
+  f.data.main.layout.records[1] = test::button(2, {100, 0, 100, 100}, 2, 20, {}, true);
+  f.feed({f.down(0, 150, 50)});  // an auto-repeating button with a long press
+  ASSERT_TRUE(f.data.input.button_repeat);
+  ASSERT_TRUE(input::hold::hold_deadline(f.data));
+  testing::internal::CaptureStderr();
+  input::seat::capability_lost(f.data, nullptr, input::seat::Capability::Touch);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(f.data.input.button_repeat);
+  EXPECT_FALSE(input::hold::hold_deadline(f.data));
+  EXPECT_FALSE(f.data.main.input.gesture.pressed);
+  f.data.loop = nullptr;
 }
 
 TEST(DoubleTap, PairsWithin400msAnd6px) {

@@ -3,6 +3,7 @@
 #include "event_loop/app_data.hpp"
 #include "input/pointer/motion.hpp"
 #include "input/pointer/press.hpp"
+#include "input/repeat/button.hpp"
 #include "input/touch.hpp"
 
 namespace ovk::input::pointer::frame {
@@ -87,35 +88,61 @@ const wl_pointer_listener kPointerListener{on_enter,         on_leave,        on
                                            on_axis,          on_frame,        on_axis_source, on_axis_stop,
                                            on_axis_discrete, on_axis_value120};
 
-SurfaceKey live(const AppData& data, SurfaceKey key) {
-  if (!key.is_main() && !data.overlays.contains(key.id)) return SurfaceKey::main();
-  return key;
-}
-
 }  // namespace
 
 void attach(AppData& data, wl_pointer* pointer) {
   wl_pointer_add_listener(pointer, &kPointerListener, &data);
 }
 
+std::optional<SurfaceKey> pointer_key(const AppData& data) {
+  const Target& t = data.input.pointer_target;
+  if (t.ignored()) return std::nullopt;
+  // An overlay destroyed under the pointer: its events mean nothing elsewhere until the next enter.
+  if (!t.key.is_main() && !data.overlays.contains(t.key.id)) return std::nullopt;
+  return t.key;
+}
+
 void pointer_frame(AppData& data, const std::vector<PointerEvent>& events) {
   SeatInput& in = data.input;
   for (const PointerEvent& e : events) {
     if (const auto* en = std::get_if<pointer_event::Enter>(&e)) {
-      in.pointer_on_secondary = en->target.secondary;
-      if (!en->target.secondary) in.pointer_surface = en->target.key;
-    } else if (const auto* l = std::get_if<pointer_event::Leave>(&e)) {
-      if (!l->target.secondary) in.pointer_surface = l->target.key;
+      in.pointer_target = en->target;
+    } else if (std::holds_alternative<pointer_event::Leave>(e)) {
+      // The surface left is the one entered last, whatever the event names (a destroyed surface is null).
+      if (const auto key = pointer_key(data)) motion::leave(data, *key);
+      in.pointer_target = Target{SurfaceKey::main(), false, true};
       continue;
     }
-    if (in.pointer_on_secondary) continue;
-    const SurfaceKey key = live(data, in.pointer_surface);
-    in.pointer_surface = key;
-    if (const auto* en = std::get_if<pointer_event::Enter>(&e)) motion::enter(data, key, *en);
-    if (const auto* m = std::get_if<pointer_event::Motion>(&e)) motion::motion(data, key, *m);
-    if (const auto* b = std::get_if<pointer_event::Button>(&e)) press::button(data, key, *b);
-    if (const auto* a = std::get_if<pointer_event::Axis>(&e)) motion::axis(data, key, *a);
+    const std::optional<SurfaceKey> key = pointer_key(data);
+    if (!key) continue;
+    in.pointer_surface = *key;
+    if (const auto* en = std::get_if<pointer_event::Enter>(&e)) motion::enter(data, *key, *en);
+    if (const auto* m = std::get_if<pointer_event::Motion>(&e)) motion::motion(data, *key, *m);
+    if (const auto* b = std::get_if<pointer_event::Button>(&e)) press::button(data, *key, *b);
+    if (const auto* a = std::get_if<pointer_event::Axis>(&e)) motion::axis(data, *key, *a);
   }
+}
+
+void pointer_lost(AppData& data) {
+  SeatInput& in = data.input;
+  in.pointer_frame.clear();
+  in.axis_h = in.axis_v = 0;
+  in.axis_pending = false;
+  in.axis_source = pointer_event::AxisSource::None;
+  if (const auto key = pointer_key(data)) motion::leave(data, *key);
+  in.pointer_target = Target{SurfaceKey::main(), false, true};
+  in.last_cursor_shape.reset();
+  // A button held on a vanished pointer never gets its release: its press, hold and repeat end here.
+  bool pressed = false;
+  auto cancel = [&](event_loop::SurfaceState& s) {
+    if (!s.input.gesture.pointer_press) return;
+    s.input.gesture = gesture::GestureState{};
+    s.dirty = s.needs_relayout = true;
+    pressed = true;
+  };
+  cancel(data.main);
+  for (auto& [id, s] : data.overlays) cancel(s);
+  if (pressed) repeat::cancel_button_repeat(data);
 }
 
 }  // namespace ovk::input::pointer::frame

@@ -3,6 +3,7 @@
 // pointer.
 #include <wayland-client.h>
 
+#include <optional>
 #include <vector>
 
 #include "input/state.hpp"
@@ -16,5 +17,10 @@ namespace ovk::input::pointer::frame {
 void attach(event_loop::AppData& data, wl_pointer* pointer);
 // Handles the events of one pointer frame in order.
 void pointer_frame(event_loop::AppData& data, const std::vector<PointerEvent>& events);
+// The toolkit surface the pointer is on; none after a leave, over a surface the toolkit does not know,
+// or over an overlay destroyed since the pointer entered it.
+[[nodiscard]] std::optional<SurfaceKey> pointer_key(const event_loop::AppData& data);
+// The pointer device went away: its pending frame, hover, press, hold and button repeat are dropped.
+void pointer_lost(event_loop::AppData& data);
 
 }  // namespace ovk::input::pointer::frame

@@ -5,8 +5,9 @@
 #include "event_loop/app_data.hpp"
 #include "input/cursor.hpp"
 #include "input/dispatch/outcomes.hpp"
+#include "input/pointer/frame.hpp"
 #include "input/repeat/button.hpp"
-#include "input/text_hooks.hpp"
+#include "input/touch.hpp"
 
 namespace ovk::input::pointer::motion {
 namespace {
@@ -21,9 +22,9 @@ bool is_slider(const gesture::Records& records, std::optional<draw::NodeIndex> n
   return r && r->interaction.as<interaction::Slider>();
 }
 
-void hover(AppData& data, SurfaceKey key, Point p) {
+// The hovered widget becomes `hit` (none: nothing hovered).
+void set_hover(AppData& data, SurfaceKey key, const draw::WidgetRecord* hit) {
   event_loop::SurfaceState& s = data.surface_mut(key);
-  const draw::WidgetRecord* hit = gesture::hit_test(s.layout.records, p.x, p.y);
   const std::optional<draw::NodeIndex> now = hit ? std::optional(hit->node) : std::nullopt;
   if (now == s.hovered) return;
   const std::optional<draw::NodeIndex> before = s.hovered;
@@ -47,6 +48,10 @@ void hover(AppData& data, SurfaceKey key, Point p) {
     return;
   }
   in.pending_tooltip.reset();
+}
+
+void hover(AppData& data, SurfaceKey key, Point p) {
+  set_hover(data, key, gesture::hit_test(data.surface(key).layout.records, p.x, p.y));
 }
 
 // A press on an item with a drag message starts its drag once the pointer has moved far enough, without
@@ -83,6 +88,34 @@ void hide_tooltips(AppData& data) {
   data.input.pending_tooltip.reset();
 }
 
+void leave(AppData& data, SurfaceKey key) {
+  set_hover(data, key, nullptr);
+}
+
+void views_rebuilt(AppData& data, bool main_view, bool overlay_views) {
+  // Node indices belong to the tree they were laid out from: a hover kept across a rebuild could light up
+  // another widget. Once the new tree is laid out, refresh_hover finds the widget under the pointer.
+  if (main_view) data.main.hovered.reset();
+  if (overlay_views) {
+    for (auto& [id, s] : data.overlays) s.hovered.reset();
+  }
+}
+
+void refresh_hover(AppData& data) {
+  const std::optional<SurfaceKey> key = frame::pointer_key(data);
+  if (!key) return;
+  event_loop::SurfaceState& s = data.surface_mut(*key);
+  // Not painted yet: its records are still those of the old tree.
+  if (s.hovered || s.dirty) return;
+  const Point p = to_buffer(s, data.input.pointer_position);
+  const draw::WidgetRecord* hit = gesture::hit_test(s.layout.records, p.x, p.y);
+  if (!hit) return;
+  // The same pointer over a new tree: the hover look and cursor come back, the tooltip is left as it was.
+  s.hovered = hit->node;
+  if (!is_slider(s.layout.records, s.hovered)) s.dirty = true;
+  cursor::update_cursor_shape(data, *key);
+}
+
 void enter(AppData& data, SurfaceKey key, const pointer_event::Enter& e) {
   data.input.enter_serial = e.serial;
   data.input.pointer_position = Point{e.x, e.y};
@@ -97,18 +130,9 @@ void motion(AppData& data, SurfaceKey key, const pointer_event::Motion& e) {
   in.last_position = p;
   hover(data, key, p);
   drag_by_moving(data, key, p);
-  const bool dragging = dispatch::dragging_anywhere(data);
-  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
-  event_loop::SurfaceState& s = data.surface_mut(key);
-  const gesture::MotionOutcome outcome =
-      gesture::update(s.input.gesture, s.layout.records, s.layout.scroll_offsets, config, p.x, p.y, dragging);
-  dispatch::dispatch_motion_outcome(data, key, outcome);
-  const event_loop::SurfaceState& after = data.surface(key);
-  if (const auto pressed = after.input.gesture.pressed) {
-    const draw::WidgetRecord* rec = gesture::record_for(after.layout.records, *pressed);
-    if (rec && rec->interaction.as<interaction::TextEdit>())
-      text_hooks::extend_selection_to(data, key, *pressed, p);
-  }
+  // Without a held button the gesture has no anchor and this changes nothing (unless a drag or slider
+  // is active).
+  touch::move_press(data, key, p);
   cursor::update_cursor_shape(data, key);
 }
 

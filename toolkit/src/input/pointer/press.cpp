@@ -3,11 +3,11 @@
 #include "event_loop/app_data.hpp"
 #include "input/cursor.hpp"
 #include "input/dispatch/outcomes.hpp"
-#include "input/dispatch/password_toggle.hpp"
 #include "input/overlay_hooks.hpp"
 #include "input/pointer/motion.hpp"
 #include "input/repeat/button.hpp"
 #include "input/text_hooks.hpp"
+#include "input/touch.hpp"
 
 namespace ovk::input::pointer::press {
 namespace {
@@ -67,34 +67,7 @@ void left_press(AppData& data, SurfaceKey key, const pointer_event::Button& e) {
   if (key.is_main() && !data.overlays.empty()) overlay_hooks::dismiss_overlays_outside(data, p);
   if (text_hooks::shows_context_menu(data, key) && text_hooks::context_menu_action(data, key, p)) return;
   if (decorations(data, key, p)) return;
-  event_loop::SurfaceState& s = data.surface_mut(key);
-  const gesture::BeginResult b =
-      gesture::begin(s.input.gesture, s.layout.records, s.layout.scroll_regions, p.x, p.y, in.now());
-  s.input.gesture.pointer_press = true;
-  s.dirty = true;
-  text_hooks::set_focus(data, key, b.pressed);
-  if (b.slider_message) data.pending.push_back(*b.slider_message);
-  const draw::WidgetRecord* rec =
-      b.pressed ? gesture::record_for(data.surface(key).layout.records, *b.pressed) : nullptr;
-  if (rec) {
-    if (const auto* button = rec->interaction.as<interaction::Button>();
-        button && button->repeat && button->press) {
-      data.pending.push_back(*button->press);
-      repeat::start_button_repeat(data, key, *b.pressed);
-    }
-  }
-  if (rec && rec->interaction.as<interaction::TextEdit>()) {
-    const draw::NodeIndex node = *b.pressed;
-    if (dispatch::password_toggle_hit(data, key, node, p.x, p.y)) {
-      in.double_tap.register_tap(p, in.now());
-    } else if (in.double_tap.register_tap(p, in.now())) {
-      text_hooks::select_word_at(data, key, node, p);
-    } else {
-      text_hooks::place_caret_at(data, key, node, p);
-    }
-  } else {
-    in.double_tap.register_tap(p, in.now());
-  }
+  touch::begin_press(data, key, p, true);
   cursor::update_cursor_shape(data, key);
 }
 
