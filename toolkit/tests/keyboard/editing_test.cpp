@@ -292,7 +292,6 @@ TEST(WordBounds, Table) {
   }
 }
 
-
 struct PointFixture : KeyFixture {
   PointFixture() {
     focus_field("foo_bar baz", 1, 1);
@@ -398,6 +397,49 @@ TEST(Shortcuts, NoSelectionOrEmptyClipboardChangesNothing) {
   EXPECT_EQ(f.text_of(), "<no buffer>");
   EXPECT_TRUE(f.data.pending.empty());
   EXPECT_TRUE(f.app->asked.empty());
+}
+
+// A masked password never reaches the clipboard: copy and cut leave clipboard and text alone; revealed,
+// the field copies like any other. Paste and select all still work on it.
+TEST(Shortcuts, MaskedPasswordIsNeitherCopiedNorCut) {
+  struct Case {
+    const char* name;
+    bool masked;
+    std::uint32_t key;
+    std::string want_clipboard;
+    std::string want_text;
+  };
+  const Case cases[] = {{"copy_masked", true, XKB_KEY_c, "kept", "<no buffer>"},
+                        {"cut_masked", true, XKB_KEY_x, "kept", "<no buffer>"},
+                        {"copy_revealed", false, XKB_KEY_c, "secret", "<no buffer>"},
+                        {"cut_revealed", false, XKB_KEY_x, "secret", ""}};
+  for (const Case& c : cases) {
+    KeyFixture f;
+    f.focus_field("secret", 6, 0);
+    auto& t = std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value);
+    t.password = true;
+    t.masked = c.masked;
+    f.data.clipboard_text = "kept";
+    f.data.ctrl = true;
+    f.key(c.key);
+    EXPECT_EQ(f.data.clipboard_text, c.want_clipboard) << c.name;
+    EXPECT_EQ(f.text_of(), c.want_text) << c.name;
+    // Nor does the way the context menu cuts.
+    f.main().layout.cursors[1] = 6;
+    f.main().layout.anchors[1] = 0;
+    f.data.clipboard_text = "kept";
+    if (c.masked) {
+      f.data.cut_selection(SurfaceKey::main());
+      EXPECT_EQ(f.data.clipboard_text, "kept") << c.name;
+    }
+  }
+  KeyFixture f;
+  f.focus_field("", std::nullopt, std::nullopt);
+  std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).masked = true;
+  f.data.clipboard_text = "pasted";
+  f.data.ctrl = true;
+  f.key(XKB_KEY_v);
+  EXPECT_EQ(f.text_of(), "pasted");
 }
 
 TEST(Shortcuts, OtherCtrlLettersOnlyAskTheApplication) {
