@@ -13,6 +13,7 @@
 #include "ovk/render/saturate.hpp"
 #include "ovk/render/software_canvas.hpp"
 
+#include "event_loop/focus.hpp"
 #include "event_loop/handlers.hpp"
 
 namespace ovk::event_loop {
@@ -145,8 +146,10 @@ bool AppData::frame() {
   }
   bool first = false;
   if (main.paintable()) {
+    const KeyedNodes before = keyed_nodes(main);
     const PaintResult r = paint_surface(*this, main, *view_cache, std::nullopt, SurfaceKey::main());
     main.dirty = r == PaintResult::BufferBusy;
+    follow_widget_ids(main, before);
     if (!first_frame) {
       first_frame = true;
       first = true;
@@ -164,11 +167,14 @@ bool AppData::frame() {
     for (const OverlaySpec& decl : *overlays_cache) {
       auto it = overlays.find(decl.id);
       if (it == overlays.end() || !it->second.paintable()) continue;
+      const KeyedNodes before = keyed_nodes(it->second);
       const PaintResult r =
           paint_surface(*this, it->second, decl.view, decl.input_region, SurfaceKey::overlay(decl.id));
       // Painting may call into the application; look the overlay up again before touching it.
-      if (auto again = overlays.find(decl.id); again != overlays.end())
+      if (auto again = overlays.find(decl.id); again != overlays.end()) {
         again->second.dirty = r == PaintResult::BufferBusy;
+        follow_widget_ids(again->second, before);
+      }
     }
   }
   return first;
