@@ -178,6 +178,11 @@ bool follow_widget_ids(SurfaceState& s, const KeyedNodes& before) {
   return changed;
 }
 
+void after_layout_pass(SurfaceState& s, const KeyedNodes& before, bool relayout_was_due) {
+  if (relayout_was_due && !s.needs_relayout) s.edit_buffers.clear();
+  follow_widget_ids(s, before);
+}
+
 bool dismiss_anchored_overlays(AppData& data) {
   if (data.overlays.empty()) return false;
   std::vector<OverlaySpec> specs = data.app->overlays();

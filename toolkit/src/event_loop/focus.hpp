@@ -37,6 +37,10 @@ using KeyedNodes = std::vector<std::pair<draw::NodeIndex, const char*>>;
 // edit never lands in another field once the tree changed shape. True when anything moved or went (the
 // surface is then marked for another layout).
 bool follow_widget_ids(SurfaceState& s, const KeyedNodes& before);
+// After a surface's paint: when it ran the layout pass the surface was waiting for (`relayout_was_due`
+// and no longer due), the records carry the application's text and the edit buffers go; then the edit
+// state follows the widgets' keys.
+void after_layout_pass(SurfaceState& s, const KeyedNodes& before, bool relayout_was_due);
 
 // Escape's first step: when overlay surfaces exist and at least one declared overlay hangs from a widget,
 // queues the dismiss message of every such overlay, in declaration order. False when Escape goes on.

@@ -2,6 +2,7 @@
 // wrapped lines, word selection by pointing, the double-tap test and the clipboard shortcuts.
 #include <gtest/gtest.h>
 
+#include "event_loop/focus.hpp"
 #include "event_loop/text_editing/cursor.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
 #include "event_loop/text_editing/selection.hpp"
@@ -464,14 +465,39 @@ TEST(Shortcuts, NothingOnOtherWidgets) {
   EXPECT_TRUE(f.data.pending.empty());
 }
 
-TEST(EditBuffers, EmptiedOnEverySurface) {
+TEST(EditBuffers, EmptiedOnEverySurfaceWhoseRecordsAreCurrent) {
   KeyFixture f;
   f.main().edit_buffers[1] = "a";
+  f.main().needs_relayout = false;
   f.data.overlays.emplace(3, event_loop::SurfaceState{});
   f.data.overlays[3].edit_buffers[2] = "b";
+  f.data.overlays[3].needs_relayout = false;
   f.data.clear_edit_buffers();
   EXPECT_TRUE(f.main().edit_buffers.empty());
   EXPECT_TRUE(f.data.overlays[3].edit_buffers.empty());
+}
+
+// Keys typed while the surface waits for its frame: the records still hold the text from before, so the
+// buffer must carry every key until a layout pass has taken the application's text. Emptying it at the
+// turn's end lost the keys of the turns before ("héllo wör" then "l" gave "hél").
+TEST(EditBuffers, KeptUntilTheLayoutPassTakesTheNewText) {
+  KeyFixture f;
+  f.focus_field("hé", std::nullopt, std::nullopt);
+  f.main().needs_relayout = false;
+  f.key('l', "l");              // marks the surface for relayout
+  f.data.clear_edit_buffers();  // the turn ends; no paint yet
+  f.key('l', "l");
+  EXPECT_EQ(f.text_of(), "héll");
+  // The pass ran: the records are the application's now, and the buffer goes.
+  const event_loop::KeyedNodes before = event_loop::keyed_nodes(f.main());
+  std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).text = "héll";
+  f.main().needs_relayout = false;
+  event_loop::after_layout_pass(f.main(), before, true);
+  EXPECT_TRUE(f.main().edit_buffers.empty());
+  // A paint that ran no pass (its buffer was busy) keeps it.
+  f.key('o', "o");
+  event_loop::after_layout_pass(f.main(), before, true);
+  EXPECT_EQ(f.text_of(), "héllo");
 }
 
 }  // namespace
