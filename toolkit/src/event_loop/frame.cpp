@@ -147,9 +147,10 @@ bool AppData::frame() {
   bool first = false;
   if (main.paintable()) {
     const KeyedNodes before = keyed_nodes(main);
+    const bool relayout = main.needs_relayout;
     const PaintResult r = paint_surface(*this, main, *view_cache, std::nullopt, SurfaceKey::main());
     main.dirty = r == PaintResult::BufferBusy;
-    follow_widget_ids(main, before);
+    after_layout_pass(main, before, relayout);
     if (!first_frame) {
       first_frame = true;
       first = true;
@@ -168,12 +169,13 @@ bool AppData::frame() {
       auto it = overlays.find(decl.id);
       if (it == overlays.end() || !it->second.paintable()) continue;
       const KeyedNodes before = keyed_nodes(it->second);
+      const bool relayout = it->second.needs_relayout;
       const PaintResult r =
           paint_surface(*this, it->second, decl.view, decl.input_region, SurfaceKey::overlay(decl.id));
       // Painting may call into the application; look the overlay up again before touching it.
       if (auto again = overlays.find(decl.id); again != overlays.end()) {
         again->second.dirty = r == PaintResult::BufferBusy;
-        follow_widget_ids(again->second, before);
+        after_layout_pass(again->second, before, relayout);
       }
     }
   }
