@@ -18,6 +18,9 @@
 //   layer-closed       send zwlr_layer_surface_v1.closed to every layer surface
 //   pointer-click X Y  enter the client's first surface at (X, Y), press and release the left button
 //   touch-tap X Y      touch down on the client's first surface at (X, Y) and up, with no frame after the up
+//   drag-drop MIME     a drag of one MIME type enters the first surface at (10, 20) (printed as
+//                      "drag-enter SERIAL") and is dropped; the descriptor of a receive is kept
+//   drag-data TEXT     write TEXT into the kept receive descriptor and close it
 //   quit               exit
 #include <unistd.h>
 #include <wayland-server.h>
@@ -53,6 +56,7 @@ std::vector<wl_resource*> g_toplevel_lists;
 std::deque<wl_resource*> g_foreign_toplevels;
 std::vector<wl_global*> g_added_outputs;
 std::vector<wl_global*> g_outputs;  // every wl_output global still offered, in creation order
+int g_receive_fd = -1;              // the last wl_data_offer.receive descriptor, kept for drag-data
 
 int dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* msg, wl_argument* args);
 
@@ -134,7 +138,12 @@ int dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* 
         break;
       case 'h':
         line += " fd";
-        close(args[i].h);
+        if (is(res, "wl_data_offer")) {
+          if (g_receive_fd >= 0) close(g_receive_fd);
+          g_receive_fd = args[i].h;
+        } else {
+          close(args[i].h);
+        }
         break;
     }
     ++i;
@@ -273,6 +282,29 @@ void command(const std::string& cmd) {
     for (wl_resource* r : g_resources) {
       if (is(r, "zwlr_layer_surface_v1")) zwlr_layer_surface_v1_send_closed(r);
     }
+  } else if (cmd.rfind("drag-drop ", 0) == 0) {
+    const std::string mime = cmd.substr(10);
+    const std::vector<wl_resource*> resources = g_resources;
+    for (wl_resource* dev : resources) {
+      if (!is(dev, "wl_data_device")) continue;
+      wl_resource* surface = first_surface(wl_resource_get_client(dev));
+      if (!surface) continue;
+      wl_resource* offer =
+          track(wl_resource_get_client(dev), &wl_data_offer_interface, wl_resource_get_version(dev), 0);
+      wl_data_device_send_data_offer(dev, offer);
+      wl_data_offer_send_offer(offer, mime.c_str());
+      const std::uint32_t serial = g_serial++;
+      std::printf("drag-enter %u\n", serial);
+      std::fflush(stdout);
+      wl_data_device_send_enter(dev, serial, surface, wl_fixed_from_int(10), wl_fixed_from_int(20), offer);
+      wl_data_device_send_drop(dev);
+      wl_data_device_send_leave(dev);
+    }
+  } else if (cmd.rfind("drag-data ", 0) == 0 && g_receive_fd >= 0) {
+    const std::string text = cmd.substr(10);
+    if (write(g_receive_fd, text.data(), text.size()) < 0) std::perror("drag-data");
+    close(g_receive_fd);
+    g_receive_fd = -1;
   } else if (cmd.rfind("pointer-click ", 0) == 0 || cmd.rfind("touch-tap ", 0) == 0) {
     const bool touch = cmd[0] == 't';
     double x = 0, y = 0;

@@ -24,6 +24,7 @@ struct FromElement {
     interaction::TextEdit out;
     out.align = t.align;
     out.password = t.password || has_toggle;
+    out.masked = has_toggle ? !t.password_toggle->revealed : t.password;
     // With a reveal toggle the toggle decides whether the text is shown in clear.
     out.multiline_view = t.multiline && (has_toggle ? t.password_toggle->revealed : !t.password);
     out.select_on_focus = t.select_on_focus;

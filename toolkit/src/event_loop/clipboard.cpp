@@ -1,9 +1,12 @@
 #include "event_loop/clipboard.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -20,6 +23,8 @@ void AppData::offer_clipboard() {
 }
 
 void AppData::cut_selection(SurfaceKey key) {
+  // Cutting a masked password would put it on the clipboard: it does nothing, the text stays.
+  if (const auto* field = text_editing::focused_text_field(surface(key)); field && field->masked) return;
   auto selected = selected_text(key);
   if (!selected) return;
   clipboard_text = std::move(*selected);
@@ -112,24 +117,75 @@ void read_offer_pipe(int fd, const Sender<std::string>& sender, const std::optio
   sender.send(std::move(text));
 }
 
-void start_reader(int fd, Sender<std::string> sender, std::optional<DropExtra> extra) {
+namespace {
+
+template <class Body>
+void start_thread(Body body) {
   try {
-    std::thread([fd, s = std::move(sender), e = std::move(extra)] { read_offer_pipe(fd, s, e); }).detach();
+    std::thread(std::move(body)).detach();
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "ovk: clipboard: cannot start a reader thread: %s\n", e.what());
     std::abort();
   }
 }
 
-bool write_all(int fd, std::string_view text) {
+}  // namespace
+
+void start_reader(int fd, Sender<std::string> sender, std::optional<DropExtra> extra) {
+  start_thread([fd, s = std::move(sender), e = std::move(extra)] { read_offer_pipe(fd, s, e); });
+}
+
+void read_drop_pipe(int fd, const Sender<DroppedText>& sender, DroppedText drop) {
+  drop.text = read_pipe_text(fd);
+  ::close(fd);
+  sender.send(std::move(drop));
+}
+
+void start_drop_reader(int fd, Sender<DroppedText> sender, DroppedText drop) {
+  start_thread(
+      [fd, s = std::move(sender), d = std::move(drop)]() mutable { read_drop_pipe(fd, s, std::move(d)); });
+}
+
+WriteEnd write_all(int fd, std::string_view text, std::chrono::steady_clock::time_point deadline) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return WriteEnd::Failed;
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) return WriteEnd::Failed;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return WriteEnd::Failed;
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return WriteEnd::TimedOut;
+    pollfd p{fd, POLLOUT, 0};
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    const int r = ::poll(&p, 1, static_cast<int>(std::min<decltype(ms)>(ms, 60'000)));
+    if (r < 0 && errno != EINTR) return WriteEnd::Failed;
+    // POLLERR or POLLHUP: the next write reports it (EPIPE).
   }
-  return true;
+  return WriteEnd::Written;
+}
+
+void ignore_sigpipe() {
+  // Every time, not once: the application may have set its own disposition since the last paste.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void start_writer(int fd, std::string text, std::chrono::milliseconds limit) {
+  ignore_sigpipe();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  try {
+    std::thread([fd, t = std::move(text), deadline] {
+      (void)write_all(fd, t, deadline);
+      ::close(fd);
+    }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);  // like any failed write: the paste gets nothing
+  }
 }
 
 }  // namespace ovk::event_loop::clipboard

@@ -2,11 +2,14 @@
 // The toolkit's one clipboard text and the transfers that keep it in step with the desktop: choosing a
 // text type among an offer's MIME types, reading an offer's pipe on a reader thread (bounded, checked
 // UTF-8) and serving the clipboard text to a client that pastes it.
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include <wayland-client.h>
 
 #include "draw/records.hpp"
 #include "ovk/geometry.hpp"
@@ -41,8 +44,32 @@ void read_offer_pipe(int fd, const Sender<std::string>& sender, const std::optio
 // Starts a detached reader thread; failure to start one ends the program.
 void start_reader(int fd, Sender<std::string> sender, std::optional<DropExtra> extra);
 
-// Writes all of text to fd, retrying interrupted writes; any other error or a write that takes no byte
-// ends early. False when it ended early. Does not close fd.
-bool write_all(int fd, std::string_view text);
+// What a drop reader hands back to the loop: the dropped offer (finished and destroyed there, on the loop
+// thread, once its data is in) with the type, position and the text read.
+struct DroppedText {
+  wl_data_offer* offer = nullptr;
+  DropExtra extra;
+  std::string text;
+};
+// A drop's reader thread body: reads the pipe like `read_offer_pipe` and sends `drop` with its text.
+void read_drop_pipe(int fd, const Sender<DroppedText>& sender, DroppedText drop);
+void start_drop_reader(int fd, Sender<DroppedText> sender, DroppedText drop);
+
+// How a serving write ended.
+enum class WriteEnd { Written, Failed, TimedOut };
+// Writes all of text to fd before `deadline`. The descriptor is made non-blocking and each write waits
+// for room only until the deadline, so a reader that never reads cannot hold the writer. Interrupted
+// writes are retried; any other error (EPIPE from a reader that closed early) or a write that takes no
+// byte ends early. Does not close fd.
+WriteEnd write_all(int fd, std::string_view text, std::chrono::steady_clock::time_point deadline);
+
+// The time a pasting client has to take the whole clipboard text.
+inline constexpr std::chrono::milliseconds kServeLimit{10'000};
+// Serves a copy of the text into fd on a detached writer thread that owns and closes fd, so the loop
+// never waits on the reading client. SIGPIPE is ignored for the process first: a reader that goes away
+// ends its own transfer, not the program. A thread that cannot be started drops the transfer.
+void start_writer(int fd, std::string text, std::chrono::milliseconds limit = kServeLimit);
+// Sets SIGPIPE to be ignored.
+void ignore_sigpipe();
 
 }  // namespace ovk::event_loop::clipboard

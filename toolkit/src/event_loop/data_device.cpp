@@ -1,7 +1,12 @@
 #include "event_loop/data_device.hpp"
 
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "event_loop/app_data.hpp"
 #include "event_loop/clipboard.hpp"
@@ -18,11 +23,7 @@ DataDevice* device_of(AppData& data) {
 void source_target(void*, wl_data_source*, const char*) {}
 
 void source_send(void* d, wl_data_source* source, const char*, std::int32_t fd) {
-  auto* data = static_cast<AppData*>(d);
-  DataDevice* dev = device_of(*data);
-  // Whatever type was asked for, the bytes are the same text.
-  if (dev && dev->active_source == source) clipboard::write_all(fd, data->clipboard_text);
-  ::close(fd);
+  serve_selection(*static_cast<AppData*>(d), source, fd);
 }
 
 void source_cancelled(void* d, wl_data_source* source) {
@@ -72,7 +73,7 @@ void device_data_offer(void* d, wl_data_device*, wl_data_offer* offer) {
   wl_data_offer_add_listener(offer, &kOfferListener, data);
 }
 
-void device_enter(void* d, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y,
+void device_enter(void* d, wl_data_device*, std::uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y,
                   wl_data_offer* offer) {
   auto* data = static_cast<AppData*>(d);
   DataDevice* dev = device_of(*data);
@@ -83,7 +84,8 @@ void device_enter(void* d, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed
   auto it = dev->offers.find(offer);
   const std::vector<std::string> mimes = it == dev->offers.end() ? std::vector<std::string>{} : it->second;
   std::optional<std::string> chosen = clipboard::choose_drag_mime(mimes);
-  wl_data_offer_accept(offer, data->input.last_serial, chosen ? chosen->c_str() : nullptr);
+  // The accept answers this enter: the compositor matches it against the enter's serial.
+  wl_data_offer_accept(offer, serial, chosen ? chosen->c_str() : nullptr);
   if (wl_data_offer_get_version(offer) >= 3) {
     wl_data_offer_set_actions(offer, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY,
                               WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
@@ -112,9 +114,14 @@ void device_drop(void* d, wl_data_device*) {
   if (!dev || !dev->drag || !dev->accepted_mime) return;
   auto fd = receive(dev->drag, *dev->accepted_mime);
   if (!fd) return;
-  if (wl_data_offer_get_version(dev->drag) >= 3) wl_data_offer_finish(dev->drag);
+  // The offer outlives the drag (leave follows the drop) until its data is read: finish tells the source
+  // the transfer is complete, so it is sent only then, from `finish_drops`.
+  wl_data_offer* offer = std::exchange(dev->drag, nullptr);
+  dev->dropped.insert(offer);
   const auto [x, y] = dev->drag_position.value_or(std::pair(0.0, 0.0));
-  clipboard::start_reader(*fd, data->dropped_channel.sender, clipboard::DropExtra{*dev->accepted_mime, x, y});
+  clipboard::start_drop_reader(
+      *fd, dev->drops.sender,
+      clipboard::DroppedText{offer, clipboard::DropExtra{*dev->accepted_mime, x, y}, {}});
 }
 
 void device_selection(void* d, wl_data_device*, wl_data_offer* offer) {
@@ -141,6 +148,11 @@ const wl_data_device_listener kDeviceListener{device_data_offer, device_enter, d
 DataDevice::~DataDevice() {
   destroy_offer(selection);
   destroy_offer(drag);
+  for (wl_data_offer* offer : dropped) {
+    offers.erase(offer);
+    wl_data_offer_destroy(offer);
+  }
+  dropped.clear();
   for (auto& [offer, mimes] : offers) wl_data_offer_destroy(offer);
   offers.clear();
   if (active_source) wl_data_source_destroy(active_source);
@@ -166,7 +178,52 @@ void create_for_seat(AppData& data, wl_seat* seat) {
   dev->device = wl_data_device_manager_get_data_device(data.globals.data_device_manager.get(), seat);
   dev->version = wl_data_device_get_version(dev->device);
   wl_data_device_add_listener(dev->device, &kDeviceListener, &data);
+  auto drops = platform::make_channel<clipboard::DroppedText>();
+  if (!drops) {
+    std::fputs("ovk: clipboard channel: cannot create its wake-up object\n", stderr);
+    std::abort();
+  }
+  dev->drops = std::move(*drops);
+  // Both readers' hand-overs wake the loop: a drop is finished, and a selection is pasteable, as soon as
+  // its data is in, not at whatever event comes next.
+  if (data.loop) {
+    AppData* d = &data;
+    if (data.clipboard_channel.receiver.fd() >= 0) {
+      (void)data.loop->insert_fd(data.clipboard_channel.receiver.fd(), EPOLLIN,
+                                 [d](std::uint32_t) { take_selections(*d); });
+    }
+    (void)data.loop->insert_fd(dev->drops.receiver.fd(), EPOLLIN, [d](std::uint32_t) { finish_drops(*d); });
+  }
   data.data_device = std::move(dev);
+}
+
+void serve_selection(AppData& data, wl_data_source* source, int fd, std::chrono::milliseconds limit) {
+  DataDevice* dev = device_of(data);
+  // Whatever type was asked for, the bytes are the same text.
+  if (!dev || dev->active_source != source) {
+    ::close(fd);
+    return;
+  }
+  clipboard::start_writer(fd, data.clipboard_text, limit);
+}
+
+void take_selections(AppData& data) {
+  for (std::string& text : data.clipboard_channel.receiver.drain()) data.clipboard_text = std::move(text);
+}
+
+void finish_drops(AppData& data) {
+  DataDevice* dev = device_of(data);
+  if (!dev) return;
+  for (clipboard::DroppedText& drop : dev->drops.receiver.drain()) {
+    auto it = dev->dropped.find(drop.offer);
+    if (it == dev->dropped.end()) continue;
+    dev->dropped.erase(it);
+    if (wl_data_offer_get_version(drop.offer) >= 3) wl_data_offer_finish(drop.offer);
+    dev->offers.erase(drop.offer);
+    wl_data_offer_destroy(drop.offer);
+    // The drop's text goes where every drop goes: the loop discards it.
+    data.dropped_channel.sender.send(std::move(drop.text));
+  }
 }
 
 void offer_selection(AppData& data) {

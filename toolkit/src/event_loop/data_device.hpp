@@ -3,12 +3,17 @@
 // own clipboard source, and the drag state while a drag passes over a toolkit surface.
 #include <wayland-client.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "event_loop/clipboard.hpp"
+#include "platform/channel.hpp"
 
 namespace ovk::event_loop {
 struct AppData;
@@ -28,6 +33,9 @@ struct DataDevice {
   wl_data_source* active_source = nullptr;
   std::optional<std::pair<double, double>> drag_position;
   std::optional<std::string> accepted_mime;
+  // Dropped offers whose data is still being read; each is finished and destroyed when it is in.
+  std::set<wl_data_offer*> dropped;
+  platform::Channel<clipboard::DroppedText> drops;
 
   void destroy_offer(wl_data_offer*& offer);
 };
@@ -36,5 +44,13 @@ struct DataDevice {
 void create_for_seat(AppData& data, wl_seat* seat);
 // Announces the clipboard text as the selection through a new source (the previous one is destroyed).
 void offer_selection(AppData& data);
+// A paste from `source`: a writer thread serves the clipboard text into fd when the source is the active
+// one; otherwise fd is only closed. Never waits on the reader.
+void serve_selection(AppData& data, wl_data_source* source, int fd,
+                     std::chrono::milliseconds limit = clipboard::kServeLimit);
+// Selections read by reader threads replace the clipboard text.
+void take_selections(AppData& data);
+// Drops whose data is read: finished (from version 3) and destroyed, on the loop thread.
+void finish_drops(AppData& data);
 
 }  // namespace ovk::event_loop::data_device

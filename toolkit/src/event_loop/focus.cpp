@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "event_loop/app_data.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
@@ -103,6 +104,83 @@ void honour_focus_request(AppData& data) {
   data.pending_focus = key;
   data.view_flag = true;
   text_editing::mark_for_relayout(data.main);
+}
+
+KeyedNodes keyed_nodes(const SurfaceState& s) {
+  KeyedNodes out;
+  for (const draw::WidgetRecord& r : s.layout.records) {
+    if (r.key && *r.key) out.emplace_back(r.node, *r.key);
+  }
+  return out;
+}
+
+namespace {
+
+// Where state kept for node `old` belongs after the pass; none when it must go.
+class NodeFollower {
+ public:
+  NodeFollower(const KeyedNodes& before, const std::vector<draw::WidgetRecord>& now) : before_(before) {
+    for (const draw::WidgetRecord& r : now) {
+      if (r.key && *r.key) now_.emplace_back(r.node, *r.key);
+    }
+  }
+  [[nodiscard]] std::optional<draw::NodeIndex> follow(draw::NodeIndex old) const {
+    if (const char* key = key_in(before_, old)) return node_in(now_, key);
+    // An unkeyed widget keeps its number, unless a keyed widget has taken it.
+    if (key_in(now_, old)) return std::nullopt;
+    return old;
+  }
+
+ private:
+  static const char* key_in(const KeyedNodes& list, draw::NodeIndex node) {
+    for (const auto& [n, key] : list) {
+      if (n == node) return key;
+    }
+    return nullptr;
+  }
+  static std::optional<draw::NodeIndex> node_in(const KeyedNodes& list, const char* key) {
+    for (const auto& [n, k] : list) {
+      if (std::strcmp(k, key) == 0) return n;
+    }
+    return std::nullopt;
+  }
+  const KeyedNodes& before_;
+  KeyedNodes now_;
+};
+
+template <class V>
+bool follow_map(std::map<draw::NodeIndex, V>& m, const NodeFollower& f) {
+  bool changed = false;
+  std::map<draw::NodeIndex, V> out;
+  for (auto& [node, value] : m) {
+    const auto to = f.follow(node);
+    changed = changed || to != node;
+    if (to) out.insert_or_assign(*to, std::move(value));
+  }
+  m = std::move(out);
+  return changed;
+}
+
+}  // namespace
+
+bool follow_widget_ids(SurfaceState& s, const KeyedNodes& before) {
+  if (before.empty() && keyed_nodes(s).empty()) return false;
+  const NodeFollower f(before, s.layout.records);
+  bool changed = follow_map(s.layout.cursors, f);
+  changed = follow_map(s.layout.anchors, f) || changed;
+  changed = follow_map(s.edit_buffers, f) || changed;
+  if (s.focus) {
+    const auto to = f.follow(*s.focus);
+    changed = changed || to != s.focus;
+    s.focus = to;
+  }
+  if (changed) text_editing::mark_for_relayout(s);
+  return changed;
+}
+
+void after_layout_pass(SurfaceState& s, const KeyedNodes& before, bool relayout_was_due) {
+  if (relayout_was_due && !s.needs_relayout) s.edit_buffers.clear();
+  follow_widget_ids(s, before);
 }
 
 bool dismiss_anchored_overlays(AppData& data) {

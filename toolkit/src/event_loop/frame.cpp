@@ -13,6 +13,7 @@
 #include "ovk/render/saturate.hpp"
 #include "ovk/render/software_canvas.hpp"
 
+#include "event_loop/focus.hpp"
 #include "event_loop/handlers.hpp"
 
 namespace ovk::event_loop {
@@ -145,8 +146,11 @@ bool AppData::frame() {
   }
   bool first = false;
   if (main.paintable()) {
+    const KeyedNodes before = keyed_nodes(main);
+    const bool relayout = main.needs_relayout;
     const PaintResult r = paint_surface(*this, main, *view_cache, std::nullopt, SurfaceKey::main());
     main.dirty = r == PaintResult::BufferBusy;
+    after_layout_pass(main, before, relayout);
     if (!first_frame) {
       first_frame = true;
       first = true;
@@ -164,11 +168,15 @@ bool AppData::frame() {
     for (const OverlaySpec& decl : *overlays_cache) {
       auto it = overlays.find(decl.id);
       if (it == overlays.end() || !it->second.paintable()) continue;
+      const KeyedNodes before = keyed_nodes(it->second);
+      const bool relayout = it->second.needs_relayout;
       const PaintResult r =
           paint_surface(*this, it->second, decl.view, decl.input_region, SurfaceKey::overlay(decl.id));
       // Painting may call into the application; look the overlay up again before touching it.
-      if (auto again = overlays.find(decl.id); again != overlays.end())
+      if (auto again = overlays.find(decl.id); again != overlays.end()) {
         again->second.dirty = r == PaintResult::BufferBusy;
+        after_layout_pass(again->second, before, relayout);
+      }
     }
   }
   return first;

@@ -2,14 +2,20 @@
 // limit and UTF-8 check over a real pipe, and serving the text into a pipe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <utility>
 
 #include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "event_loop/app_data.hpp"
 #include "event_loop/clipboard.hpp"
+#include "event_loop/data_device.hpp"
 #include "platform/channel.hpp"
 
 namespace ovk {
@@ -55,7 +61,7 @@ class PipeFeed : public ::testing::Test {
     int p[2];
     EXPECT_EQ(::pipe(p), 0);
     writer_ = std::thread([w = p[1], b = std::move(bytes)] {
-      cb::write_all(w, b);
+      (void)cb::write_all(w, b, std::chrono::steady_clock::now() + std::chrono::seconds(30));
       ::close(w);
     });
     return p[0];
@@ -122,13 +128,117 @@ TEST_F(PipeFeed, ReaderIgnoresAClosedReceiver) {
   cb::read_offer_pipe(feed("x"), sender, cb::DropExtra{"text/plain", 1, 2});
 }
 
-TEST(WriteAll, EndsEarlyWhenTheReaderIsGone) {
-  std::signal(SIGPIPE, SIG_IGN);
-  int p[2];
-  ASSERT_EQ(::pipe(p), 0);
-  ::close(p[0]);
-  EXPECT_FALSE(cb::write_all(p[1], "text"));
-  ::close(p[1]);
+// Serving a paste never holds the loop: a reader that never reads gets its transfer dropped at the
+// deadline, one that closes early ends only its own transfer (EPIPE, with SIGPIPE ignored), and a
+// source that is no longer the active one gets its descriptor closed unwritten.
+struct Pipe {
+  Pipe() { EXPECT_EQ(::pipe2(fd, O_CLOEXEC), 0); }
+  ~Pipe() {
+    for (int f : fd)
+      if (f >= 0) ::close(f);
+  }
+  int take_write_end() { return std::exchange(fd[1], -1); }
+  // Waits until every write end is closed; false when `limit` passed first.
+  bool hung_up_within(std::chrono::milliseconds limit) const {
+    pollfd p{fd[0], 0, 0};
+    return ::poll(&p, 1, static_cast<int>(limit.count())) == 1 && (p.revents & POLLHUP);
+  }
+  int fd[2] = {-1, -1};
+};
+
+TEST(WriteAll, EndsAtTheDeadlineOrWhenTheReaderIsGone) {
+  using namespace std::chrono_literals;
+  cb::ignore_sigpipe();
+  const std::string big(1 << 20, 'a');  // far more than a pipe holds
+  {
+    Pipe p;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(cb::write_all(p.fd[1], big, start + 150ms), cb::WriteEnd::TimedOut);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 150ms);
+    EXPECT_LT(took, 2s);
+  }
+  {
+    Pipe p;
+    ::close(std::exchange(p.fd[0], -1));
+    EXPECT_EQ(cb::write_all(p.fd[1], "text", std::chrono::steady_clock::now() + 1s), cb::WriteEnd::Failed);
+  }
+  {
+    Pipe p;
+    EXPECT_EQ(cb::write_all(p.fd[1], "text", std::chrono::steady_clock::now() + 1s), cb::WriteEnd::Written);
+    char buf[8] = {};
+    EXPECT_EQ(::read(p.fd[0], buf, sizeof buf), 4);
+  }
+}
+
+struct ServeFixture : ::testing::Test {
+  ServeFixture() {
+    auto l = platform::EventLoop::try_new();
+    EXPECT_TRUE(l);
+    loop = std::move(*l);
+    data.loop = loop.get();
+    data.data_device = std::make_shared<event_loop::data_device::DataDevice>();
+    data.data_device->active_source = active();
+  }
+  ~ServeFixture() override { data.data_device->active_source = nullptr; }  // never a real proxy here
+  static wl_data_source* active() { return reinterpret_cast<wl_data_source*>(&active_tag); }
+  static wl_data_source* old() { return reinterpret_cast<wl_data_source*>(&old_tag); }
+  static inline int active_tag = 0;
+  static inline int old_tag = 0;
+  std::unique_ptr<platform::EventLoop> loop;
+  event_loop::AppData data;
+};
+
+TEST_F(ServeFixture, AReaderThatNeverReadsDoesNotStallTheLoop) {
+  using namespace std::chrono_literals;
+  data.clipboard_text = std::string(1 << 20, 'a');
+  Pipe p;
+  const auto start = std::chrono::steady_clock::now();
+  event_loop::data_device::serve_selection(data, active(), p.take_write_end(), 300ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+  // The loop goes on turning while the transfer waits for its reader.
+  int ticks = 0;
+  ASSERT_TRUE(loop->insert_timer(std::chrono::steady_clock::now() + 10ms,
+                                 [&](auto now) -> std::optional<platform::Clock::time_point> {
+                                   return ++ticks < 5 ? std::optional(now + 10ms) : std::nullopt;
+                                 }));
+  while (ticks < 5) ASSERT_TRUE(loop->dispatch(1s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_FALSE(p.hung_up_within(0ms));  // still being served
+  // At the deadline the writer gives up and closes its end.
+  EXPECT_TRUE(p.hung_up_within(3000ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+}
+
+TEST_F(ServeFixture, AReaderThatClosesEarlyEndsOnlyItsTransfer) {
+  using namespace std::chrono_literals;
+  std::signal(SIGPIPE, SIG_DFL);  // serving must not rely on anyone else having ignored it
+  data.clipboard_text = std::string(1 << 20, 'a');
+  for (int i = 0; i < 3; ++i) {
+    Pipe p;
+    event_loop::data_device::serve_selection(data, active(), p.take_write_end(), 5s);
+    char buf[100];
+    EXPECT_EQ(::read(p.fd[0], buf, sizeof buf), 100);
+    ::close(std::exchange(p.fd[0], -1));
+  }
+  std::this_thread::sleep_for(100ms);  // the writers meet EPIPE; the process lives on
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  // And the whole text reaches a reader that reads it.
+  data.clipboard_text = "héllo";
+  Pipe p;
+  event_loop::data_device::serve_selection(data, active(), p.take_write_end(), 5s);
+  EXPECT_EQ(cb::read_pipe_text(p.fd[0]), "héllo");
+}
+
+TEST_F(ServeFixture, AnOldSourceOnlyClosesTheDescriptor) {
+  using namespace std::chrono_literals;
+  data.clipboard_text = "text";
+  Pipe p;
+  event_loop::data_device::serve_selection(data, old(), p.take_write_end(), 5s);
+  EXPECT_TRUE(p.hung_up_within(0ms));
+  EXPECT_EQ(cb::read_pipe_text(p.fd[0]), "");
 }
 
 }  // namespace

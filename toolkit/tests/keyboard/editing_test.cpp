@@ -2,6 +2,7 @@
 // wrapped lines, word selection by pointing, the double-tap test and the clipboard shortcuts.
 #include <gtest/gtest.h>
 
+#include "event_loop/focus.hpp"
 #include "event_loop/text_editing/cursor.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
 #include "event_loop/text_editing/selection.hpp"
@@ -292,7 +293,6 @@ TEST(WordBounds, Table) {
   }
 }
 
-
 struct PointFixture : KeyFixture {
   PointFixture() {
     focus_field("foo_bar baz", 1, 1);
@@ -400,6 +400,49 @@ TEST(Shortcuts, NoSelectionOrEmptyClipboardChangesNothing) {
   EXPECT_TRUE(f.app->asked.empty());
 }
 
+// A masked password never reaches the clipboard: copy and cut leave clipboard and text alone; revealed,
+// the field copies like any other. Paste and select all still work on it.
+TEST(Shortcuts, MaskedPasswordIsNeitherCopiedNorCut) {
+  struct Case {
+    const char* name;
+    bool masked;
+    std::uint32_t key;
+    std::string want_clipboard;
+    std::string want_text;
+  };
+  const Case cases[] = {{"copy_masked", true, XKB_KEY_c, "kept", "<no buffer>"},
+                        {"cut_masked", true, XKB_KEY_x, "kept", "<no buffer>"},
+                        {"copy_revealed", false, XKB_KEY_c, "secret", "<no buffer>"},
+                        {"cut_revealed", false, XKB_KEY_x, "secret", ""}};
+  for (const Case& c : cases) {
+    KeyFixture f;
+    f.focus_field("secret", 6, 0);
+    auto& t = std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value);
+    t.password = true;
+    t.masked = c.masked;
+    f.data.clipboard_text = "kept";
+    f.data.ctrl = true;
+    f.key(c.key);
+    EXPECT_EQ(f.data.clipboard_text, c.want_clipboard) << c.name;
+    EXPECT_EQ(f.text_of(), c.want_text) << c.name;
+    // Nor does the way the context menu cuts.
+    f.main().layout.cursors[1] = 6;
+    f.main().layout.anchors[1] = 0;
+    f.data.clipboard_text = "kept";
+    if (c.masked) {
+      f.data.cut_selection(SurfaceKey::main());
+      EXPECT_EQ(f.data.clipboard_text, "kept") << c.name;
+    }
+  }
+  KeyFixture f;
+  f.focus_field("", std::nullopt, std::nullopt);
+  std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).masked = true;
+  f.data.clipboard_text = "pasted";
+  f.data.ctrl = true;
+  f.key(XKB_KEY_v);
+  EXPECT_EQ(f.text_of(), "pasted");
+}
+
 TEST(Shortcuts, OtherCtrlLettersOnlyAskTheApplication) {
   KeyFixture f;
   f.focus_field("abc", 1, 1);
@@ -422,14 +465,39 @@ TEST(Shortcuts, NothingOnOtherWidgets) {
   EXPECT_TRUE(f.data.pending.empty());
 }
 
-TEST(EditBuffers, EmptiedOnEverySurface) {
+TEST(EditBuffers, EmptiedOnEverySurfaceWhoseRecordsAreCurrent) {
   KeyFixture f;
   f.main().edit_buffers[1] = "a";
+  f.main().needs_relayout = false;
   f.data.overlays.emplace(3, event_loop::SurfaceState{});
   f.data.overlays[3].edit_buffers[2] = "b";
+  f.data.overlays[3].needs_relayout = false;
   f.data.clear_edit_buffers();
   EXPECT_TRUE(f.main().edit_buffers.empty());
   EXPECT_TRUE(f.data.overlays[3].edit_buffers.empty());
+}
+
+// Keys typed while the surface waits for its frame: the records still hold the text from before, so the
+// buffer must carry every key until a layout pass has taken the application's text. Emptying it at the
+// turn's end lost the keys of the turns before ("héllo wör" then "l" gave "hél").
+TEST(EditBuffers, KeptUntilTheLayoutPassTakesTheNewText) {
+  KeyFixture f;
+  f.focus_field("hé", std::nullopt, std::nullopt);
+  f.main().needs_relayout = false;
+  f.key('l', "l");              // marks the surface for relayout
+  f.data.clear_edit_buffers();  // the turn ends; no paint yet
+  f.key('l', "l");
+  EXPECT_EQ(f.text_of(), "héll");
+  // The pass ran: the records are the application's now, and the buffer goes.
+  const event_loop::KeyedNodes before = event_loop::keyed_nodes(f.main());
+  std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).text = "héll";
+  f.main().needs_relayout = false;
+  event_loop::after_layout_pass(f.main(), before, true);
+  EXPECT_TRUE(f.main().edit_buffers.empty());
+  // A paint that ran no pass (its buffer was busy) keeps it.
+  f.key('o', "o");
+  event_loop::after_layout_pass(f.main(), before, true);
+  EXPECT_EQ(f.text_of(), "héllo");
 }
 
 }  // namespace

@@ -185,5 +185,62 @@ TEST(SetFocus, WithoutASeatEveryFieldFocusSaysSo) {
   EXPECT_FALSE(f.data.text_input);
 }
 
+// A rebuild that renumbers the widgets (a row appears above the fields): caret, selection, edit buffer
+// and focus stay with the widget that has the key, never with whatever took its number.
+TEST(FollowWidgetIds, EditStateStaysWithTheKeyedWidget) {
+  auto keyed = [](draw::NodeIndex node, const char* key) {
+    draw::WidgetRecord r = KeyFixture::field(node, "");
+    r.key = key;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::vector<draw::WidgetRecord> after;
+    std::optional<draw::NodeIndex> want;  // where node 1's state is now
+  };
+  std::vector<Case> cases;
+  cases.push_back({"shifted_down", {keyed(1, "password"), keyed(2, "field")}, 2});
+  cases.push_back({"same_place", {keyed(1, "field"), keyed(2, "password")}, 1});
+  cases.push_back({"widget_gone", {keyed(1, "password")}, std::nullopt});
+  for (Case& c : cases) {
+    KeyFixture f;
+    f.main().layout.records = {keyed(1, "field"), keyed(2, "password")};
+    f.main().focus = 1;
+    f.main().layout.cursors[1] = 3;
+    f.main().layout.anchors[1] = 1;
+    f.main().edit_buffers[1] = "typed";
+    const event_loop::KeyedNodes before = event_loop::keyed_nodes(f.main());
+    f.main().layout.records = std::move(c.after);  // what the next layout pass left
+    f.main().needs_relayout = false;
+    const bool moved = event_loop::follow_widget_ids(f.main(), before);
+    EXPECT_EQ(moved, c.want != 1) << c.name;
+    EXPECT_EQ(f.main().needs_relayout, c.want != 1) << c.name;
+    EXPECT_EQ(f.main().focus, c.want) << c.name;
+    const auto& s = f.main();
+    EXPECT_EQ(s.layout.cursors.size(), c.want ? 1u : 0u) << c.name;
+    EXPECT_EQ(s.edit_buffers.size(), c.want ? 1u : 0u) << c.name;
+    if (!c.want) continue;
+    EXPECT_EQ(s.layout.cursors.at(*c.want), 3u) << c.name;
+    EXPECT_EQ(s.layout.anchors.at(*c.want), 1u) << c.name;
+    EXPECT_EQ(s.edit_buffers.at(*c.want), "typed") << c.name;
+  }
+}
+
+TEST(FollowWidgetIds, UnkeyedWidgetsKeepTheirNumberUnlessAKeyedOneTookIt) {
+  KeyFixture f;
+  f.main().layout.records = {KeyFixture::field(1, "a"), KeyFixture::field(2, "b")};
+  f.main().layout.cursors = {{1, 1}, {2, 1}};
+  const event_loop::KeyedNodes before = event_loop::keyed_nodes(f.main());
+  draw::WidgetRecord newcomer = KeyFixture::field(2, "");
+  newcomer.key = "search";
+  f.main().layout.records = {KeyFixture::field(1, "a"), newcomer, KeyFixture::field(3, "b")};
+  EXPECT_TRUE(event_loop::follow_widget_ids(f.main(), before));
+  EXPECT_EQ(f.main().layout.cursors, (std::map<draw::NodeIndex, std::uint64_t>{{1, 1}}));
+  // Nothing keyed on either side: a pass changes nothing.
+  f.main().needs_relayout = false;
+  EXPECT_FALSE(event_loop::follow_widget_ids(f.main(), {}));
+  EXPECT_FALSE(f.main().needs_relayout);
+}
+
 }  // namespace
 }  // namespace ovk

@@ -255,5 +255,37 @@ TEST(KeymapEvents, RepeatInfo) {
   EXPECT_EQ(f.data.repeat_delay, 200u);
 }
 
+// The keymap decides which keys repeat: holding a modifier starts no repeat, a letter does, and letting
+// Shift go before the letter still ends the letter's repeat (the release is matched by key code).
+TEST(KeymapEvents, RepeatFollowsTheKeymapAndEndsByKeyCode) {
+  struct Case {
+    const char* name;
+    std::uint32_t code;
+    bool repeats;
+  };
+  for (const Case& c : {Case{"shift", kShift, false}, Case{"ctrl", kCtrl, false}, Case{"letter", kE, true}}) {
+    KeyboardFixture f;
+    auto loop = platform::EventLoop::try_new();
+    ASSERT_TRUE(loop);
+    f.data.loop = loop->get();
+    f.press(c.code);
+    EXPECT_EQ(f.data.key_repeat.has_value(), c.repeats) << c.name;
+    EXPECT_EQ((*loop)->next_deadline().has_value(), c.repeats) << c.name;
+    f.data.cancel_key_repeat();
+  }
+  KeyboardFixture f;
+  auto loop = platform::EventLoop::try_new();
+  ASSERT_TRUE(loop);
+  f.data.loop = loop->get();
+  f.mods(kShiftMask);
+  f.press(kE);  // "E"
+  f.mods(0);    // Shift up first
+  ASSERT_TRUE(f.data.key_repeat);
+  EXPECT_EQ(f.data.key_repeat->key.keysym, static_cast<std::uint32_t>(XKB_KEY_E));
+  f.release(kE);  // "e"
+  EXPECT_FALSE(f.data.key_repeat);
+  EXPECT_FALSE((*loop)->next_deadline());
+}
+
 }  // namespace
 }  // namespace ovk

@@ -113,11 +113,11 @@ TEST(KeyRepeat, TabAndEscapeAndDisabledRepetitionNeverRepeat) {
   EXPECT_FALSE(f.data.key_repeat);
 }
 
-TEST(KeyRepeat, ShiftAloneRepeatsAndMarksTheSurface) {
+TEST(KeyRepeat, AKeyWithoutEffectStillMarksTheSurfaceAtEachRepetition) {
   RepeatFixture f;
   f.data.repeat_rate = 100;
   f.data.repeat_delay = 10;
-  f.data.key_pressed_repeating(RepeatFixture::k(XKB_KEY_Shift_L));
+  f.data.key_pressed_repeating(RepeatFixture::k(XKB_KEY_F5));
   f.main().dirty = f.main().needs_relayout = false;
   EXPECT_EQ(f.run_until(2, 2s).size(), 1u);
   EXPECT_TRUE(f.main().dirty);
@@ -132,9 +132,15 @@ TEST(KeyRepeat, WhatEndsARepeat) {
     std::size_t inputs;  // keys the application saw
   };
   const Case cases[] = {
-      {"release_of_the_same_symbol", [](RepeatFixture& f) { f.data.key_released(RepeatFixture::k('e')); },
-       false, 1},
-      {"release_of_another_symbol", [](RepeatFixture& f) { f.data.key_released(RepeatFixture::k('E')); },
+      {"release_of_the_same_key", [](RepeatFixture& f) { f.data.key_released(RepeatFixture::k('e')); }, false,
+       1},
+      // Shift let go before the letter: the release says "E" for the key that went down as "e".
+      {"release_of_the_same_key_under_other_modifiers",
+       [](RepeatFixture& f) { f.data.key_released(RepeatFixture::k('E')); }, false, 1},
+      {"release_of_another_key_with_the_same_symbol",
+       [](RepeatFixture& f) {
+         f.data.key_released(KeyInput{'e', 11, 0, std::nullopt});
+       },
        true, 1},
       {"compositor_repetition", [](RepeatFixture& f) { f.data.key_repeated(RepeatFixture::k('e')); }, false,
        2},
@@ -155,7 +161,7 @@ TEST(KeyRepeat, WhatEndsARepeat) {
 TEST(KeyRepeat, ASecondKeyReplacesTheFirst) {
   RepeatFixture f;
   f.data.key_pressed_repeating(RepeatFixture::k('e', "e"));
-  f.data.key_pressed_repeating(RepeatFixture::k('a', "a"));
+  f.data.key_pressed_repeating(KeyInput{'a', 11, 0, "a"});
   ASSERT_TRUE(f.data.key_repeat);
   EXPECT_EQ(f.data.key_repeat->key.keysym, static_cast<std::uint32_t>('a'));
   EXPECT_EQ(f.app->inputs.size(), 2u);

@@ -42,6 +42,7 @@ struct IconButton {
 struct TextEdit {
   TextAlign align = TextAlign::Start;
   bool password = false;        // masked, or has a reveal toggle
+  bool masked = false;          // the text shows as bullets now (a password not revealed)
   bool multiline_view = false;  // multi-line and shown in clear
   bool select_on_focus = false;
   std::optional<Length> size{};

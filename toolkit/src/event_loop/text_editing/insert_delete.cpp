@@ -156,8 +156,14 @@ void AppData::insert_text(SurfaceKey key, std::string_view inserted) {
 }
 
 void AppData::clear_edit_buffers() {
-  main.edit_buffers.clear();
-  for (auto& [id, s] : overlays) s.edit_buffers.clear();
+  // A surface still waiting for its layout pass (a frame callback outstanding, say) has records with the
+  // text from before its edits: dropping the buffers there would make the next key edit that older text
+  // and lose what was typed since. Those buffers go after the pass (`after_layout_pass`).
+  auto clear = [](SurfaceState& s) {
+    if (!s.needs_relayout) s.edit_buffers.clear();
+  };
+  clear(main);
+  for (auto& [id, s] : overlays) clear(s);
 }
 
 }  // namespace ovk::event_loop

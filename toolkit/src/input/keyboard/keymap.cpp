@@ -70,6 +70,10 @@ std::optional<std::string> key_utf8(xkb_state* st, xkb_keycode_t code) {
 
 }  // namespace
 
+bool Xkb::key_repeats(std::uint32_t evdev) const {
+  return !keymap_ || xkb_keymap_key_repeats(keymap_.get(), evdev + 8) != 0;
+}
+
 KeyMeaning Xkb::key(std::uint32_t evdev, bool pressed) {
   KeyMeaning m;
   if (!state_) return m;

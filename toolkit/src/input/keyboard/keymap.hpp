@@ -56,6 +56,8 @@ class Xkb {
   KeyMeaning key(std::uint32_t evdev, bool pressed);
 
   [[nodiscard]] bool has_keymap() const { return keymap_ != nullptr; }
+  // Whether the keymap marks the key (protocol code) as repeating; true without a keymap.
+  [[nodiscard]] bool key_repeats(std::uint32_t evdev) const;
   [[nodiscard]] bool has_compose() const { return compose_ != nullptr; }
 
  private:

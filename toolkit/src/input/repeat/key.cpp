@@ -33,6 +33,8 @@ void AppData::key_pressed_repeating(const KeyInput& input) {
   const SurfaceKey target = keyboard_focus;
   handle_key(target, input);
   if (input::repeat::never_repeats(input.keysym) || repeat_disabled || !loop) return;
+  // Modifiers and the like: the keymap says whether holding the key means anything.
+  if (keyboard && keyboard->xkb.has_keymap() && !keyboard->xkb.key_repeats(input.keycode)) return;
   const auto timing = input::repeat::repeat_timing(repeat_rate, repeat_delay);
   AppData* self = this;
   auto timer =
@@ -57,7 +59,9 @@ void AppData::key_repeated(const KeyInput& input) {
 }
 
 void AppData::key_released(const KeyInput& input) {
-  if (key_repeat && key_repeat->key.keysym == input.keysym) cancel_key_repeat();
+  // By key code: the symbol of a release depends on the modifiers let go before it (Shift first turns
+  // the press's "A" into "a"), and the key would repeat on with nothing held.
+  if (key_repeat && key_repeat->key.keycode == input.keycode) cancel_key_repeat();
 }
 
 }  // namespace ovk::event_loop

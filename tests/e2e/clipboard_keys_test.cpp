@@ -1,0 +1,80 @@
+// The clipboard shortcuts against a real headless sway: text selected and copied in the example's field is
+// what another client pastes (wl-paste), text another client copied (wl-copy) is what Ctrl+V inserts, and
+// a masked password is neither copied nor cut.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "keyboard_session.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+#ifdef OVK_INPUT_PRELOAD
+
+using e2e::count;
+
+class ClipboardOnSway : public e2e::FieldsOnSway {
+ protected:
+  void TearDown() override {
+    copier_.stop();
+    FieldsOnSway::TearDown();
+  }
+  // The other clients run as the compositor's own user, as a desktop's would.
+  std::vector<std::string> as_bench_user(std::vector<std::string> argv) const {
+    std::vector<std::string> out{"runuser", "-u", bench::kBenchUser, "--", "env"};
+    for (const auto& [k, v] : sway_.client_env()) out.push_back(k + "=" + v);
+    out.insert(out.end(), argv.begin(), argv.end());
+    return out;
+  }
+  std::string paste() const {
+    const auto r =
+        bench::run({.argv = as_bench_user({"wl-paste", "--no-newline"}), .unset = {"WAYLAND_SOCKET"}}, 10s);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+  void copy(const std::string& text) {
+    copier_ = bench::Process::start(
+        {.argv = as_bench_user({"wl-copy", "--foreground", text}), .unset = {"WAYLAND_SOCKET"}});
+  }
+  void ctrl(const std::string& letter) { wtype({"-M", "ctrl", letter, "-m", "ctrl"}); }
+  bench::Process copier_;
+};
+
+TEST_F(ClipboardOnSway, CopiedTextIsPastedElsewhereAndOtherTextIsPastedHere) {
+  wtype({"héllo wörld"});
+  ASSERT_TRUE(app_.wait_err("hello: field text=héllo wörld\n")) << app_.err();
+  ctrl("a");
+  ctrl("c");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(paste(), "héllo wörld");
+
+  copy(" ünd mehr");
+  std::this_thread::sleep_for(500ms);  // the selection reaches the example, and its reader
+  key("End");                          // nothing selected: the paste goes after the text
+  ctrl("v");
+  ASSERT_TRUE(app_.wait_err("hello: field text=héllo wörld ünd mehr\n")) << app_.err();
+}
+
+TEST_F(ClipboardOnSway, AMaskedPasswordIsNeitherCopiedNorCut) {
+  wtype({"plain"});
+  ASSERT_TRUE(app_.wait_err("hello: field text=plain\n")) << app_.err();
+  ctrl("a");
+  ctrl("c");
+  key("Tab");
+  wtype({"secret"});
+  ASSERT_TRUE(app_.wait_err("hello: field password length=6\n")) << app_.err();
+  ctrl("a");
+  ctrl("c");
+  ctrl("x");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(paste(), "plain");
+  EXPECT_EQ(count(app_.err(), "hello: field password length="), 6u) << "the cut removed nothing";
+}
+
+#endif
+
+}  // namespace

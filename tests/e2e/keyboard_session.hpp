@@ -1,0 +1,125 @@
+#pragma once
+// The HELLO_FIELDS page of the example on a headless sway whose seat has a keyboard (the input preload),
+// with keys typed by a virtual-keyboard client (wtype) and the field read back from screenshots.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_probe.hpp"
+#include "process.hpp"
+#include "sway.hpp"
+
+#ifdef OVK_INPUT_PRELOAD
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// Where the HELLO_FIELDS page puts its text field at 720 × 1280: the row inside its frame.
+constexpr int kInnerLeft = 32, kInnerRight = 680, kInnerTop = 328, kInnerBottom = 358;
+
+inline std::size_t count(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+  return n;
+}
+
+// Text and caret; the grey placeholder (90 and lighter) is not dark.
+inline bool dark(bench::Rgba c) {
+  return c.r < 80 && c.g < 80 && c.b < 80;
+}
+
+// What a screenshot shows inside the field: the rightmost dark column (the caret sits right of the
+// text), the number of dark pixels (the text), and the number of selection-grey ones.
+struct FieldLook {
+  std::optional<int> rightmost_dark;
+  int dark_pixels = 0;
+  int selection_pixels = 0;
+  int rightmost_height = 0;  // dark pixels in that column: the caret is a tall thin line
+};
+
+class FieldsOnSway : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sway_ = bench::Sway::start({.width = 720, .height = 1280, .preload = OVK_INPUT_PRELOAD});
+    const auto seats = sway_.swaymsg({"-t", "get_seats"});
+    ASSERT_NE(seats.out.find("\"capabilities\": 7"), std::string::npos) << seats.out << sway_.log();
+    bench::Env env = sway_.client_env();
+    env["HELLO_FIELDS"] = "1";
+    app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+    ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
+    // The layer surface takes keyboard focus on demand: a click on empty space gives it (a click on the
+    // field would also start a pointer selection there), then Tab goes over the buttons One, Two and
+    // Three, the slider and the switch to the field.
+    click(700, 60);
+    std::this_thread::sleep_for(300ms);
+    wtype({"-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab"});
+    std::this_thread::sleep_for(300ms);
+  }
+  void TearDown() override { app_.stop(); }
+
+  void click(int x, int y) {
+    for (std::vector<std::string> a : {std::vector<std::string>{"set", std::to_string(x), std::to_string(y)},
+                                       {"press", "button1"},
+                                       {"release", "button1"}}) {
+      a.insert(a.begin(), {"--", "seat", "seat0", "cursor"});
+      const auto r = sway_.swaymsg(a);
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+  }
+  // One wtype run; each waits for the compositor to take its keys.
+  void wtype(std::vector<std::string> args) {
+    args.insert(args.begin(), "wtype");
+    const auto r = bench::run({.argv = args, .env = sway_.client_env(), .unset = {"WAYLAND_SOCKET"}});
+    ASSERT_EQ(r.status, 0) << "wtype: " << r.err;
+  }
+  void key(const std::string& name) { wtype({"-k", name}); }
+  void shift_tab() { wtype({"-M", "shift", "-k", "Tab", "-m", "shift"}); }
+  // Waits until `needle` appears `n` times in the example's log.
+  bool wait_count(const std::string& needle, std::size_t n, std::chrono::milliseconds d = 5s) {
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (count(app_.err(), needle) < n && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(20ms);
+    return count(app_.err(), needle) >= n;
+  }
+  FieldLook look(const std::string& name) {
+    // The log line comes with the update; the frame that shows it reaches the screen a moment later.
+    std::this_thread::sleep_for(300ms);
+    const std::string path = std::string(OVK_E2E_OUT) + "/" + name + ".png";
+    std::filesystem::create_directories(OVK_E2E_OUT);
+    EXPECT_TRUE(sway_.screenshot(path));
+    FieldLook l;
+    const auto png = bench::read_png(path);
+    EXPECT_TRUE(png) << path;
+    if (!png) return l;
+    for (int y = kInnerTop; y <= kInnerBottom; ++y) {
+      for (int x = kInnerLeft; x <= kInnerRight; ++x) {
+        const bench::Rgba c = png->at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+        if (dark(c)) {
+          ++l.dark_pixels;
+          if (!l.rightmost_dark || x > *l.rightmost_dark) l.rightmost_dark = x;
+        } else if (bench::near(c, bench::Rgba{158, 158, 158, 255}, 12)) {
+          ++l.selection_pixels;
+        }
+      }
+    }
+    if (l.rightmost_dark) {
+      for (int y = kInnerTop; y <= kInnerBottom; ++y) {
+        if (dark(png->at(static_cast<std::uint32_t>(*l.rightmost_dark), static_cast<std::uint32_t>(y))))
+          ++l.rightmost_height;
+      }
+    }
+    return l;
+  }
+
+  bench::Sway sway_;
+  bench::Process app_;
+};
+
+}  // namespace e2e
+
+#endif
