@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <atomic>
 
 #include <algorithm>
 #include <cerrno>
@@ -119,20 +120,31 @@ void read_offer_pipe(int fd, const Sender<std::string>& sender, const std::optio
 
 namespace {
 
+std::atomic<bool> g_fail_thread_starts{false};
+
+// A transfer whose thread cannot start is dropped (its pipe is closed), never the program.
 template <class Body>
-void start_thread(Body body) {
+bool start_thread(int fd, Body body) {
   try {
+    if (g_fail_thread_starts.load())
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     std::thread(std::move(body)).detach();
+    return true;
   } catch (const std::system_error& e) {
-    std::fprintf(stderr, "ovk: clipboard: cannot start a reader thread: %s\n", e.what());
-    std::abort();
+    std::fprintf(stderr, "ovk: clipboard: cannot start a transfer thread: %s — transfer dropped\n", e.what());
+    ::close(fd);
+    return false;
   }
 }
 
 }  // namespace
 
-void start_reader(int fd, Sender<std::string> sender, std::optional<DropExtra> extra) {
-  start_thread([fd, s = std::move(sender), e = std::move(extra)] { read_offer_pipe(fd, s, e); });
+void fail_thread_starts_for_tests(bool fail) {
+  g_fail_thread_starts.store(fail);
+}
+
+bool start_reader(int fd, Sender<std::string> sender, std::optional<DropExtra> extra) {
+  return start_thread(fd, [fd, s = std::move(sender), e = std::move(extra)] { read_offer_pipe(fd, s, e); });
 }
 
 void read_drop_pipe(int fd, const Sender<DroppedText>& sender, DroppedText drop) {
@@ -141,9 +153,10 @@ void read_drop_pipe(int fd, const Sender<DroppedText>& sender, DroppedText drop)
   sender.send(std::move(drop));
 }
 
-void start_drop_reader(int fd, Sender<DroppedText> sender, DroppedText drop) {
-  start_thread(
-      [fd, s = std::move(sender), d = std::move(drop)]() mutable { read_drop_pipe(fd, s, std::move(d)); });
+bool start_drop_reader(int fd, Sender<DroppedText> sender, DroppedText drop) {
+  return start_thread(fd, [fd, s = std::move(sender), d = std::move(drop)]() mutable {
+    read_drop_pipe(fd, s, std::move(d));
+  });
 }
 
 WriteEnd write_all(int fd, std::string_view text, std::chrono::steady_clock::time_point deadline) {
@@ -178,14 +191,11 @@ void ignore_sigpipe() {
 void start_writer(int fd, std::string text, std::chrono::milliseconds limit) {
   ignore_sigpipe();
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  try {
-    std::thread([fd, t = std::move(text), deadline] {
-      (void)write_all(fd, t, deadline);
-      ::close(fd);
-    }).detach();
-  } catch (const std::system_error&) {
-    ::close(fd);  // like any failed write: the paste gets nothing
-  }
+  // Like any failed write, a writer that cannot start gives the paste nothing.
+  (void)start_thread(fd, [fd, t = std::move(text), deadline] {
+    (void)write_all(fd, t, deadline);
+    ::close(fd);
+  });
 }
 
 }  // namespace ovk::event_loop::clipboard

@@ -41,8 +41,11 @@ struct DropExtra {
 // The reader thread's body: reads the pipe (owned, closed at the end) and sends the text; errors are
 // never reported and a closed receiver is ignored.
 void read_offer_pipe(int fd, const Sender<std::string>& sender, const std::optional<DropExtra>& extra);
-// Starts a detached reader thread; failure to start one ends the program.
-void start_reader(int fd, Sender<std::string> sender, std::optional<DropExtra> extra);
+// Starts a detached reader thread. When none can be started, the pipe is closed and the transfer
+// dropped (false).
+bool start_reader(int fd, Sender<std::string> sender, std::optional<DropExtra> extra);
+// Tests only: thread starts fail as if the system had no threads left.
+void fail_thread_starts_for_tests(bool fail);
 
 // What a drop reader hands back to the loop: the dropped offer (finished and destroyed there, on the loop
 // thread, once its data is in) with the type, position and the text read.
@@ -53,7 +56,7 @@ struct DroppedText {
 };
 // A drop's reader thread body: reads the pipe like `read_offer_pipe` and sends `drop` with its text.
 void read_drop_pipe(int fd, const Sender<DroppedText>& sender, DroppedText drop);
-void start_drop_reader(int fd, Sender<DroppedText> sender, DroppedText drop);
+bool start_drop_reader(int fd, Sender<DroppedText> sender, DroppedText drop);
 
 // How a serving write ended.
 enum class WriteEnd { Written, Failed, TimedOut };

@@ -119,9 +119,14 @@ void device_drop(void* d, wl_data_device*) {
   wl_data_offer* offer = std::exchange(dev->drag, nullptr);
   dev->dropped.insert(offer);
   const auto [x, y] = dev->drag_position.value_or(std::pair(0.0, 0.0));
-  clipboard::start_drop_reader(
-      *fd, dev->drops.sender,
-      clipboard::DroppedText{offer, clipboard::DropExtra{*dev->accepted_mime, x, y}, {}});
+  if (!clipboard::start_drop_reader(
+          *fd, dev->drops.sender,
+          clipboard::DroppedText{offer, clipboard::DropExtra{*dev->accepted_mime, x, y}, {}})) {
+    // Nothing was read, so the source is not told the drop finished.
+    dev->dropped.erase(offer);
+    dev->offers.erase(offer);
+    wl_data_offer_destroy(offer);
+  }
 }
 
 void device_selection(void* d, wl_data_device*, wl_data_offer* offer) {
@@ -137,7 +142,7 @@ void device_selection(void* d, wl_data_device*, wl_data_offer* offer) {
   if (!mime) return;
   auto fd = receive(offer, *mime);
   if (!fd) return;
-  clipboard::start_reader(*fd, data->clipboard_channel.sender, std::nullopt);
+  (void)clipboard::start_reader(*fd, data->clipboard_channel.sender, std::nullopt);
 }
 
 const wl_data_device_listener kDeviceListener{device_data_offer, device_enter, device_leave,

@@ -146,6 +146,24 @@ struct Pipe {
   int fd[2] = {-1, -1};
 };
 
+// Without threads to spare, each kind of transfer is dropped with its pipe closed; the program goes on.
+TEST(TransferThreads, AThreadThatCannotStartDropsOnlyItsTransfer) {
+  auto text = platform::make_channel<std::string>();
+  auto drops = platform::make_channel<cb::DroppedText>();
+  ASSERT_TRUE(text && drops);
+  cb::fail_thread_starts_for_tests(true);
+  Pipe reader, drop_reader, writer;
+  EXPECT_FALSE(cb::start_reader(reader.fd[0], text->sender, std::nullopt));
+  EXPECT_FALSE(cb::start_drop_reader(drop_reader.fd[0], drops->sender, cb::DroppedText{}));
+  cb::start_writer(writer.take_write_end(), "text");
+  cb::fail_thread_starts_for_tests(false);
+  EXPECT_EQ(::fcntl(std::exchange(reader.fd[0], -1), F_GETFD), -1);
+  EXPECT_EQ(::fcntl(std::exchange(drop_reader.fd[0], -1), F_GETFD), -1);
+  EXPECT_TRUE(writer.hung_up_within(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(text->receiver.drain().empty());
+  EXPECT_TRUE(drops->receiver.drain().empty());
+}
+
 TEST(WriteAll, EndsAtTheDeadlineOrWhenTheReaderIsGone) {
   using namespace std::chrono_literals;
   cb::ignore_sigpipe();
