@@ -5,6 +5,7 @@
 #include "a11y/bridge.hpp"
 #include "a11y/turn.hpp"
 #include "event_loop/recording_app.hpp"
+#include "input/keyboard/events.hpp"
 #include "ovk/element/interaction.hpp"
 
 namespace ovk::a11y {
@@ -79,6 +80,12 @@ TEST_F(Bridge, EveryMainConfigureGivesTheWindowItsPhysicalSizeAndFocus) {
   EXPECT_EQ(adapter_->windows[0].first, (Bounds{0, 0, 720, 1280}));
   EXPECT_EQ(adapter_->windows[0].second, adapter_->windows[0].first);
   EXPECT_EQ(adapter_->focus_states, std::vector<bool>{true});
+}
+
+TEST_F(Bridge, TheWindowIsFocusedWhileTheKeyboardIsIn) {
+  input::keyboard::on_enter(f_.data, nullptr);
+  input::keyboard::on_leave(f_.data);
+  EXPECT_EQ(adapter_->focus_states, (std::vector<bool>{true, false}));
 }
 
 TEST_F(Bridge, NoTreeIsBuiltBeforeActivation) {

@@ -90,13 +90,14 @@ void on_enter(AppData& data, wl_surface* surface) {
   data.keyboard_focus = data.surface_key_for(surface).value_or(SurfaceKey::main());
   if (data.keyboard) data.keyboard->entered = true;
   event_loop::text_editing::mark_for_relayout(data.surface_mut(data.keyboard_focus));
-  // The accessibility adapter learns of window focus here once it exists.
+  if (data.a11y) data.a11y->adapter().update_window_focus_state(true);
 }
 
 void on_leave(AppData& data) {
   data.cancel_key_repeat();
   data.keyboard_focus = SurfaceKey::main();
   if (data.keyboard) data.keyboard->entered = false;
+  if (data.a11y) data.a11y->adapter().update_window_focus_state(false);
 }
 
 void on_modifiers(AppData& data, std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
