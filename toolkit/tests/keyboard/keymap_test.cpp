@@ -11,6 +11,7 @@
 
 #include "input/keyboard/events.hpp"
 #include "input/keyboard/keymap.hpp"
+#include "input/keyboard/seat_keyboard.hpp"
 #include "key_fixture.hpp"
 
 namespace ovk {
@@ -200,6 +201,17 @@ TEST(KeymapEvents, KeysOutsideFocusOrWithUnknownStatesAreDropped) {
   EXPECT_TRUE(f.app->inputs.empty());
   EXPECT_NE(err.find("[ovk] keyboard: key event without keyboard focus"), std::string::npos);
   EXPECT_NE(err.find("[ovk] keyboard: unknown key state 7"), std::string::npos);
+}
+
+TEST(KeymapEvents, OnlyTheKeyboardsOwnSeatLosingItRemovesIt) {
+  KeyFixture f;
+  auto x = Xkb::create();
+  int ours = 0, other = 0;  // stand-ins, never handed to libwayland
+  f.data.keyboard = KeyboardDevice{nullptr, std::move(*x), false, reinterpret_cast<wl_seat*>(&ours)};
+  input::keyboard::keyboard_removed(f.data, reinterpret_cast<wl_seat*>(&other));
+  EXPECT_TRUE(f.data.keyboard.has_value());
+  input::keyboard::keyboard_removed(f.data, reinterpret_cast<wl_seat*>(&ours));
+  EXPECT_FALSE(f.data.keyboard.has_value());
 }
 
 // An overlay surface whose wl_surface is a stand-in pointer; never handed to libwayland.

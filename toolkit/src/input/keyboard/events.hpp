@@ -23,7 +23,8 @@ using WlKeyboardPtr = std::unique_ptr<wl_keyboard, WlKeyboardDeleter>;
 struct KeyboardDevice {
   WlKeyboardPtr keyboard;  // null in tests
   Xkb xkb;
-  bool entered = false;  // one of our surfaces has keyboard focus
+  bool entered = false;     // one of our surfaces has keyboard focus
+  wl_seat* seat = nullptr;  // whose keyboard it is: only that seat losing it removes it
 };
 
 // wl_keyboard keymap format "xkb_v1".

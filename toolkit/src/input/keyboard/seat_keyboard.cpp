@@ -23,10 +23,12 @@ void keyboard_added(event_loop::AppData& data, wl_seat* seat) {
     data.repeat_delay = kLegacyRepeatDelay;
   }
   attach_listener(data, k.get());
-  data.keyboard = KeyboardDevice{std::move(k), std::move(*xkb), false};
+  data.keyboard = KeyboardDevice{std::move(k), std::move(*xkb), false, seat};
 }
 
-void keyboard_removed(event_loop::AppData& data, wl_seat*) {
+void keyboard_removed(event_loop::AppData& data, wl_seat* seat) {
+  // Another seat losing its keyboard leaves ours alone.
+  if (!data.keyboard || data.keyboard->seat != seat) return;
   // A key held on a keyboard that vanished never gets its release: its repeat ends with the keyboard.
   data.cancel_key_repeat();
   if (data.keyboard) data.keyboard->entered = false;
