@@ -83,6 +83,7 @@ struct LiveSubsurface {
   std::optional<render::Canvas> canvas;
   platform::SurfacePtr surface;
   platform::SubsurfacePtr subsurface;
+  std::unique_ptr<egl_context::EglSurface> egl_surface;
   std::unique_ptr<platform::SlotPool> pool;
   SurfaceKey parent;
   std::int32_t x = 0;
@@ -91,6 +92,8 @@ struct LiveSubsurface {
   std::uint32_t painted_height = 0;
   std::uint64_t painted_version = std::numeric_limits<std::uint64_t>::max();
   bool painted = false;
+  // Its GPU path failed once: reported then, painted through shared memory from then on.
+  bool gpu_failed = false;
 };
 
 struct FramePacer {
@@ -138,6 +141,8 @@ struct AppData {
   std::vector<SecondarySurface> secondaries;
   wl_output* primary_output = nullptr;
   std::map<std::uint32_t, LiveSubsurface> subsurfaces;
+  // One GPU canvas for every subsurface painted through EGL, sized to the one being painted.
+  std::optional<render::Canvas> subsurface_canvas;
 
   std::optional<Element> view_cache;
   std::optional<std::vector<OverlaySpec>> overlays_cache;
