@@ -328,4 +328,46 @@ INSTANTIATE_TEST_SUITE_P(
         GpuCase{"no_egl", nullptr, "1", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A resized parent repaints its GPU subsurface at the new size, on a new window surface, without a
+// failure to report.
+TEST(SwayGpuSubsurface, AParentResizeRepaintsAtTheNewSize) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  bench::Env env = sway.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  env["HELLO_GPU_SUBSURFACE"] = "1";
+  env["HELLO_SUBSURFACE_STILL"] = "1";
+  env["OVK_FORCE_SOFTWARE"] = "0";
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
+  ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "resolution", "1080x1920"}).status, 0);
+  ASSERT_TRUE(app.wait_err("hello: resized 1080x1920")) << app.err();
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 2\n")) << app.err();
+  const std::string path = shot_path("subsurface-gpu-resized");
+  // Mesa's software rasteriser takes a while for a full 1080 × 1920 frame of the main surface: look
+  // again until it is there (or the deadline passes).
+  int square = 0;
+  bench::Rgba corner{};
+  for (int attempt = 0; attempt < 15; ++attempt) {
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sway.screenshot(path));
+    auto png = bench::read_png(path);
+    ASSERT_TRUE(png.has_value()) << path;
+    ASSERT_EQ(png->width, 1080u);
+    square = 0;
+    for (std::uint32_t y = 610; y < 790; ++y) {
+      for (std::uint32_t x = 100; x < 520; ++x) {
+        const bench::Rgba p = png->at(x, y);
+        square += std::abs(p.r - 128) < 12 && std::abs(p.g - 51) < 12 && p.b < 12 ? 1 : 0;
+      }
+    }
+    corner = png->at(1000, 1800);
+    if (square > 180 * 180 && bench::near(corner, {242, 242, 237, 255}, 10)) break;
+  }
+  EXPECT_GT(square, 180 * 180) << path;
+  // The main surface fills the new size around it.
+  EXPECT_TRUE(bench::near(corner, {242, 242, 237, 255}, 10))
+      << path << ": " << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
+  EXPECT_EQ(app.err().find("ovk: subsurface"), std::string::npos) << app.err();
+}
+
 }  // namespace
