@@ -265,6 +265,19 @@ INSTANTIATE_TEST_SUITE_P(Paths, TestCompositorSubsurfaces,
 // What a person sees of a subsurface that asks for the GPU and is painted once, then only moved: its
 // content, whether EGL paints it or a failing step of the GPU path (injected) hands that one paint to
 // shared memory. Without the hand-over the subsurface would stay empty until its content changed.
+// Pixels of the example's still subsurface square, (128, 51, 0), between y = 610 and 790 and from
+// x = 100 to `x_end`.
+int square_pixels(const bench::Png& png, std::uint32_t x_end) {
+  int n = 0;
+  for (std::uint32_t y = 610; y < 790; ++y) {
+    for (std::uint32_t x = 100; x < x_end; ++x) {
+      const bench::Rgba p = png.at(x, y);
+      n += std::abs(p.r - 128) < 12 && std::abs(p.g - 51) < 12 && p.b < 12 ? 1 : 0;
+    }
+  }
+  return n;
+}
+
 struct GpuCase {
   const char* name;
   const char* fault;           // OVK_TEST_SUBSURFACE_GPU_FAULT; none injects nothing
@@ -294,13 +307,7 @@ TEST_P(SwayGpuSubsurface, ShowsItsContent) {
   ASSERT_TRUE(png.has_value()) << path;
   // The subsurface's 200 × 200 rounded square, (128, 51, 0) over the light page, starts at x = 100 plus
   // 10 px a tick and at y = 600.
-  int square = 0;
-  for (std::uint32_t y = 610; y < 790; ++y) {
-    for (std::uint32_t x = 100; x < 420; ++x) {
-      const bench::Rgba p = png->at(x, y);
-      square += std::abs(p.r - 128) < 12 && std::abs(p.g - 51) < 12 && p.b < 12 ? 1 : 0;
-    }
-  }
+  const int square = square_pixels(*png, 420);
   EXPECT_GT(square, 180 * 180) << "the subsurface's square is on screen: " << path;
   EXPECT_TRUE(bench::near(png->at(700, 600), {242, 242, 237, 255}, 10)) << "the main surface around it";
   const std::string err = app.err();
@@ -353,13 +360,7 @@ TEST(SwayGpuSubsurface, AParentResizeRepaintsAtTheNewSize) {
     auto png = bench::read_png(path);
     ASSERT_TRUE(png.has_value()) << path;
     ASSERT_EQ(png->width, 1080u);
-    square = 0;
-    for (std::uint32_t y = 610; y < 790; ++y) {
-      for (std::uint32_t x = 100; x < 520; ++x) {
-        const bench::Rgba p = png->at(x, y);
-        square += std::abs(p.r - 128) < 12 && std::abs(p.g - 51) < 12 && p.b < 12 ? 1 : 0;
-      }
-    }
+    square = square_pixels(*png, 520);
     corner = png->at(1000, 1800);
     if (square > 180 * 180 && bench::near(corner, {242, 242, 237, 255}, 10)) break;
   }
