@@ -90,6 +90,7 @@ struct LiveSubsurface {
   std::int32_t y = 0;
   std::uint32_t painted_width = 0;
   std::uint32_t painted_height = 0;
+  std::int32_t scale = 1;  // the parent's scale that its buffer scale and position were last sent for
   std::uint64_t painted_version = std::numeric_limits<std::uint64_t>::max();
   bool painted = false;
   // Its GPU path failed once: reported then, painted through shared memory from then on.
