@@ -371,4 +371,41 @@ TEST(SwayGpuSubsurface, AParentResizeRepaintsAtTheNewSize) {
   EXPECT_EQ(app.err().find("ovk: subsurface"), std::string::npos) << app.err();
 }
 
+// An output scale change keeps the physical size but halves the logical one: the subsurface is painted
+// again with the new buffer scale and put back at its physical position, on both paths.
+struct ScaleCase {
+  const char* name;
+  const char* force_software;
+};
+class SwaySubsurfaceScale : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(SwaySubsurfaceScale, StaysWhereItWasInPhysicalPixels) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  bench::Env env = sway.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  env["HELLO_GPU_SUBSURFACE"] = "1";
+  env["HELLO_SUBSURFACE_STILL"] = "1";
+  env["OVK_FORCE_SOFTWARE"] = GetParam().force_software;
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
+  ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "2"}).status, 0);
+  ASSERT_TRUE(app.wait_err("hello: resized 360x640")) << app.err();
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 2\n")) << app.err();
+  const std::string path = shot_path(std::string("subsurface-scale-2-") + GetParam().name);
+  int square = 0;
+  for (int attempt = 0; attempt < 10 && square <= 180 * 180; ++attempt) {
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sway.screenshot(path));
+    auto png = bench::read_png(path);
+    ASSERT_TRUE(png.has_value()) << path;
+    ASSERT_EQ(png->width, 720u);
+    square = square_pixels(*png, 520);
+  }
+  EXPECT_GT(square, 180 * 180) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SwaySubsurfaceScale,
+                         ::testing::Values(ScaleCase{"gpu", "0"}, ScaleCase{"shm", "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

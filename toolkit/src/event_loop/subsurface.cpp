@@ -204,12 +204,15 @@ void update_subsurfaces(AppData& data) {
       live.parent = decl.parent;
       live.x = decl.x;
       live.y = decl.y;
+      live.scale = parent->scale;
       it = data.subsurfaces.emplace(decl.id, std::move(live)).first;
       remember_parent(parents, decl.parent, parent->surface);
     }
     LiveSubsurface& live = it->second;
+    // A scale change can keep the physical size: the buffer scale and the logical position still change.
+    const bool rescaled = live.scale != parent->scale;
     const bool needs_paint = !live.painted || live.painted_width != parent->width ||
-                             live.painted_height != parent->height ||
+                             live.painted_height != parent->height || rescaled ||
                              live.painted_version != decl.content_version;
     if (needs_paint) {
       paint(data, live, decl, *parent);
@@ -219,12 +222,13 @@ void update_subsurfaces(AppData& data) {
       live.painted_height = parent->height;
       remember_parent(parents, decl.parent, parent->surface);
     }
-    if (live.x != decl.x || live.y != decl.y) {
+    if (live.x != decl.x || live.y != decl.y || rescaled) {
       wl_subsurface_set_position(live.subsurface.get(), logical_position(decl.x, parent->scale),
                                  logical_position(decl.y, parent->scale));
       wl_surface_commit(live.surface.get());
       live.x = decl.x;
       live.y = decl.y;
+      live.scale = parent->scale;
       remember_parent(parents, decl.parent, parent->surface);
     }
   }
