@@ -16,10 +16,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // With a theme installed, so the fallback theme's notice does not cover the top of every surface; and on
-// the shared-memory path, which these cases are about (the OpenGL ES one has its own tests).
+// the shared-memory path, which most cases are about (the OpenGL ES one has its own tests), unless the
+// case chooses.
 bench::Process start_hello(bench::Env env) {
   env.emplace("OVK_THEMES_DIR", OVK_SOURCE_DIR "/tests/e2e/fixtures/themes");
-  env["OVK_FORCE_SOFTWARE"] = "1";
+  env.emplace("OVK_FORCE_SOFTWARE", "1");
   return bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
 }
 
@@ -206,16 +207,44 @@ TEST(SwayOverlays, AppearResizeInPlaceAndGo) {
 
 namespace {
 
-TEST(TestCompositorSubsurfaces, PaintedOnlyWhenTheirContentChangesAndOtherwiseMoved) {
+int count(const std::string& s, const std::string& needle) {
+  int n = 0;
+  for (auto p = s.find(needle); p != std::string::npos; p = s.find(needle, p + 1)) ++n;
+  return n;
+}
+
+constexpr const char* kFallbackLine = "ovk: painting that subsurface through shared memory from now on\n";
+
+// The caching rules hold on every path: shared memory, EGL (Mesa paints into the test compositor's
+// shared memory behind EGL's back, so the requests look the same), and a GPU path that failed at its
+// first paint and went on through shared memory, reporting that once however often it repaints.
+struct CacheCase {
+  const char* name;
+  bool gpu;
+  const char* fault;  // OVK_TEST_SUBSURFACE_GPU_FAULT, or none
+};
+class TestCompositorSubsurfaces : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P(TestCompositorSubsurfaces, PaintedOnlyWhenTheirContentChangesAndOtherwiseMoved) {
+  const CacheCase& c = GetParam();
   auto tc = bench::TestComp::start({"wl_compositor:5", "wl_shm:1", "wl_subcompositor:1", "xdg_wm_base:3",
                                     "wl_output:3", "zwlr_layer_shell_v1:4"});
   auto env = tc.client_env();
   env["HELLO_SUBSURFACES"] = "1";
+  if (c.gpu) {
+    env["HELLO_GPU_SUBSURFACE"] = "1";
+    env["OVK_FORCE_SOFTWARE"] = "0";
+  }
+  if (c.fault) env["OVK_TEST_SUBSURFACE_GPU_FAULT"] = c.fault;
   auto app = start_hello(env);
   ASSERT_TRUE(app.wait_err("hello: update tick 5 ")) << app.err();
   // Ticks 0..5 give content versions 0, 0, 1, 1, 2, 2: three paints, while the position changed every tick.
   EXPECT_TRUE(app.wait_err("hello: subsurface paints 3\n")) << app.err();
   EXPECT_EQ(app.err().find("hello: subsurface paints 4"), std::string::npos) << app.err();
+  EXPECT_EQ(count(app.err(), kFallbackLine), c.fault ? 1 : 0) << app.err();
+  if (c.gpu) {
+    EXPECT_NE(app.err().find("[ovk] render backend: GLES"), std::string::npos) << app.err();
+  }
   const std::string log = tc.log();
   EXPECT_NE(log.find("req wl_subcompositor.get_subsurface new wl_surface wl_surface\n"), std::string::npos)
       << log;
@@ -227,5 +256,156 @@ TEST(TestCompositorSubsurfaces, PaintedOnlyWhenTheirContentChangesAndOtherwiseMo
   // Subsurfaces take no input: an empty region.
   EXPECT_NE(log.find("req wl_compositor.create_region new\n"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, TestCompositorSubsurfaces,
+                         ::testing::Values(CacheCase{"shm", false, nullptr}, CacheCase{"gpu", true, nullptr},
+                                           CacheCase{"gpu_window_surface_fails", true, "create"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a person sees of a subsurface that asks for the GPU and is painted once, then only moved: its
+// content, whether EGL paints it or a failing step of the GPU path (injected) hands that one paint to
+// shared memory. Without the hand-over the subsurface would stay empty until its content changed.
+// Pixels of the example's still subsurface square, (128, 51, 0), between y = 610 and 790 and from
+// x = 100 to `x_end`.
+int square_pixels(const bench::Png& png, std::uint32_t x_end) {
+  int n = 0;
+  for (std::uint32_t y = 610; y < 790; ++y) {
+    for (std::uint32_t x = 100; x < x_end; ++x) {
+      const bench::Rgba p = png.at(x, y);
+      n += std::abs(p.r - 128) < 12 && std::abs(p.g - 51) < 12 && p.b < 12 ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+struct GpuCase {
+  const char* name;
+  const char* fault;           // OVK_TEST_SUBSURFACE_GPU_FAULT; none injects nothing
+  const char* force_software;  // OVK_FORCE_SOFTWARE
+  const char* report;          // the failure line, reported once; none when nothing fails
+  int paints = 1;              // view paints of the one paint: a failed swap had drawn the view already
+};
+class SwayGpuSubsurface : public ::testing::TestWithParam<GpuCase> {};
+
+TEST_P(SwayGpuSubsurface, ShowsItsContent) {
+  const GpuCase& c = GetParam();
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  bench::Env env = sway.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  env["HELLO_GPU_SUBSURFACE"] = "1";
+  env["HELLO_SUBSURFACE_STILL"] = "1";
+  if (c.fault) env["OVK_TEST_SUBSURFACE_GPU_FAULT"] = c.fault;
+  env["OVK_FORCE_SOFTWARE"] = c.force_software;
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
+  const std::string paints = "hello: subsurface paints " + std::to_string(c.paints) + "\n";
+  ASSERT_TRUE(app.wait_err(paints)) << app.err();
+  std::this_thread::sleep_for(300ms);
+  const std::string path = shot_path(std::string("subsurface-") + c.name);
+  ASSERT_TRUE(sway.screenshot(path));
+  auto png = bench::read_png(path);
+  ASSERT_TRUE(png.has_value()) << path;
+  // The subsurface's 200 × 200 rounded square, (128, 51, 0) over the light page, starts at x = 100 plus
+  // 10 px a tick and at y = 600.
+  const int square = square_pixels(*png, 420);
+  EXPECT_GT(square, 180 * 180) << "the subsurface's square is on screen: " << path;
+  EXPECT_TRUE(bench::near(png->at(700, 600), {242, 242, 237, 255}, 10)) << "the main surface around it";
+  const std::string err = app.err();
+  const std::string more = "hello: subsurface paints " + std::to_string(c.paints + 1);
+  EXPECT_EQ(err.find(more), std::string::npos) << "painted once: " << err;
+  if (c.report) {
+    EXPECT_EQ(count(err, c.report), 1) << err;
+    EXPECT_EQ(count(err, kFallbackLine), 1) << err;
+  } else {
+    EXPECT_EQ(err.find("ovk: subsurface"), std::string::npos) << err;
+    EXPECT_EQ(err.find(kFallbackLine), std::string::npos) << err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SwayGpuSubsurface,
+    ::testing::Values(
+        GpuCase{"gpu", nullptr, "0", nullptr},
+        GpuCase{"window_surface_fails", "create", "0",
+                "ovk: subsurface EGL surface creation failed: wl_egl_window::new: injected test fault\n"},
+        GpuCase{"make_current_fails", "current", "0",
+                "ovk: subsurface GPU paint failed: eglMakeCurrent: injected test fault\n"},
+        GpuCase{"swap_fails", "swap", "0",
+                "ovk: subsurface GPU paint failed: eglSwapBuffers: injected test fault\n", 2},
+        GpuCase{"no_egl", nullptr, "1", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A resized parent repaints its GPU subsurface at the new size, on a new window surface, without a
+// failure to report.
+TEST(SwayGpuSubsurface, AParentResizeRepaintsAtTheNewSize) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  bench::Env env = sway.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  env["HELLO_GPU_SUBSURFACE"] = "1";
+  env["HELLO_SUBSURFACE_STILL"] = "1";
+  env["OVK_FORCE_SOFTWARE"] = "0";
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
+  ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "resolution", "1080x1920"}).status, 0);
+  ASSERT_TRUE(app.wait_err("hello: resized 1080x1920")) << app.err();
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 2\n")) << app.err();
+  const std::string path = shot_path("subsurface-gpu-resized");
+  // Mesa's software rasteriser takes a while for a full 1080 × 1920 frame of the main surface: look
+  // again until it is there (or the deadline passes).
+  int square = 0;
+  bench::Rgba corner{};
+  for (int attempt = 0; attempt < 15; ++attempt) {
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sway.screenshot(path));
+    auto png = bench::read_png(path);
+    ASSERT_TRUE(png.has_value()) << path;
+    ASSERT_EQ(png->width, 1080u);
+    square = square_pixels(*png, 520);
+    corner = png->at(1000, 1800);
+    if (square > 180 * 180 && bench::near(corner, {242, 242, 237, 255}, 10)) break;
+  }
+  EXPECT_GT(square, 180 * 180) << path;
+  // The main surface fills the new size around it.
+  EXPECT_TRUE(bench::near(corner, {242, 242, 237, 255}, 10))
+      << path << ": " << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
+  EXPECT_EQ(app.err().find("ovk: subsurface"), std::string::npos) << app.err();
+}
+
+// An output scale change keeps the physical size but halves the logical one: the subsurface is painted
+// again with the new buffer scale and put back at its physical position, on both paths.
+struct ScaleCase {
+  const char* name;
+  const char* force_software;
+};
+class SwaySubsurfaceScale : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(SwaySubsurfaceScale, StaysWhereItWasInPhysicalPixels) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  bench::Env env = sway.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  env["HELLO_GPU_SUBSURFACE"] = "1";
+  env["HELLO_SUBSURFACE_STILL"] = "1";
+  env["OVK_FORCE_SOFTWARE"] = GetParam().force_software;
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
+  ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "2"}).status, 0);
+  ASSERT_TRUE(app.wait_err("hello: resized 360x640")) << app.err();
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 2\n")) << app.err();
+  const std::string path = shot_path(std::string("subsurface-scale-2-") + GetParam().name);
+  int square = 0;
+  for (int attempt = 0; attempt < 10 && square <= 180 * 180; ++attempt) {
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sway.screenshot(path));
+    auto png = bench::read_png(path);
+    ASSERT_TRUE(png.has_value()) << path;
+    ASSERT_EQ(png->width, 720u);
+    square = square_pixels(*png, 520);
+  }
+  EXPECT_GT(square, 180 * 180) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SwaySubsurfaceScale,
+                         ::testing::Values(ScaleCase{"gpu", "0"}, ScaleCase{"shm", "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

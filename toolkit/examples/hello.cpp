@@ -42,6 +42,10 @@ class Hello : public ovk::App {
   bool asked_ = false;
   // With HELLO_SUBSURFACES set, one subsurface moves right every tick and changes content every other.
   bool subsurfaces_ = std::getenv("HELLO_SUBSURFACES") != nullptr;
+  // With HELLO_GPU_SUBSURFACE set as well, that subsurface asks to be painted through EGL.
+  bool gpu_subsurface_ = std::getenv("HELLO_GPU_SUBSURFACE") != nullptr;
+  // With HELLO_SUBSURFACE_STILL set as well, its content keeps its first version: painted once, only moved.
+  bool still_subsurface_ = std::getenv("HELLO_SUBSURFACE_STILL") != nullptr;
   // With HELLO_LAYOUT set the main view is a laid-out tree of widgets instead of the painted scene.
   bool layout_ = std::getenv("HELLO_LAYOUT") != nullptr;
   // With HELLO_WINDOW set the example asks for an xdg window, which gets the toolkit's title bar.
@@ -166,7 +170,7 @@ class Hello : public ovk::App {
   std::vector<ovk::SubsurfaceSpec> subsurface_view() override {
     if (!subsurfaces_) return {};
     ovk::element::CustomPaint paint;
-    const int version = ticks_ / 2;
+    const int version = still_subsurface_ ? 0 : ticks_ / 2;
     paint.paint = ovk::CanvasPaintFn([version](ovk::render::Canvas& c, ovk::Rect) {
       g_sub_paints.fetch_add(1);
       c.fill_rounded_rect({100, 600, 200, 200},
@@ -178,6 +182,7 @@ class Hello : public ovk::App {
     decl.content_version = static_cast<std::uint64_t>(version);
     decl.id = 1;
     decl.x = 10 * ticks_;
+    decl.use_gpu = gpu_subsurface_;
     return {std::move(decl)};
   }
 

@@ -83,14 +83,18 @@ struct LiveSubsurface {
   std::optional<render::Canvas> canvas;
   platform::SurfacePtr surface;
   platform::SubsurfacePtr subsurface;
+  std::unique_ptr<egl_context::EglSurface> egl_surface;
   std::unique_ptr<platform::SlotPool> pool;
   SurfaceKey parent;
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::uint32_t painted_width = 0;
   std::uint32_t painted_height = 0;
+  std::int32_t scale = 1;  // the parent's scale that its buffer scale and position were last sent for
   std::uint64_t painted_version = std::numeric_limits<std::uint64_t>::max();
   bool painted = false;
+  // Its GPU path failed once: reported then, painted through shared memory from then on.
+  bool gpu_failed = false;
 };
 
 struct FramePacer {
@@ -138,6 +142,8 @@ struct AppData {
   std::vector<SecondarySurface> secondaries;
   wl_output* primary_output = nullptr;
   std::map<std::uint32_t, LiveSubsurface> subsurfaces;
+  // One GPU canvas for every subsurface painted through EGL, sized to the one being painted.
+  std::optional<render::Canvas> subsurface_canvas;
 
   std::optional<Element> view_cache;
   std::optional<std::vector<OverlaySpec>> overlays_cache;

@@ -1,6 +1,7 @@
 #pragma once
 // Subsurfaces: full-size children of the application's surfaces, repainted only when their content
-// version or the parent's size changes and otherwise just moved.
+// version or the parent's size changes and otherwise just moved. Painted through EGL when they ask for
+// it and the process has a context; one whose GPU path fails is painted through shared memory instead.
 #include <cstdint>
 #include <optional>
 #include <vector>

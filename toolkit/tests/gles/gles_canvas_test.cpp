@@ -9,6 +9,7 @@
 #include "gles/gl_context.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/render/gles_canvas.hpp"
+#include "ovk/render/software_canvas.hpp"
 
 namespace ovk::render {
 namespace {
@@ -181,6 +182,31 @@ TEST_F(GlesCanvasTest, TextDrawsThroughTheAtlasWithCanvasOpacity) {
   for (std::size_t i = 3; i < px.size(); i += 4) peak = std::max<int>(peak, px[i]);
   EXPECT_NEAR(peak, 102, 2) << "coverage 1 gives alpha 0.4";
   EXPECT_GT(c.measure_text("Hi", nullptr, 30), 20.0f);
+}
+
+// Both canvases take their glyphs from one rasteriser: the same text at the same whole-pixel pen
+// position covers the same pixels by the same amounts.
+TEST_F(GlesCanvasTest, TextCoverageMatchesTheSoftwareCanvas) {
+  struct Case {
+    const char* text;
+    float x, baseline, size;
+  } cases[] = {{"Hg", 10, 40, 30}, {"ovk", 3, 20, 13}, {"W", 0, 55, 48}};
+  for (const Case& k : cases) {
+    GlesCanvas gpu = make(120, 64);
+    SoftwareCanvas cpu(120, 64);
+    gpu.draw_text(k.text, Color{0, 0, 0, 1}, nullptr, k.x, k.baseline, k.size);
+    cpu.draw_text(k.text, Color{0, 0, 0, 1}, nullptr, k.x, k.baseline, k.size);
+    const auto g = gpu.read_pixels();
+    const auto c = cpu.pixels();
+    ASSERT_EQ(g.size(), c.size());
+    int covered = 0, worst = 0;
+    for (std::size_t i = 3; i < g.size(); i += 4) {
+      covered += c[i] > 0 ? 1 : 0;
+      worst = std::max(worst, std::abs(int(g[i]) - int(c[i])));
+    }
+    EXPECT_GT(covered, 20) << k.text;
+    EXPECT_LE(worst, 2) << k.text;
+  }
 }
 
 TEST_F(GlesCanvasTest, ImagesArePremultipliedAndMalformedOnesRefused) {
