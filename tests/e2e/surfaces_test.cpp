@@ -143,25 +143,31 @@ TEST(TestCompositorSurface, WithoutLayerShellThePaintedSceneGoesIntoTheWindow) {
       << tc.log();
 }
 
-TEST(TestCompositorSurface, LosingTheMainOutputMovesTheMainSurfaceToAnother) {
-  auto tc = bench::TestComp::start(
-      {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3", "zwlr_layer_shell_v1:4"});
-  auto app = start_hello(tc.client_env());
+TEST(TestCompositorSurface, LosingTheMainOutputMovesTheMainSurfaceAndItsSubsurfaceToAnother) {
+  auto tc = bench::TestComp::start({"wl_compositor:5", "wl_subcompositor:1", "wl_shm:1", "xdg_wm_base:3",
+                                    "wl_output:3", "zwlr_layer_shell_v1:4"});
+  bench::Env env = tc.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  auto app = start_hello(env);
   ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
   tc.command("output");
   ASSERT_TRUE(app.wait_err("hello: secondary view")) << app.err();
-  tc.command("output-remove-first");
-  // The main surface is made again on the remaining output, in place of that output's secondary surface.
   auto count = [&](const std::string& needle) {
     const std::string log = tc.log();
     int n = 0;
     for (auto p = log.find(needle); p != std::string::npos; p = log.find(needle, p + 1)) ++n;
     return n;
   };
+  const std::string subsurface = "req wl_subcompositor.get_subsurface new wl_surface wl_surface\n";
+  ASSERT_TRUE(tc.wait_log(subsurface)) << tc.log();
+  tc.command("output-remove-first");
+  // The main surface is made again on the remaining output, in place of that output's secondary surface,
+  // and the subsurface is made again on it: a child of the destroyed surface would never show.
   auto end = std::chrono::steady_clock::now() + 5s;
-  while (count(" ovk-wayland\n") < 2 && std::chrono::steady_clock::now() < end)
+  while ((count(" ovk-wayland\n") < 2 || count(subsurface) < 2) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(20ms);
   EXPECT_EQ(count(" ovk-wayland\n"), 2) << tc.log();
+  EXPECT_EQ(count(subsurface), 2) << tc.log();
   EXPECT_TRUE(app.wait_err("hello: resized 720x1280")) << app.err();
   EXPECT_FALSE(app.wait(200ms).has_value()) << "the program keeps running: " << app.err();
 }

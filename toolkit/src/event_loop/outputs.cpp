@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "event_loop/handlers.hpp"
+#include "event_loop/subsurface.hpp"
 
 namespace ovk::event_loop {
 namespace {
@@ -84,8 +85,9 @@ void output_removed(AppData& data, wl_output* output) {
     wl_callback_destroy(kv.first);
     return true;
   });
-  // The EGL window surface lives on the old wl_surface: it goes first.
+  // The EGL window surface and the subsurfaces live on the old wl_surface: they go first.
   data.main.egl_surface.reset();
+  drop_subsurfaces_of(data, SurfaceKey::main());
   data.main.role = main_layer_spec();
   data.main.configured = false;
   data.main.frame_pending = false;

@@ -7,6 +7,7 @@
 
 #include "event_loop/handlers.hpp"
 #include "event_loop/outputs.hpp"
+#include "event_loop/subsurface.hpp"
 #include "ovk/render/saturate.hpp"
 
 namespace ovk::event_loop {
@@ -99,6 +100,7 @@ void drop(AppData& data, OverlayId id) {
     wl_callback_destroy(kv.first);
     return true;
   });
+  drop_subsurfaces_of(data, SurfaceKey::overlay(id));
   data.overlays.erase(it);
   data.forget_overlay(id);
 }

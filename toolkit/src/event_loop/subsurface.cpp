@@ -172,6 +172,10 @@ std::optional<SubsurfaceParent> subsurface_parent(const AppData& data, SurfaceKe
                           saturating_mul_u32(st->logical_height, static_cast<std::uint32_t>(s)), s};
 }
 
+void drop_subsurfaces_of(AppData& data, SurfaceKey parent) {
+  std::erase_if(data.subsurfaces, [parent](const auto& kv) { return kv.second.parent == parent; });
+}
+
 void update_subsurfaces(AppData& data) {
   if (!data.globals.subcompositor || !data.main.configured) return;
   std::vector<SubsurfaceSpec> specs = data.app->subsurface_view();

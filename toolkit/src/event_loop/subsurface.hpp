@@ -11,6 +11,10 @@
 namespace ovk::event_loop {
 
 void update_subsurfaces(AppData& data);
+// Destroys the subsurfaces on `parent`, to be called before the parent's wl_surface goes (a main surface
+// described again, an overlay removed): children left on a dead parent would never be shown again.
+// The next update makes them afresh on the parent's new surface.
+void drop_subsurfaces_of(AppData& data, SurfaceKey parent);
 
 struct SubsurfaceParent {
   wl_surface* surface = nullptr;
