@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 
 #include <algorithm>
 #include <cerrno>
@@ -95,27 +97,59 @@ std::optional<std::string> choose_drag_mime(std::span<const std::string> offered
   return first_listed(offered, kDrag);
 }
 
-std::string read_pipe_text(int fd, std::size_t limit) {
+namespace {
+
+// Drops a character that the cut at the limit split: a lead byte near the end whose sequence is
+// incomplete, with its continuation bytes.
+void drop_split_tail(std::string& s) {
+  const std::size_t n = s.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto c = static_cast<unsigned char>(s[n - back]);
+    if (c < 0x80) return;    // ASCII: nothing split
+    if (c < 0xC0) continue;  // a continuation byte: look further back
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (len > back) s.resize(n - back);
+    return;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> read_pipe_text(int fd, std::size_t limit, std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
   std::string out;
   char buf[65536];
-  while (out.size() < limit) {
-    const std::size_t want = std::min(sizeof buf, limit - out.size());
+  // One byte past the limit tells a text that was cut from one that ends exactly there.
+  const std::size_t most = limit + 1;
+  while (out.size() < most) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) break;
+    if (r == 0) continue;  // the deadline is checked at the top
+    const std::size_t want = std::min(sizeof buf, most - out.size());
     const ssize_t n = ::read(fd, buf, want);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
-  if (!valid_utf8(out)) out.clear();
+  if (out.size() > limit) {
+    out.resize(limit);
+    drop_split_tail(out);
+  }
+  if (!valid_utf8(out)) return std::nullopt;
   return out;
 }
 
 void read_offer_pipe(int fd, const Sender<std::string>& sender, const std::optional<DropExtra>& extra) {
-  std::string text = read_pipe_text(fd);
+  std::optional<std::string> text = read_pipe_text(fd);
   ::close(fd);
   // The drop channel carries only the data: the loop discards drops, and type and position stay with
   // the reader.
   (void)extra;
-  sender.send(std::move(text));
+  if (text) sender.send(std::move(*text));
 }
 
 namespace {
@@ -148,8 +182,10 @@ bool start_reader(int fd, Sender<std::string> sender, std::optional<DropExtra> e
 }
 
 void read_drop_pipe(int fd, const Sender<DroppedText>& sender, DroppedText drop) {
-  drop.text = read_pipe_text(fd);
+  std::optional<std::string> text = read_pipe_text(fd);
   ::close(fd);
+  drop.complete = text.has_value();
+  drop.text = std::move(text).value_or(std::string{});
   sender.send(std::move(drop));
 }
 

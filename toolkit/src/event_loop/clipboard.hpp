@@ -27,9 +27,15 @@ inline constexpr std::size_t kReadLimit = 16 * 1024 * 1024;
 // The same for a drag, where a URI list comes first.
 [[nodiscard]] std::optional<std::string> choose_drag_mime(std::span<const std::string> offered);
 
-// Reads fd to its end, at most `limit` bytes. The bytes must be valid UTF-8 as a whole, else the text is
-// empty. A read error ends the read with what came before it. Does not close fd.
-[[nodiscard]] std::string read_pipe_text(int fd, std::size_t limit = kReadLimit);
+// How long another client may take to hand over its data.
+inline constexpr std::chrono::milliseconds kReadDeadline{10'000};
+
+// Reads fd to its end. A longer text is cut to `limit` bytes at a character boundary. The bytes must be
+// valid UTF-8, else nothing is returned, as when the end does not come within `deadline`: a broken or
+// stalled transfer leaves the clipboard as it was. A read error ends the read with what came before it.
+// Does not close fd.
+[[nodiscard]] std::optional<std::string> read_pipe_text(int fd, std::size_t limit = kReadLimit,
+                                                        std::chrono::milliseconds deadline = kReadDeadline);
 
 // A dropped transfer: what the reader thread hands back besides the text.
 struct DropExtra {
@@ -38,8 +44,8 @@ struct DropExtra {
   double y = 0;
 };
 
-// The reader thread's body: reads the pipe (owned, closed at the end) and sends the text; errors are
-// never reported and a closed receiver is ignored.
+// The reader thread's body: reads the pipe (owned, closed at the end) and sends the text when it is
+// whole and valid; errors are never reported and a closed receiver is ignored.
 void read_offer_pipe(int fd, const Sender<std::string>& sender, const std::optional<DropExtra>& extra);
 // Starts a detached reader thread. When none can be started, the pipe is closed and the transfer
 // dropped (false).
@@ -53,6 +59,7 @@ struct DroppedText {
   wl_data_offer* offer = nullptr;
   DropExtra extra;
   std::string text;
+  bool complete = false;  // the data was read whole: only then is the source told the drop finished
 };
 // A drop's reader thread body: reads the pipe like `read_offer_pipe` and sends `drop` with its text.
 void read_drop_pipe(int fd, const Sender<DroppedText>& sender, DroppedText drop);

@@ -223,7 +223,7 @@ void finish_drops(AppData& data) {
     auto it = dev->dropped.find(drop.offer);
     if (it == dev->dropped.end()) continue;
     dev->dropped.erase(it);
-    if (wl_data_offer_get_version(drop.offer) >= 3) wl_data_offer_finish(drop.offer);
+    if (drop.complete && wl_data_offer_get_version(drop.offer) >= 3) wl_data_offer_finish(drop.offer);
     dev->offers.erase(drop.offer);
     wl_data_offer_destroy(drop.offer);
     // The drop's text goes where every drop goes: the loop discards it.

@@ -78,36 +78,42 @@ struct ReadCase {
   const char* name;
   std::size_t pad;
   std::string tail;
-  std::size_t want_size;  // the text must be this long, made of the leading bytes
+  std::optional<std::size_t> want_size;  // the text is this many leading bytes; none: nothing is taken
 };
 
 class Reader : public PipeFeed, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(Reader, ReadsWholeTextsUpToTheLimitAndRefusesBrokenUtf8) {
+TEST_P(Reader, CutsLongTextsAtACharacterAndRefusesBrokenUtf8) {
   const ReadCase& c = GetParam();
   const std::string bytes = std::string(c.pad, 'a') + c.tail;
   const int fd = feed(bytes);
-  const std::string got = cb::read_pipe_text(fd);
+  const std::optional<std::string> got = cb::read_pipe_text(fd);
   ::close(fd);
-  ASSERT_EQ(got.size(), c.want_size);
-  EXPECT_EQ(got, bytes.substr(0, c.want_size));
+  ASSERT_EQ(got.has_value(), c.want_size.has_value());
+  if (!got) return;
+  ASSERT_EQ(got->size(), *c.want_size);
+  EXPECT_EQ(*got, bytes.substr(0, *c.want_size));
 }
 
 const std::size_t kLimit = cb::kReadLimit;
 
-INSTANTIATE_TEST_SUITE_P(Table, Reader,
-                         ::testing::Values(ReadCase{"empty", 0, "", 0},
-                                           ReadCase{"multibyte", 0, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
-                                                    10},
-                                           ReadCase{"exactly_the_limit", kLimit, "", kLimit},
-                                           ReadCase{"one_byte_over_is_cut", kLimit + 1, "", kLimit},
-                                           ReadCase{"limit_splits_a_character", kLimit - 1, "\xC3\xA9", 0},
-                                           ReadCase{"stray_continuation_byte", 0, "ab\x80", 0},
-                                           ReadCase{"overlong_slash", 0, "\xC0\xAF", 0},
-                                           ReadCase{"surrogate", 0, "\xED\xA0\x80", 0},
-                                           ReadCase{"beyond_u10ffff", 0, "\xF4\x90\x80\x80", 0},
-                                           ReadCase{"truncated_at_end", 0, "ok\xE2\x82", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Reader,
+    ::testing::Values(ReadCase{"empty", 0, "", 0},
+                      ReadCase{"multibyte", 0, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 10},
+                      ReadCase{"exactly_the_limit", kLimit, "", kLimit},
+                      ReadCase{"one_byte_over_is_cut", kLimit + 1, "", kLimit},
+                      ReadCase{"limit_splits_a_two_byte_character", kLimit - 1, "\xC3\xA9", kLimit - 1},
+                      ReadCase{"limit_splits_a_four_byte_character", kLimit - 2, "\xF0\x9F\x98\x80",
+                               kLimit - 2},
+                      ReadCase{"limit_after_a_whole_character", kLimit - 2, "\xC3\xA9z", kLimit},
+                      ReadCase{"ends_split_exactly_at_the_limit", kLimit - 1, "\xC3", std::nullopt},
+                      ReadCase{"stray_continuation_byte", 0, "ab\x80", std::nullopt},
+                      ReadCase{"overlong_slash", 0, "\xC0\xAF", std::nullopt},
+                      ReadCase{"surrogate", 0, "\xED\xA0\x80", std::nullopt},
+                      ReadCase{"beyond_u10ffff", 0, "\xF4\x90\x80\x80", std::nullopt},
+                      ReadCase{"truncated_at_end", 0, "ok\xE2\x82", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PipeFeed, ReaderSendsOnItsChannelAndClosesThePipe) {
   auto ch = platform::make_channel<std::string>();
@@ -118,6 +124,26 @@ TEST_F(PipeFeed, ReaderSendsOnItsChannelAndClosesThePipe) {
   auto got = ch->receiver.drain();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got.front(), "hello");
+}
+
+// What is not valid UTF-8 is not sent, so the clipboard keeps its text.
+TEST_F(PipeFeed, ReaderSendsNothingForBrokenText) {
+  auto ch = platform::make_channel<std::string>();
+  ASSERT_TRUE(ch);
+  cb::read_offer_pipe(feed("ab\x80"), ch->sender, std::nullopt);
+  EXPECT_TRUE(ch->receiver.drain().empty());
+}
+
+// A source that never closes its end gets nothing taken from it once the deadline has passed.
+TEST(ReadDeadline, AStalledSourceGivesNothing) {
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  ASSERT_EQ(::write(p[1], "part", 4), 4);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(cb::read_pipe_text(p[0], cb::kReadLimit, std::chrono::milliseconds(50)), std::nullopt);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  ::close(p[0]);
+  ::close(p[1]);
 }
 
 TEST_F(PipeFeed, ReaderIgnoresAClosedReceiver) {
