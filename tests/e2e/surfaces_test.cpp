@@ -268,6 +268,27 @@ INSTANTIATE_TEST_SUITE_P(Paths, TestCompositorSubsurfaces,
                                            CacheCase{"gpu_window_surface_fails", true, "create"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TestCompositorSubsurface, OneNoLongerListedIsDestroyedAndItsParentCommitted) {
+  auto tc = bench::TestComp::start(
+      {"wl_compositor:5", "wl_subcompositor:1", "wl_shm:1", "wl_output:3", "zwlr_layer_shell_v1:4"});
+  bench::Env env = tc.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  env["HELLO_SUBSURFACE_UNTIL"] = "1";
+  auto app = start_hello(env);
+  ASSERT_TRUE(tc.wait_log("req wl_subcompositor.get_subsurface")) << tc.log() << app.err();
+  ASSERT_TRUE(tc.wait_log("req wl_subsurface.destroy\n", 5s)) << tc.log() << app.err();
+  // The parent's commit that makes the removal visible follows the destruction.
+  const std::string log = tc.log();
+  const auto gone = log.find("req wl_subsurface.destroy\n");
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (tc.log().find("req wl_surface.commit", gone) == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_NE(tc.log().find("req wl_surface.commit", gone), std::string::npos) << tc.log();
+  ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
+  EXPECT_EQ(tc.log().find("req wl_subsurface.destroy\n", gone + 1), std::string::npos) << "destroyed once";
+}
+
 // What a person sees of a subsurface that asks for the GPU and is painted once, then only moved: its
 // content, whether EGL paints it or a failing step of the GPU path (injected) hands that one paint to
 // shared memory. Without the hand-over the subsurface would stay empty until its content changed.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +47,10 @@ class Hello : public ovk::App {
   bool gpu_subsurface_ = std::getenv("HELLO_GPU_SUBSURFACE") != nullptr;
   // With HELLO_SUBSURFACE_STILL set as well, its content keeps its first version: painted once, only moved.
   bool still_subsurface_ = std::getenv("HELLO_SUBSURFACE_STILL") != nullptr;
+  // With HELLO_SUBSURFACE_UNTIL=N as well, the subsurface is listed only up to tick N.
+  int subsurface_until_ = std::getenv("HELLO_SUBSURFACE_UNTIL")
+                              ? std::atoi(std::getenv("HELLO_SUBSURFACE_UNTIL"))
+                              : std::numeric_limits<int>::max();
   // With HELLO_LAYOUT set the main view is a laid-out tree of widgets instead of the painted scene.
   bool layout_ = std::getenv("HELLO_LAYOUT") != nullptr;
   // With HELLO_WINDOW set the example asks for an xdg window, which gets the toolkit's title bar.
@@ -168,7 +173,7 @@ class Hello : public ovk::App {
     return out;
   }
   std::vector<ovk::SubsurfaceSpec> subsurface_view() override {
-    if (!subsurfaces_) return {};
+    if (!subsurfaces_ || ticks_ > subsurface_until_) return {};
     ovk::element::CustomPaint paint;
     const int version = still_subsurface_ ? 0 : ticks_ / 2;
     paint.paint = ovk::CanvasPaintFn([version](ovk::render::Canvas& c, ovk::Rect) {
