@@ -55,6 +55,35 @@ TEST(PopupOnTestCompositor, PositionedUnderTheButtonAndDismissedByPopupDone) {
   ASSERT_TRUE(tc.wait_log("req xdg_popup.destroy\n")) << tc.log();
 }
 
+// Losing the main surface's output makes the main layer surface again: its popup goes before it (a popup
+// left on a destroyed parent would never show) and comes back under the new one.
+TEST(PopupOnTestCompositor, GoesBeforeItsParentAndComesBackWhenTheMainSurfaceMoves) {
+  auto tc = bench::TestComp::start(
+      {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3", "zwlr_layer_shell_v1:4", "wl_seat:7"});
+  bench::Env env = tc.client_env();
+  env["HELLO_LAYOUT"] = "1";
+  env["HELLO_POPUP"] = "1";
+  auto app = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+  ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err() << tc.log();
+  ASSERT_TRUE(tc.wait_log("req zwlr_layer_surface_v1.get_popup xdg_popup\n")) << tc.log();
+  tc.command("output");
+  ASSERT_TRUE(app.wait_err("hello: secondary view")) << app.err();
+  tc.command("output-remove-first");
+  const std::string get_popup = "req zwlr_layer_surface_v1.get_popup xdg_popup\n";
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (tc.log().find(get_popup, tc.log().find(get_popup) + 1) == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(20ms);
+  const std::string log = tc.log();
+  const auto popup_gone = log.find("req xdg_popup.destroy\n");
+  const auto main_gone = log.find("req zwlr_layer_surface_v1.destroy\n");
+  ASSERT_NE(popup_gone, std::string::npos) << log;
+  ASSERT_NE(main_gone, std::string::npos) << log;
+  EXPECT_LT(popup_gone, main_gone) << log;
+  EXPECT_NE(log.find(get_popup, main_gone), std::string::npos) << "made again under the new surface" << log;
+  EXPECT_FALSE(app.wait(200ms).has_value()) << "the program keeps running: " << app.err();
+}
+
 // With the main surface an xdg window, the popup's parent is that window's xdg_surface.
 TEST(PopupOnTestCompositor, AWindowIsThePopupsXdgParent) {
   auto tc = bench::TestComp::start(

@@ -1,8 +1,10 @@
 #include "event_loop/outputs.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "event_loop/handlers.hpp"
+#include "event_loop/overlays_reconcile.hpp"
 #include "event_loop/subsurface.hpp"
 
 namespace ovk::event_loop {
@@ -85,9 +87,15 @@ void output_removed(AppData& data, wl_output* output) {
     wl_callback_destroy(kv.first);
     return true;
   });
-  // The EGL window surface and the subsurfaces live on the old wl_surface: they go first.
+  // The EGL window surface, the subsurfaces and the popups live on the old surface: they go first. The
+  // popups are made again under the new one while they stay declared.
   data.main.egl_surface.reset();
   drop_subsurfaces_of(data, SurfaceKey::main());
+  std::vector<OverlayId> popups;
+  for (const auto& [id, s] : data.overlays) {
+    if (std::holds_alternative<PopupRole>(s.role)) popups.push_back(id);
+  }
+  for (OverlayId id : popups) remove_overlay_surface(data, id);
   data.main.role = main_layer_spec();
   data.main.configured = false;
   data.main.frame_pending = false;
