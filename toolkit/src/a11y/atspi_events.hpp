@@ -4,6 +4,7 @@
 // the object of the node they are about.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -29,7 +30,12 @@ struct Event {
   std::int32_t detail1 = 0;
   std::int32_t detail2 = 0;
   std::variant<std::int32_t, double, std::string, ObjectRef> data = std::int32_t{0};
-  bool operator==(const Event&) const = default;
+  // Names compare by their text: equal literals of two files need not share an address.
+  bool operator==(const Event& o) const {
+    return source == o.source && std::string_view(interface) == o.interface &&
+           std::string_view(member) == o.member && detail == o.detail && detail1 == o.detail1 &&
+           detail2 == o.detail2 && data == o.data;
+  }
 };
 
 // The AT-SPI name of a state number, or null for one the tree never sets.

@@ -7,6 +7,7 @@
 #include "event_loop/recording_app.hpp"
 #include "input/keyboard/events.hpp"
 #include "ovk/element/interaction.hpp"
+#include "ovk/render/length.hpp"
 
 namespace ovk::a11y {
 namespace {
@@ -76,6 +77,7 @@ class Bridge : public ::testing::Test {
 TEST_F(Bridge, EveryMainConfigureGivesTheWindowItsPhysicalSizeAndFocus) {
   f_.data.main.buffer_scale = 2;
   f_.data.configure_main_surface(360, 640);
+  render::set_ui_scale(1.0f);  // process-wide, set by the configure
   ASSERT_EQ(adapter_->windows.size(), 1u);
   EXPECT_EQ(adapter_->windows[0].first, (Bounds{0, 0, 720, 1280}));
   EXPECT_EQ(adapter_->windows[0].second, adapter_->windows[0].first);

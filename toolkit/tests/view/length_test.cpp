@@ -27,6 +27,8 @@ void expect_same(float got, float want) {
 // Both process-wide scales are restored after every test, whatever it set.
 class Scales : public ::testing::Test {
  protected:
+  // The scales are process-wide: start from 1 whatever ran before.
+  void SetUp() override { TearDown(); }
   void TearDown() override {
     set_ui_scale(1.0f);
     set_text_scale(1.0f);
