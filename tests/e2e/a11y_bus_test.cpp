@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "a11y_session.hpp"
 #include "process.hpp"
 #include "testcomp_client.hpp"
 
@@ -16,56 +17,29 @@ using namespace std::chrono_literals;
 
 const std::string kHere = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
 const std::string kClient = kHere + "/../../toolkit/tests/a11y/atspi_client.py";
-constexpr const char* kPython = "/usr/bin/python3";
+using e2e::kPython;
 const std::vector<std::string> kGlobals = {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3",
                                            "zwlr_layer_shell_v1:4"};
 
 class A11yBus : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* p :
-         {"/usr/bin/dbus-daemon", "/usr/bin/dbus-send", "/usr/libexec/at-spi-bus-launcher", kPython}) {
-      if (::access(p, X_OK) != 0) GTEST_SKIP() << p << " missing";
-    }
-    bench::become_subreaper();
-    runtime_ = bench::make_temp_dir("ovk-a11y-e2e");
-    // The launcher keeps its flag in memory and its bus socket in a runtime directory of the test's own.
-    bus_env_ = {{"GSETTINGS_BACKEND", "memory"}, {"XDG_RUNTIME_DIR", runtime_}};
-    daemon_ = bench::Process::start(
-        {.argv = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, .env = bus_env_});
-    ASSERT_TRUE(daemon_.wait_out("\n", 5s)) << daemon_.err();
-    std::string address = daemon_.out();
-    address.resize(address.find('\n'));
-    bus_env_["DBUS_SESSION_BUS_ADDRESS"] = address;
-  }
+  void SetUp() override { bus_.start("ovk-a11y-e2e"); }
   void TearDown() override {
     app_.stop();
-    // The launcher, found by its bus name, takes its own bus and the registry with it.
-    const auto who = dbus_send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.a11y.Bus"});
-    if (auto at = who.out.find("uint32 "); at != std::string::npos)
-      ::kill(std::stoi(who.out.substr(at + 7)), SIGTERM);
-    daemon_.stop();
-  }
-  bench::RunResult dbus_send(std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/dbus-send", "--session", "--print-reply"});
-    return bench::run({.argv = args, .env = bus_env_}, 10s);
+    bus_.stop();
   }
 
-  std::string runtime_;
-  bench::Env bus_env_;
-  bench::Process daemon_;
+  e2e::A11ySession bus_;
   bench::Process app_;
 };
 
 TEST_F(A11yBus, AssistiveTechnologyFindsTheApplicationAndItsWindow) {
-  auto enabled = dbus_send({"--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-                            "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"});
+  auto enabled = bus_.set_enabled(true);
   ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
 
   auto tc = bench::TestComp::start(kGlobals);
   bench::Env env = tc.client_env();
-  env["DBUS_SESSION_BUS_ADDRESS"] = bus_env_["DBUS_SESSION_BUS_ADDRESS"];
+  env["DBUS_SESSION_BUS_ADDRESS"] = bus_.address();
   app_ = bench::Process::start(
       {.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET", "AT_SPI_BUS_ADDRESS"}});
   ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
@@ -74,7 +48,7 @@ TEST_F(A11yBus, AssistiveTechnologyFindsTheApplicationAndItsWindow) {
   bench::RunResult r;
   const auto end = std::chrono::steady_clock::now() + 20s;
   do {
-    r = bench::run({.argv = {kPython, kClient, "ovk-hello"}, .env = bus_env_}, 30s);
+    r = bench::run({.argv = {kPython, kClient, "ovk-hello"}, .env = bus_.env()}, 30s);
     if (r.status == 0 && r.out.find("1|69|ovk-hello|") != std::string::npos) break;
     std::this_thread::sleep_for(200ms);
   } while (std::chrono::steady_clock::now() < end);
@@ -87,24 +61,23 @@ TEST_F(A11yBus, AssistiveTechnologyFindsTheApplicationAndItsWindow) {
 TEST_F(A11yBus, UnpublishedUntilAssistiveTechnologyTurnsOn) {
   auto tc = bench::TestComp::start(kGlobals);
   bench::Env env = tc.client_env();
-  env["DBUS_SESSION_BUS_ADDRESS"] = bus_env_["DBUS_SESSION_BUS_ADDRESS"];
+  env["DBUS_SESSION_BUS_ADDRESS"] = bus_.address();
   app_ = bench::Process::start(
       {.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET", "AT_SPI_BUS_ADDRESS"}});
   ASSERT_TRUE(app_.wait_err("hello: update tick 1")) << app_.err();
-  const auto r = bench::run({.argv = {kPython, kClient, "ovk-hello"}, .env = bus_env_}, 30s);
+  const auto r = bench::run({.argv = {kPython, kClient, "ovk-hello"}, .env = bus_.env()}, 30s);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.out.find("'ovk"), std::string::npos) << "not even the initial window: " << r.out;
 
   // Turned on while the program runs, accessibility activates it: first the window "ovk", and from the
   // next painted turn the window named after the application.
-  auto enabled = dbus_send({"--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-                            "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"});
+  auto enabled = bus_.set_enabled(true);
   ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
   bool published = false;
   bench::RunResult found;
   const auto end = std::chrono::steady_clock::now() + 20s;
   while (!published && std::chrono::steady_clock::now() < end) {
-    found = bench::run({.argv = {kPython, kClient, "ovk-hello"}, .env = bus_env_}, 30s);
+    found = bench::run({.argv = {kPython, kClient, "ovk-hello"}, .env = bus_.env()}, 30s);
     published = found.status == 0 || found.out.find("'ovk'") != std::string::npos;
     if (!published) std::this_thread::sleep_for(200ms);
   }

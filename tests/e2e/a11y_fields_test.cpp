@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "a11y_session.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
 #include "sway.hpp"
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 
 const std::string kHere = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
 const std::string kSteps = kHere + "/../../toolkit/tests/a11y/atspi_steps.py";
-constexpr const char* kPython = "/usr/bin/python3";
+using e2e::kPython;
 // AT-SPI's numbers: roles push button, slider, entry; the focused state.
 constexpr const char* kField = "role:79:0";
 constexpr const char* kSlider = "role:51:0";
@@ -30,29 +31,16 @@ constexpr int kFocused = 12;
 class A11yFields : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    for (const char* p :
-         {"/usr/bin/dbus-daemon", "/usr/bin/dbus-send", "/usr/libexec/at-spi-bus-launcher", kPython}) {
-      if (::access(p, X_OK) != 0) GTEST_SKIP() << p << " missing";
-    }
-    bench::become_subreaper();
-    runtime_ = bench::make_temp_dir("ovk-a11y-fields");
-    bus_env_ = {{"GSETTINGS_BACKEND", "memory"}, {"XDG_RUNTIME_DIR", runtime_}};
-    daemon_ = bench::Process::start(
-        {.argv = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, .env = bus_env_});
-    ASSERT_TRUE(daemon_.wait_out("\n", 5s)) << daemon_.err();
-    std::string address = daemon_.out();
-    address.resize(address.find('\n'));
-    bus_env_["DBUS_SESSION_BUS_ADDRESS"] = address;
-    const auto enabled =
-        dbus_send({"--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-                   "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"});
+    bus_.start("ovk-a11y-fields");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto enabled = bus_.set_enabled(true);
     ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
 
     const int scale = GetParam();
     sway_ = bench::Sway::start(
         {.width = 720, .height = 1280, .extra_config = "output HEADLESS-1 scale " + std::to_string(scale)});
     bench::Env env = sway_.client_env();
-    env["DBUS_SESSION_BUS_ADDRESS"] = address;
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus_.address();
     env["HELLO_FIELDS"] = "1";
     app_ = bench::Process::start(
         {.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET", "AT_SPI_BUS_ADDRESS"}});
@@ -61,20 +49,12 @@ class A11yFields : public ::testing::TestWithParam<int> {
   void TearDown() override {
     app_.stop();
     sway_.stop();
-    const auto who = dbus_send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.a11y.Bus"});
-    if (auto at = who.out.find("uint32 "); at != std::string::npos)
-      ::kill(std::stoi(who.out.substr(at + 7)), SIGTERM);
-    daemon_.stop();
-  }
-  bench::RunResult dbus_send(std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/dbus-send", "--session", "--print-reply"});
-    return bench::run({.argv = args, .env = bus_env_}, 10s);
+    bus_.stop();
   }
   // Runs the client with these steps; every step's line is in the result.
   bench::RunResult client(std::vector<std::string> steps) {
     steps.insert(steps.begin(), {kPython, kSteps, "ovk-hello"});
-    auto r = bench::run({.argv = steps, .env = bus_env_}, 60s);
+    auto r = bench::run({.argv = steps, .env = bus_.env()}, 60s);
     EXPECT_EQ(r.status, 0) << r.out << r.err << app_.err();
     return r;
   }
@@ -96,9 +76,7 @@ class A11yFields : public ::testing::TestWithParam<int> {
     ASSERT_FALSE(line(r.out, "info|One|").empty()) << r.out;
   }
 
-  std::string runtime_;
-  bench::Env bus_env_;
-  bench::Process daemon_;
+  e2e::A11ySession bus_;
   bench::Sway sway_;
   bench::Process app_;
 };
@@ -113,7 +91,7 @@ TEST_P(A11yFields, ValueFocusTextAndAClickThroughTheBus) {
             "listen=object:property-change:accessible-value,object:text-changed,object:state-changed:focused,"
             "focus:",
             "pump=60"},
-       .env = bus_env_});
+       .env = bus_.env()});
   ASSERT_TRUE(listener.wait_out("listening|", 30s)) << listener.out() << listener.err();
   // The slider through the Value interface: its bound message comes with that value.
   client({"value=" + std::string(kSlider) + "=0.6"});
@@ -159,7 +137,7 @@ TEST_P(A11yFields, ThePasswordIsNeverExposed) {
            {kPython, kSteps, "ovk-hello",
             "listen=object:text-changed,object:property-change,object:text-caret-moved,object:state-changed",
             "pump=60"},
-       .env = bus_env_});
+       .env = bus_.env()});
   ASSERT_TRUE(listener.wait_out("listening|", 30s)) << listener.out() << listener.err();
   client({"focus=password", "settext=password=" + secret});
   ASSERT_TRUE(app_.wait_err("hello: field password length=" + std::to_string(secret.size()))) << app_.err();
