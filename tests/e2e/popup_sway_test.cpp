@@ -19,15 +19,27 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// The positioner on the wire, against the test compositor: the anchor rectangle is button One's, the
-// popup hangs below it, and popup_done brings the dismiss message and the popup's destruction.
-TEST(PopupOnTestCompositor, PositionedUnderTheButtonAndDismissedByPopupDone) {
+// The example's popup page (a popup under button One) on the test compositor; with `window` the main
+// surface is an xdg window instead of a layer surface.
+struct PopupPage {
+  bench::TestComp tc;
+  bench::Process app;
+};
+PopupPage start_popup_page(bool window) {
   auto tc = bench::TestComp::start(
       {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3", "zwlr_layer_shell_v1:4", "wl_seat:7"});
   bench::Env env = tc.client_env();
   env["HELLO_LAYOUT"] = "1";
   env["HELLO_POPUP"] = "1";
+  if (window) env["HELLO_WINDOW"] = "1";
   auto app = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+  return {std::move(tc), std::move(app)};
+}
+
+// The positioner on the wire, against the test compositor: the anchor rectangle is button One's, the
+// popup hangs below it, and popup_done brings the dismiss message and the popup's destruction.
+TEST(PopupOnTestCompositor, PositionedUnderTheButtonAndDismissedByPopupDone) {
+  auto [tc, app] = start_popup_page(false);
   ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err() << tc.log();
   ASSERT_TRUE(tc.wait_log("req zwlr_layer_surface_v1.get_popup xdg_popup\n")) << tc.log();
   const std::string log = tc.log();
@@ -58,12 +70,7 @@ TEST(PopupOnTestCompositor, PositionedUnderTheButtonAndDismissedByPopupDone) {
 // Losing the main surface's output makes the main layer surface again: its popup goes before it (a popup
 // left on a destroyed parent would never show) and comes back under the new one.
 TEST(PopupOnTestCompositor, GoesBeforeItsParentAndComesBackWhenTheMainSurfaceMoves) {
-  auto tc = bench::TestComp::start(
-      {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3", "zwlr_layer_shell_v1:4", "wl_seat:7"});
-  bench::Env env = tc.client_env();
-  env["HELLO_LAYOUT"] = "1";
-  env["HELLO_POPUP"] = "1";
-  auto app = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+  auto [tc, app] = start_popup_page(false);
   ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err() << tc.log();
   ASSERT_TRUE(tc.wait_log("req zwlr_layer_surface_v1.get_popup xdg_popup\n")) << tc.log();
   tc.command("output");
@@ -86,13 +93,7 @@ TEST(PopupOnTestCompositor, GoesBeforeItsParentAndComesBackWhenTheMainSurfaceMov
 
 // With the main surface an xdg window, the popup's parent is that window's xdg_surface.
 TEST(PopupOnTestCompositor, AWindowIsThePopupsXdgParent) {
-  auto tc = bench::TestComp::start(
-      {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3", "zwlr_layer_shell_v1:4", "wl_seat:7"});
-  bench::Env env = tc.client_env();
-  env["HELLO_LAYOUT"] = "1";
-  env["HELLO_POPUP"] = "1";
-  env["HELLO_WINDOW"] = "1";
-  auto app = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+  auto [tc, app] = start_popup_page(true);
   ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err() << tc.log();
   ASSERT_TRUE(tc.wait_log("req xdg_surface.get_popup new xdg_surface xdg_positioner\n")) << tc.log();
   std::this_thread::sleep_for(200ms);
