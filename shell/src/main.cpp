@@ -1,8 +1,60 @@
-// The shell's entry point. Start-up is built with the shell core; until then this program only reports
-// that it is not ready, so the target and its install rule exist from the start.
-#include <cstdio>
+// The shell's entry point: logging, language, settings, light or dark, the toolkit theme, the state, and
+// then the toolkit's loop, which keeps the main thread until the shell stops.
+#include <signal.h>
 
-int main() {
-  std::fputs("halvoris: the shell core is not built yet\n", stderr);
-  return 1;
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "config.hpp"
+#include "i18n/locale.hpp"
+#include "log.hpp"
+#include "ovk/app.hpp"
+#include "ovk/theme/active.hpp"
+#include "ovk/theme/search.hpp"
+#include "startup.hpp"
+#include "state.hpp"
+
+int main(int argc, char** argv) {
+  // A write to a closed socket or pipe is an ordinary error, not the end of the shell.
+  ::signal(SIGPIPE, SIG_IGN);
+  using namespace halvoris;
+
+  auto platform = platform::Platform::process();
+  log::init(startup::color_wanted(platform.var("NO_COLOR")), log::parse_filter(platform.var("SPDLOG_LEVEL")));
+  auto log = log::get("halvoris");
+  log->info("Halvoris shell starting...");
+
+  i18n::locale::select_ui_locale(platform.env);
+
+  auto loaded = config::load_or_create(platform.env);
+  if (loaded.warning) log->warn("{}", *loaded.warning);
+  config::ShellConfig cfg = std::move(loaded.config);
+
+  startup::apply_arguments(cfg, std::span<char*>(argv, static_cast<std::size_t>(argc)));
+  log->info("Halvoris mode: {}", config::display_name(cfg.display.mode));
+
+  bool dark = state::decide_dark(cfg.shell.theme, platform);
+  auto theme = ovk::theme::search::load_theme("default");
+  if (!theme) {
+    log->error("halvoris: default theme not loadable ({}). Install ovk-theme-default or set OVK_THEMES_DIR.",
+               ovk::theme::to_string(theme.error()));
+    spdlog::shutdown();
+    return 1;
+  }
+  std::string theme_id = theme->id;
+  ovk::theme::active::set_theme(std::move(*theme));
+  ovk::theme::active::set_dark(dark);
+  log->info("Halvoris theme: {} / {} (selection: {})", theme_id, dark ? "Dark" : "Light",
+            config::display_name(cfg.shell.theme));
+
+  auto shell = state::Halvoris::create(std::move(cfg), state::Options{platform, true});
+  auto result = ovk::run(std::unique_ptr<ovk::App>(std::move(shell)));
+  if (!result) {
+    std::fprintf(stderr, "ovk::run failed during init: %s\n", ovk::to_string(result.error()).c_str());
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  log->info("Halvoris shell stopped");
+  return 0;
 }

@@ -1,0 +1,269 @@
+#include "state.hpp"
+
+#include <pthread.h>
+
+#include <cmath>
+#include <thread>
+
+#include "fsutil.hpp"
+#include "homescreen/view/geometry.hpp"
+#include "ipc.hpp"
+#include "launcher/app_grid.hpp"
+#include "launcher/icons.hpp"
+#include "log.hpp"
+#include "mpris/art.hpp"
+#include "ovk/render/length.hpp"
+#include "ovk/theme/active.hpp"
+#include "ovk/theme/assets.hpp"
+#include "powermenu.hpp"
+#include "quicksettings/icons.hpp"
+#include "session.hpp"
+#include "splash/spawn.hpp"
+
+namespace halvoris::state {
+
+namespace {
+
+constexpr std::size_t kPasswdCap = 4 << 20;
+
+std::optional<std::filesystem::path> branding_image(std::string_view name, std::uint32_t w, std::uint32_t h) {
+  if (auto raster = ovk::theme::assets::branding_raster(name, w, h)) return raster;
+  return ovk::theme::assets::branding_path(name, "svg");
+}
+
+ovk::ImageRef rasterize(std::string_view svg, std::uint32_t size) {
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
+  return ovk::theme::assets::rasterize_svg(bytes, size);
+}
+
+// The login name's full name from the password file's fifth field, else the login name.
+std::string display_name(const platform::Platform& p) {
+  std::string login;
+  if (auto v = p.var("USER"))
+    login = *v;
+  else if (auto l = p.var("LOGNAME"))
+    login = *l;
+  auto text = fsutil::read_regular_file(p.system_path("/etc/passwd"), kPasswdCap);
+  if (!text) return login;
+  std::string_view rest(*text);
+  while (!rest.empty()) {
+    auto nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    auto colon = line.find(':');
+    std::string_view name = line.substr(0, colon);
+    if (name != login) continue;
+    // The first matching line decides, usable or not.
+    std::size_t pos = 0;
+    for (int i = 0; i < 4; ++i) {
+      pos = line.find(':', pos);
+      if (pos == std::string_view::npos) return login;
+      ++pos;
+    }
+    std::string_view gecos = line.substr(pos);
+    gecos = gecos.substr(0, gecos.find(':'));
+    gecos = gecos.substr(0, gecos.find(','));
+    while (!gecos.empty() && std::isspace(static_cast<unsigned char>(gecos.front()))) gecos.remove_prefix(1);
+    while (!gecos.empty() && std::isspace(static_cast<unsigned char>(gecos.back()))) gecos.remove_suffix(1);
+    return gecos.empty() ? login : std::string(gecos);
+  }
+  return login;
+}
+
+template <class F>
+bool start_named_thread(const char* name, F body) {
+  try {
+    std::thread t([name, body = std::move(body)]() mutable {
+      pthread_setname_np(pthread_self(), name);
+      body();
+    });
+    t.detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool dark_by_time(std::uint32_t seconds_of_day) { return !(seconds_of_day >= 25200 && seconds_of_day < 68400); }
+
+bool decide_dark(config::ThemePreference pref, const platform::Platform& p) {
+  switch (pref) {
+    case config::ThemePreference::Light: return false;
+    case config::ThemePreference::Dark: return true;
+    case config::ThemePreference::Auto: break;
+  }
+  return dark_by_time(p.local_time().seconds_of_day);
+}
+
+void sync_system_color_scheme(const platform::Platform& p, bool dark) {
+  process::Command cmd{"gsettings",
+                       {"set", "org.gnome.desktop.interface", "color-scheme", dark ? "prefer-dark" : "prefer-light"},
+                       {}};
+  // Its outcome is never looked at: the shell's own mode holds whatever the desktop setting does.
+  (void)p.spawn(cmd);
+}
+
+std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options options) {
+  bool start_workers = options.start_workers;
+  std::unique_ptr<Halvoris> s(new Halvoris(std::move(options)));
+  const auto& p = s->platform;
+
+  s->wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(
+      assets::load_wallpaper(branding_image("wallpaper", 0, 0), 1920));
+
+  s->launcher.apps = launcher::app_grid::scan_applications(p);
+  s->launcher.default_icon = assets::default_app_icon();
+  s->launcher.lockscreen.emplace(assets::load_lockscreen(0, 0));
+  for (std::size_t i = 0; i < s->launcher.icons.icons.size(); ++i)
+    s->launcher.icons.icons[i] = rasterize(launcher::icons::builtin_icon(i), 64);
+
+  s->quick_settings.lockscreen.emplace(assets::load_lockscreen(0, 0));
+  s->quick_settings.icons = quicksettings::icons::render_icons(64);
+  s->quick_settings.display_name = display_name(p);
+
+  s->config = std::move(cfg);
+  s->theme_preference = s->config.shell.theme;
+  s->dark = decide_dark(s->theme_preference, p);
+  s->quick_settings.set_toggle(message::QuickToggle::DarkMode, s->dark);
+
+  auto runtime = p.var("XDG_RUNTIME_DIR");
+  auto display = p.var("WAYLAND_DISPLAY");
+  if (runtime && display) {
+    s->compositor_socket = *runtime + "/quarn-" + *display + ".sock";
+    ipc::send(*s->compositor_socket, ipc::set_theme_notice(s->dark));
+  }
+  sync_system_color_scheme(p, s->dark);
+  s->assets = assets::BuiltinAssets::create();
+  s->session_sock = p.var("LOGINMANAGER_SESSION_SOCK");
+
+  if (auto path = session::session_file_path(p.env)) {
+    auto saved = session::read_and_consume(*path);
+    if (saved && s->config.shell.restore_session) s->saved_session = std::move(*saved);
+  }
+
+  auto [status_tx, status_rx] = channel::make<system::SystemStatus>();
+  s->status_rx = std::move(status_rx);
+  if (start_workers &&
+      !start_named_thread("system-poller", [tx = std::move(status_tx), p]() mutable {
+        system::dbus_service::system_poller(std::move(tx), p);
+      }))
+    log::get("halvoris::system::dbus_service")->error("Failed to spawn system poller thread: {}", "thread start failed");
+
+  std::array<std::string_view, 5> power_drawings = {
+      launcher::icons::builtin_icon(0), launcher::icons::lock_icon_svg(), launcher::icons::builtin_icon(2),
+      launcher::icons::builtin_icon(3), launcher::icons::builtin_icon(4)};
+  for (std::size_t i = 0; i < power_drawings.size(); ++i)
+    s->power_icons[i] = powermenu::render_icon(power_drawings[i]);
+
+  auto [snap_tx, snap_rx] = channel::make<mpris::MprisSnapshot>();
+  auto [cmd_tx, cmd_rx] = channel::make<mpris::MprisCommand>();
+  auto [art_req_tx, art_req_rx] = channel::make<mpris::ArtRequest>();
+  auto [art_res_tx, art_res_rx] = channel::make<mpris::ArtResult>();
+  s->media_rx = std::move(snap_rx);
+  s->media_tx = std::move(cmd_tx);
+  if (start_workers) {
+    auto cache = config::xdg::cache_home(p.env);
+    if (!start_named_thread("mpris-art", [rx = std::move(art_req_rx), tx = std::move(art_res_tx), cache]() mutable {
+          mpris::art::run(std::move(rx), std::move(tx), cache);
+        }))
+      log::get("halvoris::mpris::art")->error("Failed to spawn mpris-art thread: {}", "thread start failed");
+    if (!start_named_thread("mpris-bus", [snap = std::move(snap_tx), cmds = std::move(cmd_rx),
+                                          req = std::move(art_req_tx), res = std::move(art_res_rx)]() mutable {
+          mpris::bus::run(std::move(snap), std::move(cmds), std::move(req), std::move(res));
+        }))
+      log::get("halvoris::mpris::bus")->error("Failed to spawn mpris-bus thread: {}", "thread start failed");
+  }
+  return s;
+}
+
+std::optional<bool> mobile_hint(const platform::Platform& p) {
+  auto v = p.var("QUARN_MOBILE");
+  if (!v) return std::nullopt;
+  if (*v == "1") return true;
+  if (*v == "0") return false;
+  return std::nullopt;
+}
+
+bool Halvoris::desktop_layout() const {
+  switch (config.display.mode) {
+    case config::DisplayMode::Desktop: return true;
+    case config::DisplayMode::Mobile: return false;
+    case config::DisplayMode::Auto: break;
+  }
+  // Read once, at the first layout decision, and kept for the run.
+  if (!mobile_hint_read_) {
+    mobile_hint_ = mobile_hint(platform);
+    mobile_hint_read_ = true;
+  }
+  if (mobile_hint_) return !*mobile_hint_;
+  return width > height;
+}
+
+void Halvoris::notify_compositor(const std::string& json) const {
+  if (compositor_socket) ipc::send(*compositor_socket, json);
+}
+
+std::int32_t Halvoris::launcher_row_step() const {
+  if (width <= height) return 5;
+  float s = std::max(ovk::render::ui_scale(), 1.0f);
+  float cols = std::floor(static_cast<float>(width) / (s * 110.0f));
+  std::uint32_t n = !(cols >= 0.0f) ? 0u : cols > 4e9f ? 4000000000u : static_cast<std::uint32_t>(cols);
+  return static_cast<std::int32_t>(std::clamp<std::uint32_t>(n, 6, 16));
+}
+
+void Halvoris::set_restore_queue(std::vector<std::string> ids) {
+  restore_queue.assign(std::make_move_iterator(ids.begin()), std::make_move_iterator(ids.end()));
+  restoring.reset();
+  ++restore_generation;
+}
+
+void Halvoris::apply_dark(bool d) {
+  if (d == dark) return;
+  dark = d;
+  ovk::theme::active::set_dark(d);
+  quick_settings.set_toggle(message::QuickToggle::DarkMode, d);
+  render_backgrounds();
+  assets = assets::BuiltinAssets::create();
+  notify_compositor(ipc::set_theme_notice(d));
+  sync_system_color_scheme(platform, d);
+}
+
+void Halvoris::render_backgrounds() {
+  const std::uint32_t w = width, h = height;
+  wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(
+      assets::load_wallpaper(branding_image("wallpaper", w, h), std::max({w, h, 1920u})));
+  launcher.lockscreen.emplace(assets::load_lockscreen(w, h));
+  ++launcher.revision;
+  quick_settings.lockscreen.emplace(assets::load_lockscreen(w, h));
+  auto size = static_cast<std::uint32_t>(std::ceil(static_cast<float>(std::min(w, h)) * 0.0625f));
+  size = std::max(size, 64u);
+  if (size > quick_settings.icons.size) quick_settings.icons = quicksettings::icons::render_icons(size);
+}
+
+void Halvoris::send_dock_zone() {
+  if (!desktop_layout() || width == 0 || height == 0) {
+    quick_settings.dock_zone = 0;
+    return;
+  }
+  auto metrics = homescreen::view::grid_metrics(width, height, width > height);
+  float s = std::max(ovk::render::ui_scale(), 1.0f);
+  float rounded = std::round(metrics.cell_width * 0.6f);
+  float icon_f = std::isnan(rounded) ? 40.0f * s : std::max(rounded, 40.0f * s);
+  auto to_u32 = [](float v) -> std::uint32_t {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 4294967295.0f) return 4294967295u;
+    return static_cast<std::uint32_t>(v);
+  };
+  float icon = static_cast<float>(to_u32(icon_f));
+  float band = icon * 1.225f;
+  band = band + icon * 0.25f;
+  band = band + icon * 0.225f;
+  std::uint32_t n = to_u32(std::ceil(band));
+  notify_compositor(ipc::dock_zone_notice(n));
+  quick_settings.dock_zone = config.dock.always_visible ? n : 0;
+}
+
+}  // namespace halvoris::state

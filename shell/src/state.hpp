@@ -1,0 +1,196 @@
+#pragma once
+// The shell's whole state, owned by the toolkit's loop and touched on the loop thread only. Worker
+// threads reach it through the channels held here and through the loop's message sender.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "assets.hpp"
+#include "channel.hpp"
+#include "config.hpp"
+#include "drag.hpp"
+#include "endsession.hpp"
+#include "homescreen/home.hpp"
+#include "launcher/icon_cache.hpp"
+#include "launcher/mod.hpp"
+#include "message.hpp"
+#include "mpris/bus.hpp"
+#include "overlays/osd.hpp"
+#include "ovk/app.hpp"
+#include "ovk/wallpaper.hpp"
+#include "platform.hpp"
+#include "quicksettings/mod.hpp"
+#include "running.hpp"
+#include "splash/list.hpp"
+#include "system/dbus_service.hpp"
+
+namespace halvoris::state {
+
+// What the state was built with besides the settings: the platform, and whether to start the
+// long-lived worker threads (tests build the state without them).
+struct Options {
+  platform::Platform platform = platform::Platform::process();
+  bool start_workers = true;
+};
+
+// Light or dark by the time of day: light from 07:00:00 up to but not including 19:00:00.
+[[nodiscard]] bool dark_by_time(std::uint32_t seconds_of_day);
+// Light or dark by the preference, the time rule for auto.
+[[nodiscard]] bool decide_dark(config::ThemePreference pref, const platform::Platform& p);
+// Starts `gsettings set org.gnome.desktop.interface color-scheme prefer-dark|prefer-light`, detached.
+void sync_system_color_scheme(const platform::Platform& p, bool dark);
+// The compositor's layout hint: QUARN_MOBILE exactly "1" or "0", else none.
+[[nodiscard]] std::optional<bool> mobile_hint(const platform::Platform& p);
+
+class Halvoris final : public ovk::App {
+ public:
+  // Builds the state once, before the loop starts; never fails.
+  [[nodiscard]] static std::unique_ptr<Halvoris> create(config::ShellConfig config, Options options = {});
+
+  // ovk::App
+  const char* app_id() override { return "halvoris"; }
+  std::optional<ovk::WindowConfig> window_config() override { return std::nullopt; }
+  void on_start(ovk::MessageSender sender) override;
+  std::vector<ovk::Message> poll() override;
+  std::vector<std::string> activation_requests() override;
+  ovk::RedrawTargets redraw_targets(const ovk::Message& m) override;
+  void update(ovk::Message message) override;
+  std::int32_t drag_motion(float x, float y) override;
+  std::vector<ovk::OverlaySpec> overlays() override;
+  ovk::Element view() override;
+  void on_first_frame() override;
+  std::vector<ovk::SubsurfaceSpec> subsurface_view() override;
+  std::optional<const char*> focus_request() override;
+  void resized(std::uint32_t width, std::uint32_t height) override;
+  bool is_animating() override;
+  std::string overlay_title(ovk::OverlayId id) override;
+  std::optional<ovk::DragPosition> drag_position() override;
+  bool can_drop(float x, float y) override;
+  void drop_item(float x, float y) override;
+  void horizontal_pan(float offset) override;
+  std::optional<ovk::Message> key_message(const ovk::KeyInput& key, const ovk::Modifiers& mods) override;
+  std::optional<ovk::Message> activation_token_message(const std::string& key, const std::string& token) override;
+  std::optional<ovk::Message> toplevel_message(const ovk::ToplevelEvent& event) override;
+  float swipe_threshold() override;
+  void pull_progress(float progress) override;
+  void vertical_pan(std::optional<float> up, std::optional<float> down) override;
+  bool main_view_settled() override;
+  void gesture_released(const ovk::input::gesture::ReleaseOutcome& outcome) override;
+
+  // The same operations on the shell's own message type, for the harness and for direct calls.
+  std::vector<Message> poll_messages();
+  ovk::RedrawTargets redraw_targets_of(const Message& m);
+  void handle(Message m);
+
+  // Shared procedures.
+  void apply_dark(bool dark);
+  void render_backgrounds();
+  void send_dock_zone();
+  void scale_changed(std::uint32_t scale);
+  void close_launcher_now() { launcher.reset(); }
+  void close_quick_settings_now() { quick_settings.close_now(); }
+  [[nodiscard]] std::int32_t launcher_row_step() const;
+  // The desktop layout (one grid, dock overlay) rather than pages, by the display mode, the
+  // compositor's hint and the surface's shape.
+  [[nodiscard]] bool desktop_layout() const;
+  void set_restore_queue(std::vector<std::string> ids);
+  // Sends a notice to the compositor when its socket is known.
+  void notify_compositor(const std::string& json) const;
+  [[nodiscard]] platform::Instant now() const { return platform.now(); }
+  // The end-session flow: the open applications (the shell's own left out), saving the session and
+  // carrying out the action, the re-check that finishes a close-first wait, the next restore step.
+  [[nodiscard]] std::vector<endsession::OpenApp> open_apps() const;
+  void finish_session(message::PowerAction action, const std::vector<std::string>& ids);
+  void check_end_session_closed();
+  void restore_next();
+  // The system handler, offered every message first; true when it took the message.
+  bool handle_system_message(const Message& m);
+
+  // ---- state (fields of the shell; see the module of each sub-state) ----
+  platform::Platform platform;
+
+  // Links to other threads.
+  channel::Receiver<system::SystemStatus> status_rx;
+  channel::Receiver<mpris::MprisSnapshot> media_rx;
+  channel::Sender<mpris::MprisCommand> media_tx;
+  std::optional<ovk::MessageSender> sender;
+
+  // Sub-states.
+  launcher::LauncherState launcher;
+  quicksettings::QuickSettingsPanel quick_settings;
+  running::RunningApps running;
+  launcher::icon_cache::IconCache icon_cache;
+  endsession::EndSessionState end_session;
+  std::optional<drag::DragState> drag;
+  system::SystemStatus status;
+  std::optional<mpris::MprisSnapshot> media;
+
+  // Settings, environment and appearance.
+  config::ShellConfig config;
+  config::ThemePreference theme_preference = config::ThemePreference::Auto;
+  bool dark = false;
+  std::shared_ptr<const ovk::wallpaper::Wallpaper> wallpaper;
+  assets::BuiltinAssets assets;
+  std::optional<std::string> compositor_socket;
+  std::optional<std::string> session_sock;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t scale = 1;
+
+  // Launching and session restore.
+  splash::SplashList splashes;
+  std::vector<std::string> activation_requests_;
+  std::optional<std::vector<std::string>> saved_session;
+  std::deque<std::string> restore_queue;
+  std::optional<std::string> restoring;
+  std::uint32_t restore_generation = 0;
+  std::set<std::string> restore_launches;
+  bool ready = false;
+
+  // Overlay and dialog state.
+  overlays::Osd osd;
+  std::optional<std::string> app_info;
+  std::optional<drag::EditTarget> edit_target;
+  bool edit_mode = false;
+  std::array<ovk::ImageRef, 5> power_icons{};
+  bool power_menu_open = false;
+  bool calendar_open = false;
+  std::int32_t calendar_year = 0;
+  std::uint8_t calendar_month = 1;
+  std::uint32_t end_session_generation = 0;
+
+  // Home-screen motion.
+  std::size_t current_page = 0;
+  float page_offset = 0.0f;
+  bool panning = false;
+  std::optional<platform::Instant> last_pan;
+  homescreen::Settle settle;
+  std::optional<std::size_t> pan_origin_page;
+  std::uint8_t pan_start_frames = 0;
+  std::uint8_t pan_end_frames = 0;
+  std::optional<std::pair<float, float>> drag_origin;
+  bool dragging = false;
+  homescreen::DockMotion dock;
+  struct LauncherSeen {
+    bool shown = false;
+    bool open = false;
+  } launcher_seen;
+  bool page_subsurfaces_active = false;
+
+ private:
+  mutable bool mobile_hint_read_ = false;
+  mutable std::optional<bool> mobile_hint_;
+
+  explicit Halvoris(Options options) : platform(std::move(options.platform)) {}
+  void handle_launch_window_session(Message& m);
+};
+
+}  // namespace halvoris::state
+
+namespace halvoris {
+using state::Halvoris;
+}  // namespace halvoris
