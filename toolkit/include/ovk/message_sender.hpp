@@ -22,6 +22,7 @@ struct ChannelCore {
   bool senders_gone = false;   // true once every sender copy has been dropped
 
   void wake() {
+    if (wake_fd < 0) return;  // a recorder for tests has no loop to wake
     std::uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wake_fd, &one, sizeof one);
   }

@@ -211,6 +211,8 @@ struct AppData {
   void extend_selection_to(SurfaceKey key, draw::NodeIndex node, float x, float y);
   void clear_edit_buffers();
   void offer_clipboard();
+  // Every copy and cut goes through these two, so a masked password never reaches the clipboard.
+  void copy_selection(SurfaceKey key);
   void cut_selection(SurfaceKey key);
   void handle_key(SurfaceKey key, const KeyInput& input);
   void key_pressed_repeating(const KeyInput& input);

@@ -25,6 +25,15 @@ void AppData::offer_clipboard() {
   data_device::offer_selection(*this);
 }
 
+void AppData::copy_selection(SurfaceKey key) {
+  // Copying a masked password would put it on the clipboard: the clipboard keeps what it had.
+  if (const auto* field = text_editing::focused_text_field(surface(key)); field && field->masked) return;
+  auto selected = selected_text(key);
+  if (!selected) return;
+  clipboard_text = std::move(*selected);
+  offer_clipboard();
+}
+
 void AppData::cut_selection(SurfaceKey key) {
   // Cutting a masked password would put it on the clipboard: it does nothing, the text stays.
   if (const auto* field = text_editing::focused_text_field(surface(key)); field && field->masked) return;

@@ -92,10 +92,7 @@ bool context_menu_action(AppData& data, SurfaceKey key, Point p) {
   if (!enabled(menu, *item)) return true;
   switch (*item) {
     case Item::Copy:
-      if (auto selected = data.selected_text(key)) {
-        data.clipboard_text = std::move(*selected);
-        data.offer_clipboard();
-      }
+      data.copy_selection(key);
       break;
     case Item::Cut:
       data.cut_selection(key);

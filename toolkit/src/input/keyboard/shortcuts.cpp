@@ -34,12 +34,7 @@ void run_shortcut(event_loop::AppData& data, SurfaceKey key, std::uint32_t k) {
       break;
     case XKB_KEY_c:
     case XKB_KEY_C:
-      // A masked password never leaves the field through the clipboard.
-      if (event_loop::text_editing::focused_text_field(data.surface(key))->masked) break;
-      if (auto selected = data.selected_text(key)) {
-        data.clipboard_text = std::move(*selected);
-        data.offer_clipboard();
-      }
+      data.copy_selection(key);
       break;
     case XKB_KEY_x:
     case XKB_KEY_X:
