@@ -41,6 +41,17 @@ void BM_SearchPerKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchPerKeystroke)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond);
 
+// The same without copying the entries: what the views use.
+void BM_SearchHitsPerKeystroke(benchmark::State& state) {
+  const auto apps = make_apps(1000);
+  const std::string query = std::string("terminal").substr(0, static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto hits = halvoris::launcher::search_hits(apps, query);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_SearchHitsPerKeystroke)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond);
+
 void BM_SearchNonAscii(benchmark::State& state) {
   const auto apps = make_apps(1000);
   for (auto _ : state) {

@@ -1,7 +1,7 @@
 #include "launcher/search.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
+#include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -10,61 +10,59 @@ namespace halvoris::launcher {
 
 namespace {
 
-bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// ICU's lower-casing for text beyond ASCII, through UTF-16. The buffers are kept per thread because
-// search folds thousands of short fields per keystroke.
+// ICU's lower-casing for text beyond ASCII, straight on UTF-8 through a per-thread case map of the root
+// locale (opening it per call would cost more than the folding). Ill-formed bytes pass unchanged.
 void fold_unicode(std::string_view text, std::string& out) {
-  thread_local std::u16string wide;
-  thread_local std::u16string lower;
+  struct CaseMap {
+    UCaseMap* map = nullptr;
+    CaseMap() {
+      UErrorCode err = U_ZERO_ERROR;
+      map = ucasemap_open("", 0, &err);
+      if (U_FAILURE(err)) map = nullptr;
+    }
+    ~CaseMap() { ucasemap_close(map); }
+    CaseMap(const CaseMap&) = delete;
+    CaseMap& operator=(const CaseMap&) = delete;
+  };
+  thread_local CaseMap cm;
+  if (!cm.map) {
+    out.assign(text);
+    return;
+  }
+  out.resize(text.size() * 3 + 4);
   UErrorCode err = U_ZERO_ERROR;
-  int32_t len = 0;
-  wide.resize(text.size() + 1);
-  u_strFromUTF8WithSub(wide.data(), static_cast<int32_t>(wide.size()), &len, text.data(),
-                       static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &err);
-  if (U_FAILURE(err)) {
-    out.assign(text);
-    return;
-  }
-  lower.resize(static_cast<std::size_t>(len) * 3 + 8);
-  err = U_ZERO_ERROR;
-  int32_t lower_len = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(), len, "", &err);
+  int32_t len = ucasemap_utf8ToLower(cm.map, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                     static_cast<int32_t>(text.size()), &err);
   if (err == U_BUFFER_OVERFLOW_ERROR) {
-    lower.resize(static_cast<std::size_t>(lower_len) + 1);
+    out.resize(static_cast<std::size_t>(len) + 1);
     err = U_ZERO_ERROR;
-    lower_len = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(), len, "", &err);
+    len = ucasemap_utf8ToLower(cm.map, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                               static_cast<int32_t>(text.size()), &err);
   }
   if (U_FAILURE(err)) {
     out.assign(text);
     return;
   }
-  int32_t out_len = 0;
-  out.resize(static_cast<std::size_t>(lower_len) * 3 + 1);
-  err = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_len, lower.data(), lower_len, &err);
-  if (U_FAILURE(err)) {
-    out.assign(text);
-    return;
-  }
-  out.resize(static_cast<std::size_t>(out_len));
+  out.resize(static_cast<std::size_t>(len));
 }
 
-// Root-locale lower case maps exactly A-Z within ASCII, so pure ASCII needs no trip through ICU.
+// Root-locale lower case maps exactly A-Z within ASCII, so pure ASCII needs no trip through ICU. One
+// pass lowers the ASCII letters and notes whether any byte lies beyond ASCII.
 void fold_into(std::string_view text, std::string& out) {
-  if (is_ascii(text)) {
-    out.resize(text.size());
-    std::transform(text.begin(), text.end(), out.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return;
+  out.resize(text.size());
+  char* d = out.data();
+  unsigned char seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    seen |= c;
+    d[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
   }
-  fold_unicode(text, out);
+  if (seen & 0x80) fold_unicode(text, out);
 }
 
-bool is_space_at(std::string_view s, std::size_t i, std::size_t& next) {
-  auto c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
+inline bool is_space_at(std::string_view s, std::size_t i, std::size_t& next) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) [[likely]] {
     next = i + 1;
     return c == ' ' || (c >= '\t' && c <= '\r');
   }

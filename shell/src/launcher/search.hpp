@@ -18,7 +18,7 @@ namespace halvoris::launcher {
 // then a plain substring test). Every text contains the empty query.
 [[nodiscard]] bool contains_ignore_case(std::string_view query, std::string_view text);
 
-// `text` in the form search compares: Unicode lower case, invalid UTF-8 replaced by U+FFFD.
+// `text` in the form search compares: Unicode lower case (ill-formed UTF-8 bytes kept as they are).
 [[nodiscard]] std::string fold_case(std::string_view text);
 
 // The query folded once, so scanning a list does not fold it again for every entry.
@@ -49,7 +49,8 @@ inline constexpr std::int32_t kMaxScore = 190;
 [[nodiscard]] std::optional<ScoredMatch> next_scored_match(std::span<const AppEntry> apps, const Query& query,
                                                            std::size_t& cursor);
 
-// Every hit, best first; hits of equal score keep the list's order.
+// Every hit, best first; hits of equal score keep the list's order. The views use this: it copies no
+// entry, which is most of what `search` costs when a short query matches nearly everything.
 [[nodiscard]] std::vector<ScoredMatch> search_hits(std::span<const AppEntry> apps, std::string_view query);
 
 // The matching entries (copies), best first.
