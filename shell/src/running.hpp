@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "launcher/app_entry_tmp.hpp"
+#include "launcher/app_grid.hpp"
 
 namespace halvoris::running {
 

@@ -1,0 +1,185 @@
+#include "powermenu.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "splash/spawn.hpp"
+#include "support/recording_listener.hpp"
+#include "support/test_env.hpp"
+
+namespace halvoris::powermenu {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingListener;
+
+const fs::path kFakeTool = fs::path(HALVORIS_TEST_FIXTURES) / ".." / ".." / ".." / "tests" / "fakes" / "fake-tool";
+
+std::string bytes(std::initializer_list<unsigned char> b) { return std::string(b.begin(), b.end()); }
+
+struct FrameCase {
+  const char* label;
+  PowerAction action;
+  std::string frame;  // empty: the action has no request
+};
+
+class FrameTest : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(FrameTest, FramesTheRequest) {
+  const auto& c = GetParam();
+  auto name = request_name(c.action);
+  if (c.frame.empty()) {
+    EXPECT_EQ(name, std::nullopt);
+    return;
+  }
+  ASSERT_TRUE(name);
+  EXPECT_EQ(request_frame(*name), c.frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Power, FrameTest,
+    ::testing::Values(FrameCase{"suspend", PowerAction::Suspend, bytes({18, 0, 0, 0}) + R"({"type":"Suspend"})"},
+                      FrameCase{"reboot", PowerAction::Reboot, bytes({17, 0, 0, 0}) + R"({"type":"Reboot"})"},
+                      FrameCase{"poweroff", PowerAction::PowerOff, bytes({19, 0, 0, 0}) + R"({"type":"PowerOff"})"},
+                      FrameCase{"lock", PowerAction::Lock, ""}, FrameCase{"logout", PowerAction::LogOut, ""},
+                      FrameCase{"cancel", PowerAction::Cancel, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A platform whose LOGINMANAGER_SOCK is a path in the scratch directory and whose spawner starts
+// programs from a bin directory holding the fake busctl, logging to a file there.
+class PerformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(bin());
+    fs::create_symlink(fs::canonical(kFakeTool), bin() / "busctl");
+    env_.vars["LOGINMANAGER_SOCK"] = sock().string();
+    platform_.env = env_.env();
+    platform_.spawn = [this](const process::Command& cmd) {
+      {
+        std::lock_guard lock(mutex_);
+        spawned_.push_back(cmd);
+      }
+      process::Command c = cmd;
+      c.env.emplace_back("FAKE_TOOL_LOG", log().string());
+      return splash::spawn_detached(c, bin().string());
+    };
+  }
+
+  fs::path bin() const { return dir_.path() / "bin"; }
+  fs::path sock() const { return dir_.path() / "lm.sock"; }
+  fs::path log() const { return dir_.path() / "tool.log"; }
+
+  // The fake tool's log once it holds a whole line, or what it holds at the deadline.
+  std::string wait_for_log() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto text = testing::read_file(log());
+      if (!text.empty() && text.back() == '\n') return text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return testing::read_file(log());
+  }
+
+  std::vector<process::Command> spawned() {
+    std::lock_guard lock(mutex_);
+    return spawned_;
+  }
+
+  testing::ScratchDir dir_;
+  testing::FakeEnv env_;
+  platform::Platform platform_;
+  std::mutex mutex_;
+  std::vector<process::Command> spawned_;
+};
+
+TEST_F(PerformTest, SuspendWritesTheFrameToTheListener) {
+  RecordingListener listener(sock());
+  perform(PowerAction::Suspend, platform_);
+  auto got = listener.received();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->size(), 22u);
+  EXPECT_EQ(*got, bytes({0x12, 0, 0, 0}) + R"({"type":"Suspend"})");
+  EXPECT_TRUE(spawned().empty());
+}
+
+struct FallbackCase {
+  const char* label;
+  PowerAction action;
+  const char* method;
+};
+
+class FallbackTest : public PerformTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(FallbackTest, WithoutListenerBusctlIsStarted) {
+  perform(GetParam().action, platform_);
+  EXPECT_EQ(wait_for_log(), std::string("busctl\tcall\t--system\torg.freedesktop.login1\t/org/freedesktop/login1\t"
+                                        "org.freedesktop.login1.Manager\t") +
+                                GetParam().method + "\tb\tfalse\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Power, FallbackTest,
+                         ::testing::Values(FallbackCase{"suspend", PowerAction::Suspend, "Suspend"},
+                                           FallbackCase{"reboot", PowerAction::Reboot, "Reboot"},
+                                           FallbackCase{"poweroff", PowerAction::PowerOff, "PowerOff"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PerformTest, ActionsWithoutRequestTouchNothing) {
+  RecordingListener listener(sock(), std::chrono::milliseconds(200));
+  for (auto a : {PowerAction::Lock, PowerAction::LogOut, PowerAction::Cancel}) perform(a, platform_);
+  EXPECT_EQ(listener.received(), std::nullopt);
+  EXPECT_TRUE(spawned().empty());
+}
+
+TEST_F(PerformTest, EmptySocketVariableFailsToConnectAndFallsBack) {
+  env_.vars["LOGINMANAGER_SOCK"] = "";
+  platform_.env = env_.env();
+  perform(PowerAction::Reboot, platform_);
+  EXPECT_EQ(spawned(), std::vector<process::Command>{busctl_command("Reboot")});
+}
+
+TEST_F(PerformTest, UnsetSocketVariableUsesTheDefaultPath) {
+  env_.vars.erase("LOGINMANAGER_SOCK");
+  platform_.env = env_.env();
+  EXPECT_EQ(socket_path(platform_), "/run/loginmanager/ctrl.sock");
+}
+
+// A login manager that took the connection but not the request must not leave the restart undone.
+TEST_F(PerformTest, WriteFailureAfterConnectingFallsBack) {
+  std::vector<std::string> frames;
+  perform_via(PowerAction::PowerOff, platform_, [&](const std::string&, std::string_view frame) {
+    frames.emplace_back(frame);
+    return std::expected<void, SendError>(std::unexpected(SendError{true, "Broken pipe (os error 32)"}));
+  });
+  EXPECT_EQ(frames.size(), 1u);
+  EXPECT_EQ(spawned(), std::vector<process::Command>{busctl_command("PowerOff")});
+}
+
+TEST_F(PerformTest, DeliveredRequestStartsNothing) {
+  perform_via(PowerAction::Reboot, platform_,
+              [](const std::string&, std::string_view) { return std::expected<void, SendError>(); });
+  EXPECT_TRUE(spawned().empty());
+}
+
+TEST(SendRequest, NoListenerIsAConnectFailure) {
+  testing::ScratchDir dir;
+  auto sent = send_request((dir.path() / "none.sock").string(), request_frame("Suspend"));
+  ASSERT_FALSE(sent);
+  EXPECT_FALSE(sent.error().connected);
+  EXPECT_EQ(sent.error().message, "No such file or directory (os error 2)");
+}
+
+TEST(SendRequest, OverlongPathIsAConnectFailure) {
+  auto sent = send_request("/tmp/" + std::string(200, 'x'), request_frame("Suspend"));
+  ASSERT_FALSE(sent);
+  EXPECT_FALSE(sent.error().connected);
+}
+
+}  // namespace
+}  // namespace halvoris::powermenu
