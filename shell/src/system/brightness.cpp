@@ -1,0 +1,164 @@
+#include "system/brightness.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "system/logging.hpp"
+
+namespace halvoris::system::brightness {
+namespace {
+
+const std::string kLog = "halvoris::system::brightness";
+
+std::string_view trim(std::string_view s) {
+  auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && ws(s.front())) s.remove_prefix(1);
+  while (!s.empty() && ws(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<std::string> read_whole(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::uint32_t> from_dirs(const platform::Platform& platform, std::string_view file) {
+  for (auto dir : kBacklightDirs) {
+    auto path = platform.system_path(std::string(dir) + "/" + std::string(file));
+    if (auto v = read_u32_file(path)) return v;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> from_brightnessctl(const platform::Platform& platform, const char* what,
+                                                std::chrono::milliseconds deadline) {
+  if (!platform.run) return std::nullopt;
+  auto r = platform.run(process::Command{"brightnessctl", {what}, {}}, deadline);
+  if (!r || !r->success()) return std::nullopt;
+  return parse_u32(r->out);
+}
+
+// Writes the decimal text in place of the file's content; the cause on failure.
+std::optional<std::string> write_level(const std::filesystem::path& path, std::uint32_t raw) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return process::os_error(errno);
+  std::string text = std::to_string(raw);
+  std::optional<std::string> err;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = process::os_error(errno);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && !err) err = process::os_error(errno);
+  return err;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+std::optional<std::uint32_t> read_u32_file(const std::filesystem::path& path) {
+  auto text = read_whole(path);
+  if (!text) return std::nullopt;
+  return parse_u32(*text);
+}
+
+std::uint8_t percent_of(std::uint32_t part, std::uint32_t whole) {
+  if (whole == 0) return 100;
+  float p = static_cast<float>(part) / static_cast<float>(whole) * 100.0f;
+  return static_cast<std::uint8_t>(std::clamp(p, 0.0f, 255.0f));
+}
+
+std::uint8_t read_brightness_percent(const platform::Platform& platform, std::chrono::milliseconds deadline) {
+  auto max = from_dirs(platform, "max_brightness");
+  if (!max) max = from_brightnessctl(platform, "max", deadline);
+  std::uint32_t maximum = max.value_or(100);
+  auto cur = from_dirs(platform, "brightness");
+  if (!cur) cur = from_brightnessctl(platform, "get", deadline);
+  return percent_of(cur.value_or(maximum), maximum);
+}
+
+std::optional<Backlight> probe_backlight(const platform::Platform& platform) {
+  for (auto dir : kBacklightDirs) {
+    auto base = std::string(dir);
+    auto max = read_u32_file(platform.system_path(base + "/max_brightness"));
+    if (!max || *max == 0) continue;
+    auto path = platform.system_path(base + "/brightness");
+    // Opening for writing without O_TRUNC changes nothing, yet fails where a write would be refused.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::close(fd);
+    return Backlight{path, *max};
+  }
+  return std::nullopt;
+}
+
+std::uint32_t raw_level(std::uint8_t percent, std::uint32_t max) {
+  std::uint64_t raw = (static_cast<std::uint64_t>(percent) * max + 50) / 100;
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(raw, 1, std::max<std::uint32_t>(max, 1)));
+}
+
+void apply_brightness(const platform::Platform& platform, const std::optional<Backlight>& backlight,
+                      std::uint8_t percent, std::chrono::milliseconds deadline) {
+  if (backlight) {
+    if (auto err = write_level(backlight->path, raw_level(percent, backlight->max)))
+      logger(kLog)->error("Direct sysfs brightness write failed: {}", *err);
+    return;
+  }
+  // "1" is one raw step: brightnessctl would blank the panel at "0%".
+  std::string arg = percent == 0 ? "1" : std::to_string(percent) + "%";
+  auto r = platform.run(process::Command{"brightnessctl", {"set", arg}, {}}, deadline);
+  if (!r) logger(kLog)->error("Failed to set brightness: {}", r.error().message);
+}
+
+void brightness_worker(channel::Receiver<std::uint8_t> rx, platform::Platform platform,
+                       std::chrono::milliseconds deadline) {
+  std::optional<std::optional<Backlight>> backlight;  // decided on the first value, once
+  while (auto p = next_newest(rx)) {
+    if (!backlight) backlight = probe_backlight(platform);
+    apply_brightness(platform, *backlight, *p, deadline);
+  }
+}
+
+LazyWorker<std::uint8_t> make_brightness_worker(platform::Platform platform, std::chrono::milliseconds deadline) {
+  return LazyWorker<std::uint8_t>("brightness", [platform = std::move(platform), deadline](auto rx) {
+    brightness_worker(std::move(rx), platform, deadline);
+  });
+}
+
+LazyWorker<std::uint8_t> BRIGHTNESS_WORKER("brightness", [](channel::Receiver<std::uint8_t> rx) {
+  brightness_worker(std::move(rx), platform::Platform::process());
+});
+
+void set_brightness(std::uint8_t percent) { (void)BRIGHTNESS_WORKER.send(percent); }
+
+}  // namespace halvoris::system::brightness
