@@ -1,7 +1,5 @@
 #include "state.hpp"
 
-#include <pthread.h>
-
 #include <cmath>
 #include <thread>
 
@@ -15,7 +13,7 @@
 #include "ovk/render/length.hpp"
 #include "ovk/theme/active.hpp"
 #include "ovk/theme/assets.hpp"
-#include "powermenu.hpp"
+#include "powermenu/icon.hpp"
 #include "quicksettings/icons.hpp"
 #include "session.hpp"
 #include "splash/spawn.hpp"
@@ -69,20 +67,6 @@ std::string display_name(const platform::Platform& p) {
     return gecos.empty() ? login : std::string(gecos);
   }
   return login;
-}
-
-template <class F>
-bool start_named_thread(const char* name, F body) {
-  try {
-    std::thread t([name, body = std::move(body)]() mutable {
-      pthread_setname_np(pthread_self(), name);
-      body();
-    });
-    t.detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
 }
 
 }  // namespace
@@ -146,11 +130,7 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
 
   auto [status_tx, status_rx] = channel::make<system::SystemStatus>();
   s->status_rx = std::move(status_rx);
-  if (start_workers &&
-      !start_named_thread("system-poller", [tx = std::move(status_tx), p]() mutable {
-        system::dbus_service::system_poller(std::move(tx), p);
-      }))
-    log::get("halvoris::system::dbus_service")->error("Failed to spawn system poller thread: {}", "thread start failed");
+  if (start_workers) (void)system::dbus_service::start_system_poller(std::move(status_tx), p);
 
   std::array<std::string_view, 5> power_drawings = {
       launcher::icons::builtin_icon(0), launcher::icons::lock_icon_svg(), launcher::icons::builtin_icon(2),
@@ -165,16 +145,8 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
   s->media_rx = std::move(snap_rx);
   s->media_tx = std::move(cmd_tx);
   if (start_workers) {
-    auto cache = config::xdg::cache_home(p.env);
-    if (!start_named_thread("mpris-art", [rx = std::move(art_req_rx), tx = std::move(art_res_tx), cache]() mutable {
-          mpris::art::run(std::move(rx), std::move(tx), cache);
-        }))
-      log::get("halvoris::mpris::art")->error("Failed to spawn mpris-art thread: {}", "thread start failed");
-    if (!start_named_thread("mpris-bus", [snap = std::move(snap_tx), cmds = std::move(cmd_rx),
-                                          req = std::move(art_req_tx), res = std::move(art_res_rx)]() mutable {
-          mpris::bus::run(std::move(snap), std::move(cmds), std::move(req), std::move(res));
-        }))
-      log::get("halvoris::mpris::bus")->error("Failed to spawn mpris-bus thread: {}", "thread start failed");
+    (void)mpris::art::start(std::move(art_req_rx), std::move(art_res_tx), p.env);
+    (void)mpris::bus::start(std::move(snap_tx), std::move(cmd_rx), std::move(art_req_tx), std::move(art_res_rx));
   }
   return s;
 }
@@ -262,8 +234,22 @@ void Halvoris::send_dock_zone() {
   band = band + icon * 0.25f;
   band = band + icon * 0.225f;
   std::uint32_t n = to_u32(std::ceil(band));
-  notify_compositor(ipc::dock_zone_notice(n));
+  notify_compositor(ipc::set_dock_zone_notice(n));
   quick_settings.dock_zone = config.dock.always_visible ? n : 0;
+}
+
+}  // namespace halvoris::state
+
+namespace halvoris::state {
+
+void Halvoris::prewarm_icons(std::uint32_t w, std::uint32_t h) {
+  auto size = launcher::icon_cache::prewarm_size(w, h);
+  if (!size) return;
+  std::vector<std::string> paths;
+  paths.reserve(launcher.apps.size());
+  for (const auto& a : launcher.apps)
+    if (a.icon) paths.push_back(*a.icon);
+  icon_cache.prewarm(paths, *size);
 }
 
 }  // namespace halvoris::state

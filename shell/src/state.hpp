@@ -91,6 +91,8 @@ class Halvoris final : public ovk::App {
   void render_backgrounds();
   void send_dock_zone();
   void scale_changed(std::uint32_t scale);
+  // Starts loading, off the loop thread, the application icons not yet cached at the size for w × h.
+  void prewarm_icons(std::uint32_t w, std::uint32_t h);
   void close_launcher_now() { launcher.reset(); }
   void close_quick_settings_now() { quick_settings.close_now(); }
   [[nodiscard]] std::int32_t launcher_row_step() const;

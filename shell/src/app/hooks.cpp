@@ -25,7 +25,9 @@ float scale_factor() { return std::max(ovk::render::ui_scale(), 1.0f); }
 void Halvoris::on_start(ovk::MessageSender s) {
   sender = s;
   auto sink = [s](Message msg) { return s.send(message::wrap(std::move(msg))); };
-  system::color_scheme_watcher::start(sink, platform);
+  system::color_scheme_watcher::Options watcher;
+  watcher.path = platform.var("PATH");
+  system::color_scheme_watcher::start(sink, watcher);
   auto runtime = platform.var("XDG_RUNTIME_DIR");
   auto display = platform.var("WAYLAND_DISPLAY");
   ipc::start_listener(runtime, display, sink);
@@ -62,7 +64,7 @@ std::optional<ovk::Message> Halvoris::key_message(const ovk::KeyInput& key, cons
 
 void Halvoris::scale_changed(std::uint32_t s) {
   scale = std::max(s, 1u);
-  icon_cache.prewarm(launcher.apps, width, height);
+  prewarm_icons(width, height);
   send_dock_zone();
 }
 
@@ -76,7 +78,7 @@ void Halvoris::resized(std::uint32_t w, std::uint32_t h) {
   height = h;
   if (changed && w != 0 && h != 0) {
     render_backgrounds();
-    icon_cache.prewarm(launcher.apps, w, h);
+    prewarm_icons(w, h);
   }
   send_dock_zone();
 }

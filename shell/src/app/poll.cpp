@@ -195,12 +195,12 @@ ovk::RedrawTargets Halvoris::redraw_targets_of(const Message& msg) {
     case 11: return list({K::overlay(11)});
     case 31: {
       auto pct = percent_of(std::get<m::SetBrightness>(msg).level);
-      if (pct != status.brightness_percent) return list({K::overlay(2)});
+      if (pct != status.brightness) return list({K::overlay(2)});
       return std::vector<K>{};
     }
     case 32: {
       auto pct = percent_of(std::get<m::SetVolume>(msg).level);
-      if (pct != status.volume_percent) return list({K::overlay(2)});
+      if (pct != status.volume) return list({K::overlay(2)});
       return std::vector<K>{};
     }
     case 46:

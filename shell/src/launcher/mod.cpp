@@ -76,10 +76,7 @@ const AppEntry* LauncherState::find(std::string_view id) const {
 }
 
 std::optional<std::string> selected_result_id(const LauncherState& state) {
-  if (state.query.empty()) return std::nullopt;
-  auto results = search(state.apps, state.query);
-  if (state.selected >= results.size()) return std::nullopt;
-  return results[state.selected].id;
+  return selected_result_id(state.apps, state.query, state.selected);
 }
 
 }  // namespace halvoris::launcher
