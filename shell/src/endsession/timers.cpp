@@ -37,7 +37,8 @@ void restore_timer(const Sink& sink, std::uint32_t generation, std::chrono::mill
 }
 
 bool start_close_timer(Sink sink, std::uint32_t generation, std::chrono::milliseconds delay) {
-  return start_named("endsession-timer", std::move(sink), generation, delay, &close_timer);
+  // Linux keeps 15 bytes of a thread's name: "endsession-timer" is one too many and would be refused.
+  return start_named("endsession-time", std::move(sink), generation, delay, &close_timer);
 }
 
 bool start_restore_timer(Sink sink, std::uint32_t generation, std::chrono::milliseconds delay) {

@@ -22,7 +22,8 @@ void close_timer(const Sink& sink, std::uint32_t generation, std::chrono::millis
 // Body of "restore-timer": after `delay`, RestoreNext with the generation.
 void restore_timer(const Sink& sink, std::uint32_t generation, std::chrono::milliseconds delay = kRestoreStep);
 
-// Start the named detached threads running those bodies; false when the thread could not start.
+// Start the named detached threads running those bodies; false when the thread could not start. The
+// close timer's thread shows as "endsession-time", the 15 bytes Linux keeps of its name.
 bool start_close_timer(Sink sink, std::uint32_t generation, std::chrono::milliseconds delay = kCloseTimeout);
 bool start_restore_timer(Sink sink, std::uint32_t generation, std::chrono::milliseconds delay = kRestoreStep);
 
