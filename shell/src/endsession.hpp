@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "launcher/app_entry_tmp.hpp"
+#include "launcher/app_grid.hpp"
 #include "message.hpp"
 
 namespace halvoris::endsession {

@@ -108,16 +108,24 @@ void init(bool color, Filter filter) {
                                                                           : spdlog::color_mode::never);
   r.sink = sink;
   r.filter = std::move(filter);
-  for (auto& [name, logger] : r.loggers) logger = make_logger(r, name);
+  for (auto& [name, logger] : r.loggers) {
+    spdlog::drop(name);
+    logger = make_logger(r, name);
+    spdlog::register_logger(logger);
+  }
 }
 
 std::shared_ptr<spdlog::logger> get(std::string_view target) {
+  // spdlog's registry is looked at first, so a test that stands in its own logger for a target gets
+  // every line of that target.
+  std::string name(target);
+  if (auto l = spdlog::get(name)) return l;
   auto& r = registry();
   std::lock_guard lock(r.mutex);
-  auto it = r.loggers.find(target);
-  if (it != r.loggers.end()) return it->second;
+  if (auto l = spdlog::get(name)) return l;
   auto logger = make_logger(r, target);
-  r.loggers.emplace(std::string(target), logger);
+  r.loggers.emplace(name, logger);
+  spdlog::register_logger(logger);
   return logger;
 }
 
@@ -126,7 +134,11 @@ void set_test_sink(std::shared_ptr<spdlog::sinks::sink> sink) {
   std::lock_guard lock(r.mutex);
   r.test_sink = std::move(sink);
   r.filter.default_level = spdlog::level::trace;
-  for (auto& [name, logger] : r.loggers) logger = make_logger(r, name);
+  for (auto& [name, logger] : r.loggers) {
+    spdlog::drop(name);
+    logger = make_logger(r, name);
+    spdlog::register_logger(logger);
+  }
 }
 
 std::string printable(std::string_view text, std::size_t max_bytes) {

@@ -8,6 +8,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "log.hpp"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,8 +19,7 @@ namespace halvoris::powermenu {
 namespace {
 
 std::shared_ptr<spdlog::logger> logger() {
-  auto l = spdlog::get("halvoris::powermenu");
-  return l ? l : spdlog::default_logger();
+  return halvoris::log::get("halvoris::powermenu");
 }
 
 class Fd {

@@ -125,7 +125,7 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
 
   if (auto path = session::session_file_path(p.env)) {
     auto saved = session::read_and_consume(*path);
-    if (saved && s->config.shell.restore_session) s->saved_session = std::move(*saved);
+    if (saved && s->config.shell.restore_session) s->restore = endsession::SessionRestore(std::move(*saved));
   }
 
   auto [status_tx, status_rx] = channel::make<system::SystemStatus>();
@@ -186,12 +186,6 @@ std::int32_t Halvoris::launcher_row_step() const {
   return static_cast<std::int32_t>(std::clamp<std::uint32_t>(n, 6, 16));
 }
 
-void Halvoris::set_restore_queue(std::vector<std::string> ids) {
-  restore_queue.assign(std::make_move_iterator(ids.begin()), std::make_move_iterator(ids.end()));
-  restoring.reset();
-  ++restore_generation;
-}
-
 void Halvoris::apply_dark(bool d) {
   if (d == dark) return;
   dark = d;
@@ -222,7 +216,7 @@ void Halvoris::send_dock_zone() {
   }
   auto metrics = homescreen::view::grid_metrics(width, height, width > height);
   float s = std::max(ovk::render::ui_scale(), 1.0f);
-  float rounded = std::round(metrics.cell_width * 0.6f);
+  float rounded = std::round(metrics.cell_w * 0.6f);
   float icon_f = std::isnan(rounded) ? 40.0f * s : std::max(rounded, 40.0f * s);
   auto to_u32 = [](float v) -> std::uint32_t {
     if (!(v > 0.0f)) return 0;

@@ -14,6 +14,7 @@
 #include "config.hpp"
 #include "drag.hpp"
 #include "endsession.hpp"
+#include "endsession/restore.hpp"
 #include "homescreen/home.hpp"
 #include "launcher/icon_cache.hpp"
 #include "launcher/mod.hpp"
@@ -99,16 +100,17 @@ class Halvoris final : public ovk::App {
   // The desktop layout (one grid, dock overlay) rather than pages, by the display mode, the
   // compositor's hint and the surface's shape.
   [[nodiscard]] bool desktop_layout() const;
-  void set_restore_queue(std::vector<std::string> ids);
   // Sends a notice to the compositor when its socket is known.
   void notify_compositor(const std::string& json) const;
   [[nodiscard]] platform::Instant now() const { return platform.now(); }
   // The end-session flow: the open applications (the shell's own left out), saving the session and
   // carrying out the action, the re-check that finishes a close-first wait, the next restore step.
-  [[nodiscard]] std::vector<endsession::OpenApp> open_apps() const;
+  [[nodiscard]] std::vector<endsession::RunningApp> running_list() const;
+  // Carries out what the end-session flow asks, in order: close requests, the timer, the finish.
+  void carry_out(const endsession::Outcome& outcome);
   void finish_session(message::PowerAction action, const std::vector<std::string>& ids);
   void check_end_session_closed();
-  void restore_next();
+  void carry_out(const std::optional<endsession::RestoreStep>& step);
   // The system handler, offered every message first; true when it took the message.
   bool handle_system_message(const Message& m);
 
@@ -126,7 +128,8 @@ class Halvoris final : public ovk::App {
   quicksettings::QuickSettingsPanel quick_settings;
   running::RunningApps running;
   launcher::icon_cache::IconCache icon_cache;
-  endsession::EndSessionState end_session;
+  // The end-session state with its generation.
+  endsession::EndSessionFlow end_session;
   std::optional<drag::DragState> drag;
   system::SystemStatus status;
   std::optional<mpris::MprisSnapshot> media;
@@ -146,11 +149,8 @@ class Halvoris final : public ovk::App {
   // Launching and session restore.
   splash::SplashList splashes;
   std::vector<std::string> activation_requests_;
-  std::optional<std::vector<std::string>> saved_session;
-  std::deque<std::string> restore_queue;
-  std::optional<std::string> restoring;
-  std::uint32_t restore_generation = 0;
-  std::set<std::string> restore_launches;
+  // The saved session, the relaunch queue, the application awaited, its generation and the restore set.
+  endsession::SessionRestore restore;
   bool ready = false;
 
   // Overlay and dialog state.
@@ -163,7 +163,6 @@ class Halvoris final : public ovk::App {
   bool calendar_open = false;
   std::int32_t calendar_year = 0;
   std::uint8_t calendar_month = 1;
-  std::uint32_t end_session_generation = 0;
 
   // Home-screen motion.
   std::size_t current_page = 0;

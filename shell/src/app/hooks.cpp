@@ -84,7 +84,7 @@ void Halvoris::resized(std::uint32_t w, std::uint32_t h) {
 }
 
 void Halvoris::on_first_frame() {
-  if (saved_session) ready = true;
+  if (restore.saved()) ready = true;
   auto path = std::move(session_sock);
   session_sock.reset();
   if (path) ipc::notify_ready(*path);
@@ -159,7 +159,7 @@ std::int32_t Halvoris::drag_motion(float x, float y) {
   }
   if (desktop_layout() || width == 0) return 0;
   const float w = static_cast<float>(width);
-  const float bottom = homescreen::view::grid_band(width, height, width > height).first;
+  const float bottom = homescreen::view::grid_band(width, height, width > height).grid_bottom;
   const float zone = 36.0f * s;
   std::optional<drag::Edge> edge;
   if (y < bottom && x < zone)

@@ -210,7 +210,7 @@ ovk::RedrawTargets Halvoris::redraw_targets_of(const Message& msg) {
       return list({K::overlay(1)});
     case 64: {
       std::vector<K> keys{K::main(), K::overlay(11)};
-      if (!end_session.is_idle()) {
+      if (!end_session.state().is_idle()) {
         keys.push_back(K::overlay(3));
         keys.push_back(K::overlay(6));
       }

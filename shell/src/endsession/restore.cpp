@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "log.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -10,8 +12,7 @@ namespace halvoris::endsession {
 namespace {
 
 std::shared_ptr<spdlog::logger> app_logger() {
-  auto l = spdlog::get("halvoris::app");
-  return l ? l : spdlog::default_logger();
+  return halvoris::log::get("halvoris::app");
 }
 
 }  // namespace

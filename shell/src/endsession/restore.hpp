@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "launcher/app_entry_tmp.hpp"
+#include "launcher/app_grid.hpp"
 
 namespace halvoris::endsession {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "ipc/fd.hpp"
-#include "ipc/log.hpp"
+#include "ipc/logger.hpp"
 #include "ipc/notice.hpp"
 #include "ipc/text.hpp"
 #include "process.hpp"

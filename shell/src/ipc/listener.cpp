@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "config/utf8.hpp"
-#include "ipc/log.hpp"
+#include "ipc/logger.hpp"
 #include "ipc/request.hpp"
 #include "ipc/text.hpp"
 #include "process.hpp"

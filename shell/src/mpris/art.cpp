@@ -16,6 +16,8 @@
 #include <curl/curl.h>
 #include <spdlog/spdlog.h>
 
+#include "log.hpp"
+
 #include "mpris/escape.hpp"
 #include "process.hpp"
 
@@ -23,8 +25,7 @@ namespace halvoris::mpris::art {
 namespace {
 
 std::shared_ptr<spdlog::logger> logger() {
-  auto l = spdlog::get("halvoris::mpris::art");
-  return l ? l : spdlog::default_logger();
+  return halvoris::log::get("halvoris::mpris::art");
 }
 
 std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }

@@ -16,6 +16,8 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <spdlog/spdlog.h>
 
+#include "log.hpp"
+
 #include "mpris/escape.hpp"
 #include "mpris/player.hpp"
 
@@ -28,8 +30,7 @@ constexpr const char* kBusPath = "/org/freedesktop/DBus";
 constexpr auto kSubscribeWait = std::chrono::seconds(5);
 
 std::shared_ptr<spdlog::logger> logger() {
-  auto l = spdlog::get("halvoris::mpris::bus");
-  return l ? l : spdlog::default_logger();
+  return halvoris::log::get("halvoris::mpris::bus");
 }
 
 std::uint64_t usec(std::chrono::milliseconds ms) {

@@ -15,6 +15,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "log.hpp"
+
 #include "config/utf8.hpp"
 #include "process.hpp"
 
@@ -30,8 +32,7 @@ constexpr int kMaxReadFailures = 20;
 constexpr auto kExitWait = std::chrono::seconds(2);
 
 std::shared_ptr<spdlog::logger> logger() {
-  auto l = spdlog::get("halvoris::system::color_scheme_watcher");
-  return l ? l : spdlog::default_logger();
+  return halvoris::log::get("halvoris::system::color_scheme_watcher");
 }
 
 std::vector<std::string> child_environment(const Options& o) {

@@ -3,14 +3,15 @@
 // registry so that the shell's sinks and levels apply to them.
 #include <spdlog/spdlog.h>
 
+#include "log.hpp"
+
 #include <memory>
 #include <string>
 
 namespace halvoris::system {
 
 [[nodiscard]] inline std::shared_ptr<spdlog::logger> logger(const std::string& name) {
-  if (auto l = spdlog::get(name)) return l;
-  return spdlog::default_logger();
+  return halvoris::log::get(name);
 }
 
 }  // namespace halvoris::system

@@ -2,13 +2,14 @@
 // The module's logger, "halvoris::ipc", or the default one until start-up has registered it.
 #include <spdlog/spdlog.h>
 
+#include "log.hpp"
+
 #include <memory>
 
 namespace halvoris::ipc::detail {
 
 [[nodiscard]] inline std::shared_ptr<spdlog::logger> logger() {
-  if (auto l = spdlog::get("halvoris::ipc")) return l;
-  return spdlog::default_logger();
+  return halvoris::log::get("halvoris::ipc");
 }
 
 }  // namespace halvoris::ipc::detail
