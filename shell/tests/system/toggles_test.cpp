@@ -106,6 +106,7 @@ struct FailureCase {
   QuickToggle kind;
   bool on;
   bool ok_when_tools_fail;  // every tool exits with status 1
+  std::optional<bool> state_when_tools_fail;  // when not simply the old state on failure
 };
 
 class ToggleFailures : public ::testing::TestWithParam<FailureCase> {};
@@ -114,10 +115,13 @@ TEST_P(ToggleFailures, MissingCommandsReportTheOldState) {
   const auto& c = GetParam();
   FakeTools tools;  // nothing on PATH
   auto result = run_toggle(tools.platform(), c.kind, c.on, options());
-  if (c.kind == QuickToggle::AirplaneMode)
+  if (c.kind == QuickToggle::AirplaneMode) {
     EXPECT_EQ(result, (ToggleOutcome{true, c.on}));
-  else
+  } else if (c.kind == QuickToggle::DarkMode) {
+    EXPECT_EQ(result, (ToggleOutcome{false, c.on}));
+  } else {
     EXPECT_EQ(result, (ToggleOutcome{false, !c.on}));
+  }
 }
 
 TEST_P(ToggleFailures, FailingCommandsReportTheOldState) {
@@ -130,7 +134,8 @@ TEST_P(ToggleFailures, FailingCommandsReportTheOldState) {
   tools.set("nmcli", "out", kListing);
   std::filesystem::create_directories(tools.root() / "sys/class/leds/white:flash");
   auto result = run_toggle(tools.platform(), c.kind, c.on, options());
-  EXPECT_EQ(result, (ToggleOutcome{c.ok_when_tools_fail, c.ok_when_tools_fail ? c.on : !c.on}));
+  bool state = c.state_when_tools_fail.value_or(c.ok_when_tools_fail ? c.on : !c.on);
+  EXPECT_EQ(result, (ToggleOutcome{c.ok_when_tools_fail, state}));
   // A helper started in the background must have run before its scratch directory goes.
   if (c.kind != QuickToggle::Flashlight && c.kind != QuickToggle::AirplaneMode) {
     EXPECT_TRUE(tools.wait_for_calls(1));
@@ -143,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NightLightOnStartsInBackground", QuickToggle::NightLight, true, true},
                       FailureCase{"NightLightOffNothingToStop", QuickToggle::NightLight, false, true},
                       FailureCase{"DoNotDisturbOn", QuickToggle::DoNotDisturb, true, false},
-                      FailureCase{"DarkModeOff", QuickToggle::DarkMode, false, false},
+                      FailureCase{"DarkModeOffStillAppliesToTheShell", QuickToggle::DarkMode, false, false, false},
                       FailureCase{"LocationOn", QuickToggle::Location, true, false},
                       FailureCase{"HotspotOn", QuickToggle::Hotspot, true, false},
                       FailureCase{"HotspotOffStatusSaysNothing", QuickToggle::Hotspot, false, true},
