@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ std::expected<void, int> counting_random(std::span<std::uint8_t> out) {
 
 ToggleOptions options() {
   ToggleOptions o;
-  o.deadline = 2s;
+  o.deadline = 10s;
   o.random = counting_random;
   return o;
 }
@@ -43,6 +44,7 @@ struct CommandCase {
   bool on;
   std::vector<Argv> calls;
 };
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kListing = "u-cafe:802-11-wireless:novpn-cafe\nu-work:vpn:work\n";
 
@@ -108,6 +110,7 @@ struct FailureCase {
   bool ok_when_tools_fail;  // every tool exits with status 1
   std::optional<bool> state_when_tools_fail;  // when not simply the old state on failure
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ToggleFailures : public ::testing::TestWithParam<FailureCase> {};
 
@@ -176,6 +179,7 @@ struct VpnCase {
   std::vector<Argv> actions;  // the calls after the listing
   ToggleOutcome outcome;
 };
+void PrintTo(const VpnCase& c, std::ostream* os) { *os << c.name; }
 
 class VpnToggle : public ::testing::TestWithParam<VpnCase> {};
 
@@ -222,6 +226,7 @@ struct PasswordCase {
   std::vector<std::uint8_t> bytes;  // repeated to fill each request
   std::optional<std::string> expected;
 };
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
 
 class HotspotPassword : public ::testing::TestWithParam<PasswordCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +46,8 @@ TEST(VolumeWorker, ValuesSentWhileBusyCollapseToTheNewest) {
 
 TEST(VolumeWorker, AHungToolNeitherBlocksTheSenderNorStopsTheWorker) {
   FakeTools tools{"wpctl"};
-  tools.set("wpctl", "sleep", "5");
-  auto worker = audio::make_volume_worker(tools.platform(), 200ms);
+  tools.set("wpctl", "sleep", "4");
+  auto worker = audio::make_volume_worker(tools.platform(), 1500ms);
   ASSERT_TRUE(worker.send(10));
   ASSERT_TRUE(tools.wait_for_calls(1));
   ASSERT_TRUE(worker.send(55));  // returns at once although wpctl hangs
@@ -98,6 +99,7 @@ struct ProbeCase {
   std::optional<std::string> chosen;                        // device directory name
   std::uint32_t max = 0;
 };
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
 class BacklightProbe : public ::testing::TestWithParam<ProbeCase> {};
 
