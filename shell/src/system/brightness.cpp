@@ -92,9 +92,9 @@ std::optional<std::uint32_t> read_u32_file(const std::filesystem::path& path) {
   return parse_u32(*text);
 }
 
-std::uint8_t percent_of(std::uint32_t part, std::uint32_t whole) {
+std::uint8_t percent_of(std::uint32_t level, std::uint32_t whole) {
   if (whole == 0) return 100;
-  float p = static_cast<float>(part) / static_cast<float>(whole) * 100.0f;
+  float p = static_cast<float>(level) / static_cast<float>(whole) * 100.0f;
   return static_cast<std::uint8_t>(std::clamp(p, 0.0f, 255.0f));
 }
 

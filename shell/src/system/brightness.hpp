@@ -29,8 +29,8 @@ inline constexpr std::chrono::milliseconds kToolDeadline{5000};
 // A whole file read as such a number; none when it cannot be read or does not parse.
 [[nodiscard]] std::optional<std::uint32_t> read_u32_file(const std::filesystem::path& path);
 
-// `part` of `whole` in percent, single precision, clamped to 0..255 and truncated; 100 for a whole of 0.
-[[nodiscard]] std::uint8_t percent_of(std::uint32_t part, std::uint32_t whole);
+// `level` of `whole` in percent, single precision, clamped to 0..255 and truncated; 100 for a whole of 0.
+[[nodiscard]] std::uint8_t percent_of(std::uint32_t level, std::uint32_t whole);
 
 // The poller's reading: sysfs first, then "brightnessctl max"/"get", each tool bounded by `deadline`.
 [[nodiscard]] std::uint8_t read_brightness_percent(const platform::Platform& platform,

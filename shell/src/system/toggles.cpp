@@ -184,7 +184,9 @@ ToggleOutcome run_toggle(const platform::Platform& platform, QuickToggle kind, b
                                  "set DND profile", Check::ExitZero, d),
                      on);
     case QuickToggle::DarkMode:
-      return outcome(run_checked(platform, color_scheme_command(on), "set dark mode", Check::ExitZero, d), on);
+      // The shell applies the mode itself whatever the desktop setting does, so the tile follows the
+      // request; only `ok` tells that the desktop did not take the colour scheme.
+      return ToggleOutcome{run_checked(platform, color_scheme_command(on), "set dark mode", Check::ExitZero, d), on};
     case QuickToggle::Location:
       return outcome(run_checked(platform, gsettings_set("org.gnome.system.location", "enabled", flag),
                                  "set location", Check::ExitZero, d),

@@ -53,7 +53,8 @@ bool run_checked(const platform::Platform& platform, const process::Command& cmd
 
 struct ToggleOutcome {
   bool ok = true;      // the action took effect
-  bool state = false;  // the toggle's real state now: the requested one when ok, else the old one
+  bool state = false;  // the toggle's real state now: the requested one when ok, else the old one (dark
+                       // mode keeps the request: the shell applies it whatever the desktop does)
   bool operator==(const ToggleOutcome&) const = default;
 };
 

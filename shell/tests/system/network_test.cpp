@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,7 @@ struct WifiCase {
   bool primary_set = false;                 // PrimaryConnection is set at all
   WifiState expected;
 };
+void PrintTo(const WifiCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kActive = "/org/freedesktop/NetworkManager/ActiveConnection/1";
 
@@ -195,6 +197,7 @@ struct TerseCase {
   std::string out;
   std::vector<Connection> expected;
 };
+void PrintTo(const TerseCase& c, std::ostream* os) { *os << c.name; }
 
 class TerseListing : public ::testing::TestWithParam<TerseCase> {};
 

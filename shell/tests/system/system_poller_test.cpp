@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +29,9 @@ struct ReadingCase {
   std::uint8_t volume = 0;
   std::uint8_t brightness = 100;
   std::vector<std::string> must_not_call;  // "tool first-argument"
+  bool hangs = false;                       // a tool outlives its deadline
 };
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kIntel = "sys/class/backlight/intel_backlight/";
 const std::string kAmd = "sys/class/backlight/amdgpu_bl0/";
@@ -50,8 +53,8 @@ std::vector<ReadingCase> reading_cases() {
        {{"bluetoothctl", {{"show", {"powered: yes\n"}}, {"devices", {"Device AA:BB Phone\r\n", 1}}}}},
        {}, false, true, false, 0, 100, {}},
       {"BluetoothShowHangs",
-       {{"bluetoothctl", {{"show", {"Powered: yes\n", 0, 3}}, {"devices", {"Device AA:BB Phone\n"}}}}},
-       {}, false, false, false, 0, 100, {"bluetoothctl devices"}},
+       {{"bluetoothctl", {{"show", {"Powered: yes\n", 0, 4}}, {"devices", {"Device AA:BB Phone\n"}}}}},
+       {}, false, false, false, 0, 100, {"bluetoothctl devices"}, true},
       {"WpctlMuted", {{"wpctl", {{"get-volume", {"Volume: 0.40 [MUTED]\n"}}}}}, {}, false, false, true, 40, 100, {"pactl get-sink-volume"}},
       {"WpctlSinglePrecision053", {{"wpctl", {{"get-volume", {"Volume: 0.53\n"}}}}}, {}, false, false, false, 52, 100, {}},
       {"WpctlSinglePrecision105", {{"wpctl", {{"get-volume", {"Volume: 1.05\n"}}}}}, {}, false, false, false, 104, 100, {}},
@@ -69,8 +72,8 @@ std::vector<ReadingCase> reading_cases() {
        {{"wpctl", {{"get-volume", {"Volume:\n"}}}}, {"pactl", {{"get-sink-volume", {"75%\n"}}}}},
        {}, false, false, false, 75, 100, {}},
       {"WpctlHangsFallsToPactl",
-       {{"wpctl", {{"get-volume", {"Volume: 0.10\n", 0, 3}}}}, {"pactl", {{"get-sink-volume", {"+33%%\n"}}}}},
-       {}, false, false, false, 33, 100, {}},
+       {{"wpctl", {{"get-volume", {"Volume: 0.10\n", 0, 4}}}}, {"pactl", {{"get-sink-volume", {"+33%%\n"}}}}},
+       {}, false, false, false, 33, 100, {}, true},
       {"PactlTooLargeWordIsSkipped",
        {{"wpctl", {{"get-volume", {"", 1}}}},
         {"pactl", {{"get-sink-volume", {"front-left: 300% front-right: 50%\n"}}, {"get-sink-mute", {"Mute: yes\n"}}}}},
@@ -101,7 +104,7 @@ std::vector<ReadingCase> reading_cases() {
       {"BrightnessctlFailing",
        {{"brightnessctl", {{"max", {"200\n", 1}}, {"get", {"50\n"}}}}}, {}, false, false, false, 0, 50, {}},
       {"BrightnessctlHangs",
-       {{"brightnessctl", {{"max", {"200\n", 0, 3}}, {"get", {"100\n", 0, 3}}}}}, {}, false, false, false, 0, 100, {}},
+       {{"brightnessctl", {{"max", {"200\n", 0, 4}}, {"get", {"100\n", 0, 4}}}}}, {}, false, false, false, 0, 100, {}, true},
   };
 }
 
@@ -113,7 +116,8 @@ TEST_P(PollerReading, FieldsFromToolsAndFiles) {
   for (const auto& [name, replies] : c.tools) tools.answer(name, replies);
   for (const auto& [path, text] : c.sysfs) testing::write_file(tools.root() / path, text);
   PollOptions options;
-  options.tool_deadline = 300ms;
+  // Generous for tools that answer (the machine may be busy), short for the one that hangs.
+  options.tool_deadline = c.hangs ? 1500ms : 10s;
 
   SystemStatus s = sample_system_status(nullptr, tools.platform(), options);
 
