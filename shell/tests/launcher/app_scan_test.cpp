@@ -148,6 +148,43 @@ TEST_F(AppScan, ScanApplicationsProbesThePlatformPath) {
   EXPECT_EQ(got[0].id, "s.desktop");
 }
 
+// Sorting by full Unicode lower case, stable among equal names, and de-duplication of neighbours only.
+TEST(SortAndDedup, OrdersByLowerCaseNameAndDropsNeighbourRepeats) {
+  struct Case {
+    const char* name;
+    Pairs in;  // id, name in reading order
+    Pairs want;
+  };
+  const Case cases[] = {
+      {"EqualLowerCaseKeepsReadingOrder",
+       {{"z", "Zeta"}, {"a1", "alpha"}, {"a2", "Alpha"}},
+       {{"a1", "alpha"}, {"a2", "Alpha"}, {"z", "Zeta"}}},
+      // Raw bytes would put "É" (C3 89) before "é" (C3 A9); lower-cased, the second letter decides.
+      {"NonAsciiCapitalsLowerCased", {{"g", "Égal"}, {"c", "éclair"}}, {{"c", "éclair"}, {"g", "Égal"}}},
+      // "İ" lower-cases to two code points, "i" and a combining dot, which sorts after "ia".
+      {"LowerCaseMayGrow", {{"dot", "İb"}, {"plain", "ib"}, {"ia", "ia"}},
+       {{"ia", "ia"}, {"plain", "ib"}, {"dot", "İb"}}},
+      {"PrefixFirst", {{"apple", "Apple"}, {"app", "App"}}, {{"app", "App"}, {"apple", "Apple"}}},
+      {"NeighbourRepeatDropsTheLater", {{"x", "Same"}, {"x", "same"}}, {{"x", "Same"}}},
+      {"DistantRepeatsStay", {{"x", "A"}, {"y", "B"}, {"x", "C"}}, {{"x", "A"}, {"y", "B"}, {"x", "C"}}},
+      {"Empty", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<AppEntry> entries;
+    for (const auto& [id, name] : c.in) {
+      AppEntry e;
+      e.id = id;
+      e.name = name;
+      entries.push_back(e);
+    }
+    sort_and_dedup(entries);
+    Pairs got;
+    for (const auto& e : entries) got.emplace_back(e.id, e.name);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 // Where the five directories are for an environment.
 TEST(ApplicationDirs, FollowTheDataHomeAndHomeRules) {
   struct Case {

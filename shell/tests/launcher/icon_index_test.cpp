@@ -170,3 +170,31 @@ TEST(IconIndexEmpty, AnswersEveryLookupWithNothing) {
 
 }  // namespace
 }  // namespace halvoris::launcher::app_grid
+
+namespace halvoris::launcher::app_grid {
+namespace {
+
+// The process-wide index is built once, from the first caller's environment, even when that build
+// finds nothing. Run in a child process so the index of this test binary stays unbuilt.
+TEST(ProcessIconIndexDeathTest, IsBuiltOnceEvenWhenEmpty) {
+  testing::ScratchDir empty;
+  testing::ScratchDir full;
+  testing::write_file(full.path() / "usr/share/pixmaps/foo.png", "i");
+  testing::FakeEnv first;
+  first.root = empty.path();
+  testing::FakeEnv second;
+  second.root = full.path();
+  EXPECT_EXIT(
+      {
+        const auto& a = process_icon_index(first.env());
+        const auto& b = process_icon_index(second.env());
+        std::exit(&a == &b && a.size() == 0 && !b.lookup("foo") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // In this process nothing was built by the child.
+  IconIndex fresh = IconIndex::build(second.env());
+  EXPECT_TRUE(fresh.lookup("foo"));
+}
+
+}  // namespace
+}  // namespace halvoris::launcher::app_grid
