@@ -51,8 +51,8 @@ bool all_digits(std::string_view s) {
 
 IconRank icon_file_rank(const fs::path& path, std::string_view ext) {
   IconRank rank{ext == "svg", 0};
-  for (const auto& part : path) {
-    if (auto size = component_size(part.native())) {
+  for (const auto& component : path) {
+    if (auto size = component_size(component.native())) {
       rank.size = *size;
       break;
     }
