@@ -51,8 +51,8 @@ bool all_digits(std::string_view s) {
 
 IconRank icon_file_rank(const fs::path& path, std::string_view ext) {
   IconRank rank{ext == "svg", 0};
-  for (const auto& part : path) {
-    if (auto size = component_size(part.native())) {
+  for (const auto& component : path) {
+    if (auto size = component_size(component.native())) {
       rank.size = *size;
       break;
     }
@@ -81,18 +81,24 @@ void scan_icon_dir(const fs::path& dir, IconMap& index, unsigned budget) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::path& path = it->path();
-    // Status follows symbolic links; a loop of links fails here and is skipped, and a link back to
-    // an ancestor directory is cut by the budget.
-    auto st = fs::status(path, ec);
+    // The entry's type follows symbolic links (the listing's own type serves for everything else, so
+    // most files cost no stat); a loop of links fails here and is skipped, and a link back to an
+    // ancestor directory is cut by the budget.
+    const bool is_dir = it->is_directory(ec);
     if (ec) {
       ec.clear();
       continue;
     }
-    if (fs::is_directory(st)) {
+    if (is_dir) {
       scan_icon_dir(path, index, budget - 1);
       continue;
     }
-    if (!fs::is_regular_file(st)) continue;
+    const bool is_file = it->is_regular_file(ec);
+    if (ec) {
+      ec.clear();
+      continue;
+    }
+    if (!is_file) continue;
     const std::string name = path.filename().native();
     auto ext = extension_of(name);
     if (!ext || (*ext != "svg" && *ext != "png" && *ext != "xpm")) continue;
