@@ -54,9 +54,9 @@ struct BindError {
 // else a peer sends is dropped without a word.
 void listener_thread(UniqueFd listener, Sink sink, ListenerOptions options = {});
 
-// What the start hook does for the socket: with both variables present and valid UTF-8, binds the socket and starts the
-// detached thread "halvoris-ipc". Failures are logged ("Failed to bind IPC socket {path}: {e}",
-// "Failed to spawn IPC listener thread: {e}"); true when the listener runs.
+// What the start hook does for the socket: with both variables present and valid UTF-8, binds it and
+// starts the detached thread "halvoris-ipc". Failures are logged ("Failed to bind IPC socket {path}:
+// {e}", "Failed to spawn IPC listener thread: {e}"); true when the listener runs.
 bool start_listener(const std::optional<std::string>& runtime_dir, const std::optional<std::string>& display,
                     Sink sink, ListenerOptions options = {});
 
