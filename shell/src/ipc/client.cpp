@@ -50,10 +50,9 @@ Notifier::Notifier(std::chrono::milliseconds deadline) : deadline_(deadline) {
   // The logging registry must outlive the shared notifier, whose destructor may still log.
   (void)spdlog::default_logger();
   try {
-    worker_ = std::thread([this] {
-      pthread_setname_np(pthread_self(), "halvoris-notify");
-      run();
-    });
+    worker_ = std::thread([this] { run(); });
+    // Named from here, so the name is there as soon as the constructor returns.
+    pthread_setname_np(worker_.native_handle(), "halvoris-notify");
     running_ = true;
   } catch (const std::system_error& e) {
     detail::logger()->error("Failed to spawn IPC notify thread: {}", e.what());

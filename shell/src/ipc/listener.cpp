@@ -161,9 +161,9 @@ bool start_listener(const std::optional<std::string>& runtime_dir, const std::op
   }
   try {
     std::thread t([fd = std::move(*listener), sink = std::move(sink), options]() mutable {
-      pthread_setname_np(pthread_self(), "halvoris-ipc");
       listener_thread(std::move(fd), std::move(sink), options);
     });
+    pthread_setname_np(t.native_handle(), "halvoris-ipc");
     t.detach();
   } catch (const std::system_error& e) {
     // The socket closes with the lambda that failed to start; its file stays, as a failed start leaves it.

@@ -34,7 +34,7 @@ struct BindError {
   std::string message;  // "Address already in use (os error 98)", "path must be shorter than SUN_LEN", ...
 };
 
-// "<runtime_dir>/halvoris-<display>.sock", neither part changed.
+// "<runtime_dir>/halvoris-<display>.sock", both values used as they are.
 [[nodiscard]] std::string socket_path(std::string_view runtime_dir, std::string_view display);
 
 // "<runtime_dir>/quarn-<display>.sock" when both are present and valid UTF-8 and the display names no
@@ -54,9 +54,9 @@ struct BindError {
 // else a peer sends is dropped without a word.
 void listener_thread(UniqueFd listener, Sink sink, ListenerOptions options = {});
 
-// The start hook's part: with both variables present and valid UTF-8, binds the socket and starts the
-// detached thread "halvoris-ipc". Failures are logged ("Failed to bind IPC socket {path}: {e}",
-// "Failed to spawn IPC listener thread: {e}"); true when the listener runs.
+// What the start hook does for the socket: with both variables present and valid UTF-8, binds it and
+// starts the detached thread "halvoris-ipc". Failures are logged ("Failed to bind IPC socket {path}:
+// {e}", "Failed to spawn IPC listener thread: {e}"); true when the listener runs.
 bool start_listener(const std::optional<std::string>& runtime_dir, const std::optional<std::string>& display,
                     Sink sink, ListenerOptions options = {});
 

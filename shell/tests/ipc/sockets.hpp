@@ -141,7 +141,13 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
   ~LogCapture() { spdlog::drop("halvoris::ipc"); }
 
-  [[nodiscard]] std::vector<std::string> lines() const { return sink_->last_formatted(); }
+  [[nodiscard]] std::vector<std::string> lines() const {
+    auto out = sink_->last_formatted();
+    for (auto& l : out) {
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    }
+    return out;
+  }
 
  private:
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
