@@ -1,5 +1,7 @@
 #include "platform.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "splash/spawn.hpp"
@@ -23,12 +25,18 @@ Platform Platform::process() {
   Platform p;
   p.env = config::xdg::Environment::process();
   p.now = [] { return Clock::now(); };
+  p.wall_clock = [] { return std::chrono::system_clock::now(); };
   p.local_time = [] { return system_local_time(); };
   p.spawn = [](const process::Command& cmd) { return splash::spawn_detached(cmd); };
   p.run = [](const process::Command& cmd, std::chrono::milliseconds deadline) {
     return process::run(cmd, deadline);
   };
   p.find_on_path = [](std::string_view program) { return process::find_on_path(program); };
+  p.exit_process = [](int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  };
   return p;
 }
 

@@ -33,6 +33,7 @@ struct Platform {
   // ("/etc/passwd", "/usr/share/applications", "/sys/class/backlight") are read.
   config::xdg::Environment env;
   std::function<Instant()> now;
+  std::function<std::chrono::system_clock::time_point()> wall_clock;
   std::function<LocalTime()> local_time;
   // Starts a program the shell never waits for (halvoris::splash::spawn_detached in the shell).
   std::function<std::expected<std::uint32_t, process::SpawnError>(const process::Command&)> spawn;
@@ -42,6 +43,8 @@ struct Platform {
       run;
   // A program's path as `which` finds it on the environment's PATH.
   std::function<std::optional<std::filesystem::path>(std::string_view)> find_on_path;
+  // Ends the process at once with this status (after logging out), without an orderly shutdown.
+  std::function<void(int)> exit_process;
 
   // The running process and the real system.
   [[nodiscard]] static Platform process();

@@ -44,7 +44,8 @@ void Halvoris::carry_out(const endsession::Outcome& outcome) {
 }
 
 void Halvoris::finish_session(m::PowerAction action, const std::vector<std::string>& ids) {
-  session::finish(action, ids, platform);
+  if (session::finish(action, ids, platform, platform.wall_clock()) == session::AfterFinish::ExitNow)
+    platform.exit_process(0);
 }
 
 void Halvoris::check_end_session_closed() {

@@ -27,6 +27,8 @@ struct FakePlatform {
   // What run answers per program; a program without an entry fails to start.
   std::map<std::string, process::RunResult> run_results;
   std::optional<process::SpawnError> spawn_error;
+  std::vector<int> exits;  // statuses the shell asked to end the process with
+  std::chrono::system_clock::time_point wall{std::chrono::seconds(1'800'000'000)};
 
   void advance(std::chrono::milliseconds d) { *clock += d; }
   void set_time_of_day(std::uint32_t seconds) { local->seconds_of_day = seconds; }
@@ -36,6 +38,8 @@ struct FakePlatform {
     p.env = env.env();
     p.now = [c = clock] { return *c; };
     p.local_time = [l = local] { return *l; };
+    p.wall_clock = [this] { return wall; };
+    p.exit_process = [this](int status) { exits.push_back(status); };
     p.spawn = [this](const process::Command& cmd) -> std::expected<std::uint32_t, process::SpawnError> {
       spawned.push_back(cmd);
       if (spawn_error) return std::unexpected(*spawn_error);
