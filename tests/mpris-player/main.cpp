@@ -3,12 +3,13 @@
 //   own NAME / release NAME     take or give up a bus name
 //   set KEY VALUE               change state without a signal (KEY: status title artist art next prev)
 //   emit KEY VALUE              change state and send PropertiesChanged for it
-//   odd KIND                    answer Get with a value of the wrong kind from now on:
+//   odd KIND                    give a property a value of the wrong kind (before the first own or emit):
 //                               status-number next-number metadata-string artist-string artist-variants
 //   emit-status-number          PropertiesChanged with PlaybackStatus as a number
 //   emit-root                   PropertiesChanged of the root interface
 //   emit-empty                  PropertiesChanged that only invalidates a property
-//   forge-owner NAME            a NameOwnerChanged signal for NAME sent by this peer, not the bus
+//   forge-owner NAME            a NameOwnerChanged signal saying NAME lost its owner, sent by this
+//                               peer rather than the bus
 //   quit
 // Every command is answered with "ok"; each call of PlayPause, Next or Previous prints
 // "call <method>". The bus is the one of DBUS_SESSION_BUS_ADDRESS.
@@ -46,9 +47,10 @@ void say(const std::string& line) {
   std::cout << line << std::endl;
 }
 
-sdbus::Variant metadata_variant() {
-  if (state.odd.contains("metadata-string")) return sdbus::Variant(state.title);
-  std::map<std::string, sdbus::Variant> m;
+using Dict = std::map<std::string, sdbus::Variant>;
+
+Dict metadata() {
+  Dict m;
   m["mpris:trackid"] = sdbus::Variant(sdbus::ObjectPath("/org/halvoris/track/1"));
   m["xesam:title"] = sdbus::Variant(state.title);
   if (state.odd.contains("artist-string"))
@@ -58,25 +60,51 @@ sdbus::Variant metadata_variant() {
   else
     m["xesam:artist"] = sdbus::Variant(std::vector<std::string>{state.artist});
   if (!state.art.empty()) m["mpris:artUrl"] = sdbus::Variant(state.art);
-  return sdbus::Variant(m);
+  return m;
 }
 
+// What a PropertiesChanged signal carries for a property, in the kind Get gives it.
 sdbus::Variant property(const std::string& name) {
   if (name == "PlaybackStatus")
     return state.odd.contains("status-number") ? sdbus::Variant(std::int32_t{0}) : sdbus::Variant(state.status);
   if (name == "CanGoNext")
     return state.odd.contains("next-number") ? sdbus::Variant(std::int32_t{1}) : sdbus::Variant(state.next);
   if (name == "CanGoPrevious") return sdbus::Variant(state.prev);
-  if (name == "Metadata") return metadata_variant();
-  if (name == "CanPlay" || name == "CanPause" || name == "CanControl") return sdbus::Variant(true);
-  throw sdbus::Error("org.freedesktop.DBus.Error.UnknownProperty", "no property " + name);
+  if (state.odd.contains("metadata-string")) return sdbus::Variant(state.title);
+  return sdbus::Variant(metadata());
+}
+
+void on_call(const char* method);
+
+// The object is made when first needed, so the kinds of its properties follow the "odd" commands
+// given before.
+sdbus::IObject& player_object() {
+  if (object) return *object;
+  object = sdbus::createObject(*conn, kPath);
+  if (state.odd.contains("status-number"))
+    object->registerProperty("PlaybackStatus").onInterface(kPlayer).withGetter([] { return std::int32_t{0}; });
+  else
+    object->registerProperty("PlaybackStatus").onInterface(kPlayer).withGetter([] { return state.status; });
+  if (state.odd.contains("next-number"))
+    object->registerProperty("CanGoNext").onInterface(kPlayer).withGetter([] { return std::int32_t{1}; });
+  else
+    object->registerProperty("CanGoNext").onInterface(kPlayer).withGetter([] { return state.next; });
+  object->registerProperty("CanGoPrevious").onInterface(kPlayer).withGetter([] { return state.prev; });
+  if (state.odd.contains("metadata-string"))
+    object->registerProperty("Metadata").onInterface(kPlayer).withGetter([] { return state.title; });
+  else
+    object->registerProperty("Metadata").onInterface(kPlayer).withGetter([] { return metadata(); });
+  for (const char* m : {"PlayPause", "Next", "Previous"})
+    object->registerMethod(m).onInterface(kPlayer).implementedAs([m] { on_call(m); });
+  object->finishRegistration();
+  return *object;
 }
 
 void emit_changed(const std::string& interface, const std::map<std::string, sdbus::Variant>& changed,
                   const std::vector<std::string>& invalidated = {}) {
-  auto signal = object->createSignal(kProps, "PropertiesChanged");
+  auto signal = player_object().createSignal(kProps, "PropertiesChanged");
   signal << interface << changed << invalidated;
-  object->emitSignal(signal);
+  player_object().emitSignal(signal);
 }
 
 const char* property_of(const std::string& key) {
@@ -103,6 +131,7 @@ void command(const std::string& line) {
   std::string key = rest.substr(0, space2);
   std::string value = space2 == std::string::npos ? "" : rest.substr(space2 + 1);
   if (verb == "own") {
+    player_object();
     conn->requestName(rest);
   } else if (verb == "release") {
     conn->releaseName(rest);
@@ -123,7 +152,7 @@ void command(const std::string& line) {
   } else if (verb == "forge-owner") {
     if (!fake_bus) fake_bus = sdbus::createObject(*conn, "/org/freedesktop/DBus");
     auto signal = fake_bus->createSignal("org.freedesktop.DBus", "NameOwnerChanged");
-    signal << rest << std::string() << std::string(":1.4242");
+    signal << rest << std::string(":1.4242") << std::string();
     fake_bus->emitSignal(signal);
   } else if (verb == "quit") {
     std::exit(0);
@@ -145,12 +174,6 @@ void on_call(const char* method) {
 int main() {
   try {
     conn = sdbus::createSessionBusConnection();
-    object = sdbus::createObject(*conn, kPath);
-    object->registerMethod("Get").onInterface(kProps).implementedAs(
-        [](const std::string&, const std::string& name) { return property(name); });
-    for (const char* m : {"PlayPause", "Next", "Previous"})
-      object->registerMethod(m).onInterface(kPlayer).implementedAs([m] { on_call(m); });
-    object->finishRegistration();
   } catch (const sdbus::Error& e) {
     std::cerr << "halvoris-test-player: " << e.what() << std::endl;
     return 1;
