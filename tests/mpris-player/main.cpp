@@ -1,6 +1,8 @@
 // halvoris-test-player: an MPRIS player driven line by line on standard input.
 //
 //   own NAME / release NAME     take or give up a bus name
+//   own-replaceable NAME        take a bus name that another peer may take over
+//   take NAME                   take a bus name over from its owner, if it allows that
 //   set KEY VALUE               change state without a signal (KEY: status title artist art next prev)
 //   emit KEY VALUE              change state and send PropertiesChanged for it
 //   odd KIND                    give a property a value of the wrong kind (before the first own or emit):
@@ -133,6 +135,13 @@ void command(const std::string& line) {
   if (verb == "own") {
     player_object();
     conn->requestName(rest);
+  } else if (verb == "own-replaceable" || verb == "take") {
+    player_object();
+    auto proxy = sdbus::createProxy(*conn, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    auto call = proxy->createMethodCall("org.freedesktop.DBus", "RequestName");
+    // DBUS_NAME_FLAG_ALLOW_REPLACEMENT 1, DBUS_NAME_FLAG_REPLACE_EXISTING 2
+    call << rest << std::uint32_t{verb == "take" ? 2u : 1u};
+    call.send(5'000'000);
   } else if (verb == "release") {
     conn->releaseName(rest);
   } else if (verb == "set") {

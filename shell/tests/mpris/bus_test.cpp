@@ -142,6 +142,28 @@ TEST_F(MprisBus, OnlyTheOwnerAndTheBusSpeakForAPlayer) {
   }
 }
 
+TEST_F(MprisBus, ANameThatPassesToANewOwnerKeepsItsRecordAndFollowsTheNewOwner) {
+  auto first = std::make_unique<TestPlayer>(bus);
+  for (const char* line : {"set status Playing", "set title First"}) ASSERT_TRUE(first->run(line));
+  ASSERT_TRUE(first->run("own-replaceable " + kA));
+  auto& s = start();
+  ASSERT_TRUE(s.wait_for(by_name(kA)));
+
+  auto second = std::make_unique<TestPlayer>(bus);
+  const auto before = s.settle();
+  ASSERT_TRUE(second->run("take " + kA));
+  ASSERT_TRUE(s.wait_for(by_name(kA), before));
+  s.settle();
+  EXPECT_EQ(s.snapshots().back().title, "First");
+
+  // The old owner no longer speaks for the name; the new one does.
+  ASSERT_TRUE(first->run("emit title Stale"));
+  ASSERT_TRUE(second->run("emit title Second"));
+  ASSERT_TRUE(s.wait_for([](const MprisSnapshot& x) { return x.title == "Second"; }, before));
+  s.settle();
+  for (const auto& snap : s.snapshots()) EXPECT_NE(snap.title, "Stale");
+}
+
 TEST_F(MprisBus, ValuesOfTheWrongKindCountAsAbsent) {
   struct Case {
     const char* odd;
