@@ -267,6 +267,22 @@ class Logged {
   std::ostringstream out_;
 };
 
+TEST(MprisBusUnreachable, EndsAtOnceWithOneErrorAndNoSnapshot) {
+  Logged log("halvoris::mpris::bus");
+  auto [snap_tx, snap_rx] = channel::make<MprisSnapshot>();
+  auto [cmd_tx, cmd_rx] = channel::make<MprisCommand>();
+  auto [req_tx, req_rx] = channel::make<ArtRequest>();
+  auto [res_tx, res_rx] = channel::make<ArtResult>();
+  bus::run(std::move(snap_tx), std::move(cmd_rx), std::move(req_tx), std::move(res_rx),
+           "unix:path=/nonexistent/halvoris-test-bus");
+  EXPECT_TRUE(snap_rx.drain().empty());
+  // The command channel's receiving end is gone with the thread, so the loop's sends fail.
+  EXPECT_FALSE(cmd_tx.send({MprisCommand::Kind::Next, "org.mpris.MediaPlayer2.a"}));
+  const auto text = log.text();
+  EXPECT_EQ(text.find("error mpris: cannot connect to session bus: "), 0u) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
 TEST_F(MprisBus, CommandsReachThePlayerAndFailuresAreLogged) {
   Logged log("halvoris::mpris::bus");
   auto a = player(kA, {"set status Paused", "set title Song"});
