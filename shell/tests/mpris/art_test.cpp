@@ -99,6 +99,34 @@ TEST(DecodeArt, NonImagesFailWithTheDecodePrefix) {
   }
 }
 
+// Headers that promise far more pixels than any art needs; nothing past them is valid.
+std::vector<std::uint8_t> claiming(std::string header, std::size_t pad = 64) {
+  header.append(pad, '\0');
+  return {header.begin(), header.end()};
+}
+
+TEST(DecodeArt, HugeStatedSizesAreRefusedBeforeDecoding) {
+  auto png = encode_png(1, 1);
+  for (int i = 16; i < 24; ++i) png[static_cast<std::size_t>(i)] = i % 4 == 1 ? 0x01 : 0x00;  // 65536 × 65536
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* error;
+  } cases[] = {
+      {"Png", png, "decode: image of 65536x65536 pixels is too large"},
+      {"Jpeg",
+       claiming(std::string("\xff\xd8\xff\xe0\x00\x04\x00\x00\xff\xc0\x00\x11\x08\x30\x00\x20\x00", 17)),
+       "decode: image of 8192x12288 pixels is too large"},
+      {"Gif", claiming(std::string("GIF89a\xff\xff\x00\x10", 10)), "decode: image of 65535x4096 pixels is too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto art = decode_art(c.bytes);
+    ASSERT_FALSE(art);
+    EXPECT_EQ(art.error(), c.error);
+  }
+}
+
 class LocalArt : public ::testing::Test {
  protected:
   void SetUp() override {
