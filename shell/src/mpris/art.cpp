@@ -287,13 +287,18 @@ void run(channel::Receiver<ArtRequest> requests, channel::Sender<ArtResult> resu
   }
 }
 
+void thread_entry(channel::Receiver<ArtRequest> requests, channel::Sender<ArtResult> results,
+                  std::optional<std::filesystem::path> cache_home) {
+  run(std::move(requests), std::move(results), std::move(cache_home));
+}
+
 bool start(channel::Receiver<ArtRequest> requests, channel::Sender<ArtResult> results,
            const config::xdg::Environment& env) {
   auto cache_home = config::xdg::cache_home(env);
   try {
     std::thread t([requests = std::move(requests), results = std::move(results),
                    cache_home = std::move(cache_home)]() mutable {
-      run(std::move(requests), std::move(results), std::move(cache_home));
+      thread_entry(std::move(requests), std::move(results), std::move(cache_home));
     });
     pthread_setname_np(t.native_handle(), "mpris-art");
     t.detach();

@@ -62,6 +62,10 @@ struct FetchOptions {
 void run(channel::Receiver<ArtRequest> requests, channel::Sender<ArtResult> results,
          std::optional<std::filesystem::path> cache_home, FetchOptions options = {});
 
+// The body of "mpris-art": run with the default fetch options.
+void thread_entry(channel::Receiver<ArtRequest> requests, channel::Sender<ArtResult> results,
+                  std::optional<std::filesystem::path> cache_home);
+
 // run on the detached thread "mpris-art" with the cache home of `env`; logs and gives false when no
 // thread can be made.
 bool start(channel::Receiver<ArtRequest> requests, channel::Sender<ArtResult> results,

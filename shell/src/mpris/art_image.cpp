@@ -1,11 +1,13 @@
 // Decoding album art and fitting it to 512: format sniffing, the GIF reader (the toolkit's decoder
 // knows PNG, JPEG and WebP) and an area-averaging resize that works both ways.
 #include <gif_lib.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "mpris/art.hpp"
 #include "ovk/image_decode.hpp"
@@ -18,6 +20,58 @@ using ovk::Image;
 bool starts(std::span<const std::uint8_t> b, std::string_view magic, std::size_t at = 0) {
   if (b.size() < at + magic.size()) return false;
   return std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
+}
+
+// Art never needs more than this many source pixels; a few bytes claiming more are refused before
+// anything is allocated for them.
+constexpr std::uint64_t kMaxArtPixels = 4096ull * 4096;
+
+std::uint32_t be16(std::span<const std::uint8_t> b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
+std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) { return (be16(b, at) << 16) | be16(b, at + 2); }
+
+// The JPEG frame size from its first start-of-frame marker.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> jpeg_size(std::span<const std::uint8_t> b) {
+  std::size_t at = 2;
+  while (at + 4 <= b.size()) {
+    if (b[at] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    const std::uint32_t len = be16(b, at + 2);
+    const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (sof) {
+      if (at + 9 > b.size()) return std::nullopt;
+      return std::pair{be16(b, at + 7), be16(b, at + 5)};
+    }
+    at += 2 + len;
+  }
+  return std::nullopt;
+}
+
+// Width and height as the encoded image states them; none when the header cannot tell.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> stated_size(std::span<const std::uint8_t> b, char kind) {
+  switch (kind) {
+    case 'p':
+      if (b.size() >= 24) return std::pair{be32(b, 16), be32(b, 20)};
+      return std::nullopt;
+    case 'j':
+      return jpeg_size(b);
+    case 'w': {
+      int w = 0, h = 0;
+      if (WebPGetInfo(b.data(), b.size(), &w, &h)) return std::pair{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+      return std::nullopt;
+    }
+    case 'g':
+      if (b.size() >= 10) return std::pair{b[6] | (b[7] << 8u), b[8] | (b[9] << 8u)};
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 struct GifReader {
@@ -180,17 +234,32 @@ std::pair<std::uint32_t, std::uint32_t> fit_size(std::uint32_t w, std::uint32_t 
 std::expected<MprisArt, std::string> decode_art(std::span<const std::uint8_t> bytes) {
   namespace dec = ovk::image_decode;
   std::expected<Image, std::string> image = std::unexpected(std::string("unknown image format"));
+  char kind = 0;
+  if (starts(bytes, "\x89PNG\r\n\x1a\n"))
+    kind = 'p';
+  else if (starts(bytes, "\xff\xd8\xff"))
+    kind = 'j';
+  else if (starts(bytes, "RIFF") && starts(bytes, "WEBP", 8))
+    kind = 'w';
+  else if (starts(bytes, "GIF87a") || starts(bytes, "GIF89a"))
+    kind = 'g';
+  if (auto size = stated_size(bytes, kind)) {
+    const std::uint64_t pixels = std::uint64_t{size->first} * size->second;
+    if (pixels > kMaxArtPixels)
+      return std::unexpected("decode: image of " + std::to_string(size->first) + "x" + std::to_string(size->second) +
+                             " pixels is too large");
+  }
   auto from = [](std::expected<Image, dec::ImageError> r) -> std::expected<Image, std::string> {
     if (!r) return std::unexpected(r.error().message);
     return std::move(*r);
   };
-  if (starts(bytes, "\x89PNG\r\n\x1a\n"))
+  if (kind == 'p')
     image = from(dec::decode(bytes, dec::Format::Png));
-  else if (starts(bytes, "\xff\xd8\xff"))
+  else if (kind == 'j')
     image = from(dec::decode(bytes, dec::Format::Jpeg));
-  else if (starts(bytes, "RIFF") && starts(bytes, "WEBP", 8))
+  else if (kind == 'w')
     image = from(dec::decode(bytes, dec::Format::Webp));
-  else if (starts(bytes, "GIF87a") || starts(bytes, "GIF89a"))
+  else if (kind == 'g')
     image = decode_gif(bytes);
   if (!image) return std::unexpected("decode: " + image.error());
   if (image->width == 0 || image->height == 0) return std::unexpected(std::string("decode: empty image"));
