@@ -27,7 +27,9 @@ TEST_P(ChooseCurrent, PicksTheBestPlayer) {
   for (const auto& p : GetParam().players) table[p.bus_name] = p;
   auto snap = snapshot_of(choose_current(table));
   EXPECT_EQ(snap.bus_name, GetParam().want);
-  if (GetParam().want.empty()) EXPECT_EQ(snap, MprisSnapshot{});
+  if (GetParam().want.empty()) {
+    EXPECT_EQ(snap, MprisSnapshot{});
+  }
 }
 
 constexpr auto Playing = PlaybackStatus::Playing;

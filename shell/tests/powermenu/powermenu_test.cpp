@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "splash/spawn.hpp"
-#include "support/recording_listener.hpp"
+#include "support/frame_listener.hpp"
 #include "support/test_env.hpp"
 
 namespace halvoris::powermenu {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RecordingListener;
+using testing::FrameListener;
 
 const fs::path kFakeTool = fs::path(HALVORIS_TEST_FIXTURES) / ".." / ".." / ".." / "tests" / "fakes" / "fake-tool";
 
@@ -100,7 +100,7 @@ class PerformTest : public ::testing::Test {
 };
 
 TEST_F(PerformTest, SuspendWritesTheFrameToTheListener) {
-  RecordingListener listener(sock());
+  FrameListener listener(sock());
   perform(PowerAction::Suspend, platform_);
   auto got = listener.received();
   ASSERT_TRUE(got);
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Power, FallbackTest,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PerformTest, ActionsWithoutRequestTouchNothing) {
-  RecordingListener listener(sock(), std::chrono::milliseconds(200));
+  FrameListener listener(sock(), std::chrono::milliseconds(200));
   for (auto a : {PowerAction::Lock, PowerAction::LogOut, PowerAction::Cancel}) perform(a, platform_);
   EXPECT_EQ(listener.received(), std::nullopt);
   EXPECT_TRUE(spawned().empty());

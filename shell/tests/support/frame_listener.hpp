@@ -16,9 +16,9 @@
 
 namespace halvoris::testing {
 
-class RecordingListener {
+class FrameListener {
  public:
-  explicit RecordingListener(std::filesystem::path path, std::chrono::milliseconds wait = std::chrono::seconds(5))
+  explicit FrameListener(std::filesystem::path path, std::chrono::milliseconds wait = std::chrono::seconds(5))
       : path_(std::move(path)) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
@@ -29,9 +29,9 @@ class RecordingListener {
       thread_ = std::thread([this, wait] { serve(wait); });
     }
   }
-  RecordingListener(const RecordingListener&) = delete;
-  RecordingListener& operator=(const RecordingListener&) = delete;
-  ~RecordingListener() {
+  FrameListener(const FrameListener&) = delete;
+  FrameListener& operator=(const FrameListener&) = delete;
+  ~FrameListener() {
     if (thread_.joinable()) thread_.join();
     ::close(fd_);
     ::unlink(path_.c_str());
