@@ -186,7 +186,9 @@ class Halvoris final : public ovk::App {
   mutable bool mobile_hint_read_ = false;
   mutable std::optional<bool> mobile_hint_;
 
-  explicit Halvoris(Options options) : platform(std::move(options.platform)) {}
+  explicit Halvoris(Options options)
+      : platform(std::move(options.platform)), start_workers_(options.start_workers) {}
+  bool start_workers_ = true;
   void handle_launch_window_session(Message& m);
 };
 

@@ -24,6 +24,7 @@ float scale_factor() { return std::max(ovk::render::ui_scale(), 1.0f); }
 
 void Halvoris::on_start(ovk::MessageSender s) {
   sender = s;
+  if (!start_workers_) return;
   auto sink = [s](Message msg) { return s.send(message::wrap(std::move(msg))); };
   system::color_scheme_watcher::Options watcher;
   watcher.path = platform.var("PATH");
