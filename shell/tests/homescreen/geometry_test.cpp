@@ -213,6 +213,9 @@ TEST(CellSizes, IconLabelAndGap) {
   EXPECT_EQ(cell_sizes(1080, 2340, false, 1), (CellSizes{140, 20, 10}));
   EXPECT_EQ(cell_sizes(1920, 1080, true, 1), (CellSizes{61, 10, 8}));
   EXPECT_EQ(cell_sizes(2400, 1080, true, 1.5f), (CellSizes{89, 10, 12}));
+  EXPECT_EQ(landscape_dock_icon(grid_metrics(1920, 1080, true, 1).cell_w, 1), 51u);
+  EXPECT_NEAR(landscape_dock_band(1920, 1080, 1), 86.7f, 0.001f);
+  EXPECT_EQ(landscape_dock_icon(10, 2), 80u);
   EXPECT_FLOAT_EQ(grid_top(480, 960, false, 1), 60);
   EXPECT_FLOAT_EQ(grid_top(1920, 1080, true, 2), 104);
 }
