@@ -29,6 +29,8 @@ std::string metrics_name(const ::testing::TestParamInfo<MetricsCase>& info) {
   return fmt::format("{}x{}_scale{}_{}", c.w, c.h, static_cast<int>(c.scale * 10), c.landscape ? "landscape" : "portrait");
 }
 
+void PrintTo(const MetricsCase& c, std::ostream* os) { *os << c.w << "x" << c.h << " at " << c.scale; }
+
 class GridMetricsTable : public ::testing::TestWithParam<MetricsCase> {};
 
 TEST_P(GridMetricsTable, MatchesGoldenValues) {
@@ -104,6 +106,8 @@ struct HitCase {
   GridHit want;
 };
 
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
+
 class HitTestTable : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(HitTestTable, FindsCellDockOrNothing) {
@@ -147,6 +151,8 @@ struct InsertCase {
   float x, y;
   std::optional<std::size_t> want;
 };
+
+void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
 
 class DockInsertTable : public ::testing::TestWithParam<InsertCase> {};
 

@@ -14,6 +14,8 @@ struct ColorCase {
   std::optional<XpmColor> want;
 };
 
+void PrintTo(const ColorCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class ParseXpmColor : public ::testing::TestWithParam<ColorCase> {};
 
 TEST_P(ParseXpmColor, Parses) { EXPECT_EQ(parse_xpm_color(GetParam().text), GetParam().want) << GetParam().text; }
