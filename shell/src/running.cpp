@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "config/utf8.hpp"
+
 namespace halvoris::running {
 namespace {
 
@@ -24,27 +26,6 @@ std::string_view desktop_stem(std::string_view id) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Valid UTF-8 without overlong forms or surrogates.
-bool is_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 // The last component of the command's first word, when that is an ordinary name: a word ending in "/",
 // or whose last component is "." or "..", or is not valid text, has none.
 std::optional<std::string_view> command_file_name(std::string_view exec) {
@@ -56,7 +37,7 @@ std::optional<std::string_view> command_file_name(std::string_view exec) {
   if (word.empty() || word.back() == '/') return std::nullopt;
   const auto slash = word.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? word : word.substr(slash + 1);
-  if (name == "." || name == ".." || !is_utf8(name)) return std::nullopt;
+  if (name == "." || name == ".." || !config::utf8::is_valid(name)) return std::nullopt;
   return name;
 }
 

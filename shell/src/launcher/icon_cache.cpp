@@ -13,6 +13,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include "config/utf8.hpp"
+
 #include "launcher/gif.hpp"
 #include "launcher/icon_limits.hpp"
 #include "launcher/resample.hpp"
@@ -37,26 +39,13 @@ enum class Raster { Png, Jpeg, Webp, Gif };
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool is_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || len > s.size() - i) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
-
 // The text after the last dot of the file name, a dot that starts the name not counting.
 std::optional<std::string> extension_of(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::nullopt;
   std::string ext = name.substr(dot + 1);
-  if (!is_utf8(ext)) return std::nullopt;
+  if (!config::utf8::is_valid(ext)) return std::nullopt;
   return ext;
 }
 

@@ -61,6 +61,9 @@ Taps make_taps(std::uint32_t in, std::uint32_t out) {
   return t;
 }
 
+// A value already clamped to 0..255, rounded to the nearest byte (halves up).
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::min(v + 0.5f, 255.0f)); }
+
 }  // namespace
 
 FitSize fit_inside(std::uint32_t width, std::uint32_t height, std::uint32_t bound) {
@@ -78,51 +81,65 @@ ovk::Image resize_lanczos3(const ovk::Image& src, std::uint32_t width, std::uint
   ovk::Image out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 0)};
   if (src.width == 0 || src.height == 0) return out;
 
-  // Horizontal pass into premultiplied floats: src.height rows of `width` pixels. Premultiplying per tap
-  // keeps the only float buffer at the (small) output width.
+  // Horizontal pass into premultiplied floats: src.height rows of `width` pixels. Each source row is
+  // premultiplied once into a small buffer, so the taps are plain multiply-adds.
   const Taps tx = make_taps(src.width, width);
-  std::vector<float> mid(static_cast<std::size_t>(width) * src.height * 4);
+  const std::size_t mid_row = static_cast<std::size_t>(width) * 4;
+  std::vector<float> mid(mid_row * src.height);
+  std::vector<float> row(static_cast<std::size_t>(src.width) * 4);
   for (std::uint32_t y = 0; y < src.height; ++y) {
-    const std::uint8_t* row = &src.rgba[static_cast<std::size_t>(y) * src.width * 4];
-    float* dst = &mid[static_cast<std::size_t>(y) * width * 4];
+    const std::uint8_t* in = &src.rgba[static_cast<std::size_t>(y) * src.width * 4];
+    for (std::uint32_t x = 0; x < src.width; ++x) {
+      const float a = in[x * 4 + 3];
+      const float k = a * (1.0f / 255.0f);
+      row[x * 4 + 0] = in[x * 4 + 0] * k;
+      row[x * 4 + 1] = in[x * 4 + 1] * k;
+      row[x * 4 + 2] = in[x * 4 + 2] * k;
+      row[x * 4 + 3] = a;
+    }
+    float* dst = &mid[y * mid_row];
     for (std::uint32_t x = 0; x < width; ++x) {
       const float* w = &tx.weights[static_cast<std::size_t>(x) * tx.stride];
-      float acc[4] = {0, 0, 0, 0};
-      for (std::uint32_t k = 0; k < tx.count[x]; ++k) {
-        const std::uint8_t* p = row + static_cast<std::size_t>(tx.first[x] + k) * 4;
-        const float aw = p[3] * w[k];
-        const float cw = aw / 255.0f;
-        acc[0] += p[0] * cw;
-        acc[1] += p[1] * cw;
-        acc[2] += p[2] * cw;
-        acc[3] += aw;
+      const float* p = &row[static_cast<std::size_t>(tx.first[x]) * 4];
+      float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+      for (std::uint32_t k = 0; k < tx.count[x]; ++k, p += 4) {
+        a0 += p[0] * w[k];
+        a1 += p[1] * w[k];
+        a2 += p[2] * w[k];
+        a3 += p[3] * w[k];
       }
-      for (int c = 0; c < 4; ++c) dst[x * 4 + c] = acc[c];
+      dst[x * 4 + 0] = a0;
+      dst[x * 4 + 1] = a1;
+      dst[x * 4 + 2] = a2;
+      dst[x * 4 + 3] = a3;
     }
   }
 
-  // Vertical pass, then back to straight alpha bytes. The filter's negative lobes can overshoot; every
-  // channel is clamped, and colour is never brighter than its alpha allows.
+  // Vertical pass, a whole output row at a time so the inner loop runs over contiguous floats; then back
+  // to straight alpha bytes. The filter's negative lobes can overshoot: every channel is clamped, and
+  // colour is never brighter than its alpha allows.
   const Taps ty = make_taps(src.height, height);
+  std::vector<float> acc(mid_row);
   for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
     const float* w = &ty.weights[static_cast<std::size_t>(y) * ty.stride];
-    std::uint8_t* dst = &out.rgba[static_cast<std::size_t>(y) * width * 4];
+    for (std::uint32_t k = 0; k < ty.count[y]; ++k) {
+      const float* m = &mid[(ty.first[y] + k) * mid_row];
+      const float wk = w[k];
+      for (std::size_t i = 0; i < mid_row; ++i) acc[i] += m[i] * wk;
+    }
+    std::uint8_t* dst = &out.rgba[static_cast<std::size_t>(y) * mid_row];
     for (std::uint32_t x = 0; x < width; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (std::uint32_t k = 0; k < ty.count[y]; ++k) {
-        const float* p = &mid[(static_cast<std::size_t>(ty.first[y] + k) * width + x) * 4];
-        for (int c = 0; c < 4; ++c) acc[c] += p[c] * w[k];
-      }
-      const float a = std::clamp(acc[3], 0.0f, 255.0f);
-      dst[x * 4 + 3] = ovk::render::round_saturate<std::uint8_t>(a);
+      const float* px = &acc[x * 4];
+      const float a = std::clamp(px[3], 0.0f, 255.0f);
+      dst[x * 4 + 3] = to_byte(a);
       if (a <= 0.0f) {
         dst[x * 4 + 0] = dst[x * 4 + 1] = dst[x * 4 + 2] = 0;
         continue;
       }
-      for (int c = 0; c < 3; ++c) {
-        const float v = std::clamp(acc[c], 0.0f, a) * 255.0f / a;
-        dst[x * 4 + c] = ovk::render::round_saturate<std::uint8_t>(v);
-      }
+      const float unpremultiply = 255.0f / a;
+      for (int c = 0; c < 3; ++c)
+        dst[x * 4 + c] = to_byte(std::clamp(px[c], 0.0f, a) * unpremultiply);
     }
   }
   return out;

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "config/utf8.hpp"
+
 #include "launcher/icon_limits.hpp"
 
 namespace halvoris::launcher::icon_cache {
@@ -42,27 +44,6 @@ int hex(char c) {
 bool all_hex(std::string_view s) {
   for (char c : s)
     if (hex(c) < 0) return false;
-  return true;
-}
-
-// Valid UTF-8 without overlong forms or surrogates.
-bool is_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || len > s.size() - i) return false;
-    std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3Fu);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
   return true;
 }
 
@@ -181,7 +162,7 @@ std::optional<XpmColor> parse_xpm_color(std::string_view text) {
 }
 
 std::optional<ovk::Image> decode_xpm(std::string_view text) {
-  if (!is_utf8(text)) return std::nullopt;
+  if (!config::utf8::is_valid(text)) return std::nullopt;
   const auto strings = quoted_strings(text);
   if (strings.empty()) return std::nullopt;
 

@@ -29,6 +29,8 @@ std::string metrics_name(const ::testing::TestParamInfo<MetricsCase>& info) {
   return fmt::format("{}x{}_scale{}_{}", c.w, c.h, static_cast<int>(c.scale * 10), c.landscape ? "landscape" : "portrait");
 }
 
+void PrintTo(const MetricsCase& c, std::ostream* os) { *os << c.w << "x" << c.h << " at " << c.scale; }
+
 class GridMetricsTable : public ::testing::TestWithParam<MetricsCase> {};
 
 TEST_P(GridMetricsTable, MatchesGoldenValues) {
@@ -104,6 +106,8 @@ struct HitCase {
   GridHit want;
 };
 
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
+
 class HitTestTable : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(HitTestTable, FindsCellDockOrNothing) {
@@ -147,6 +151,8 @@ struct InsertCase {
   float x, y;
   std::optional<std::size_t> want;
 };
+
+void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
 
 class DockInsertTable : public ::testing::TestWithParam<InsertCase> {};
 
@@ -213,6 +219,9 @@ TEST(CellSizes, IconLabelAndGap) {
   EXPECT_EQ(cell_sizes(1080, 2340, false, 1), (CellSizes{140, 20, 10}));
   EXPECT_EQ(cell_sizes(1920, 1080, true, 1), (CellSizes{61, 10, 8}));
   EXPECT_EQ(cell_sizes(2400, 1080, true, 1.5f), (CellSizes{89, 10, 12}));
+  EXPECT_EQ(landscape_dock_icon(grid_metrics(1920, 1080, true, 1).cell_w, 1), 51u);
+  EXPECT_NEAR(landscape_dock_band(1920, 1080, 1), 86.7f, 0.001f);
+  EXPECT_EQ(landscape_dock_icon(10, 2), 80u);
   EXPECT_FLOAT_EQ(grid_top(480, 960, false, 1), 60);
   EXPECT_FLOAT_EQ(grid_top(1920, 1080, true, 2), 104);
 }

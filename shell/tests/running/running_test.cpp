@@ -119,6 +119,8 @@ struct ResolveCase {
   const char* want;  // desktop id, or null for no result
 };
 
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
+
 class ResolveTable : public ::testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolveTable, FindsEntry) {

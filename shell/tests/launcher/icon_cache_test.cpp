@@ -1,0 +1,240 @@
+// The icon cache: least-recently-used eviction, failures not remembered, and the prewarm thread whose
+// results reach the cache only through the loop's own calls.
+#include "launcher/icon_cache.hpp"
+
+#include <pthread.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "launcher/icon_fixtures.hpp"
+#include "support/test_env.hpp"
+
+namespace halvoris::launcher::icon_cache {
+namespace {
+
+using namespace std::chrono_literals;
+
+IconImage image_of(std::uint8_t tag) {
+  return std::make_shared<const ovk::Image>(ovk::Image{1, 1, {tag, tag, tag, 255}});
+}
+
+std::string key_path(int i) { return "/icons/" + std::to_string(i) + ".png"; }
+
+// A loader that hands out 1×1 images and records every call; `fails` names paths that give nothing.
+struct RecordingLoader {
+  struct Call {
+    std::string path;
+    std::thread::id thread;
+    std::string thread_name;
+  };
+  std::mutex mutex;  // held by whichever thread records a call or reads them
+  std::vector<Call> calls;
+  std::set<std::string> fails;
+  std::uint8_t tag = 7;
+
+  Loader loader() {
+    return [this](const std::string& path, std::uint32_t) -> std::optional<ovk::Image> {
+      char name[16] = {};
+      pthread_getname_np(pthread_self(), name, sizeof name);
+      std::lock_guard lock(mutex);
+      calls.push_back({path, std::this_thread::get_id(), name});
+      if (fails.contains(path)) return std::nullopt;
+      return ovk::Image{1, 1, {tag, tag, tag, 255}};
+    };
+  }
+  std::size_t count(const std::string& path) {
+    std::lock_guard lock(mutex);
+    return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](auto& c) { return c.path == path; }));
+  }
+};
+
+// Drains until every worker has finished; the deadline keeps a broken worker from hanging the test.
+void settle(IconCache& cache) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (cache.pending_workers() > 0 && std::chrono::steady_clock::now() < deadline) {
+    cache.drain_pending();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(cache.pending_workers(), 0u) << "prewarm worker did not finish";
+}
+
+TEST(IconCacheLru, TheThousandAndFirstEvictsTheLeastRecentlyUsed) {
+  struct Case {
+    const char* name;
+    int read_before_last;  // key read just before the 1001st insert, or -1
+    int want_evicted;
+  };
+  for (const Case& c : {Case{"NeverReadFirstGoes", -1, 0}, Case{"ReadingTheFirstSavesIt", 0, 1},
+                        Case{"ReadingAnotherLeavesTheFirstToGo", 500, 0}}) {
+    RecordingLoader rec;
+    IconCache cache(rec.loader());
+    for (int i = 0; i < 1000; ++i) cache.insert({key_path(i), 64}, image_of(1));
+    ASSERT_EQ(cache.size(), 1000u) << c.name;
+    if (c.read_before_last >= 0) {
+      ASSERT_NE(cache.get(key_path(c.read_before_last), 64), nullptr);
+    }
+    cache.insert({key_path(1000), 64}, image_of(1));
+    EXPECT_EQ(cache.size(), 1000u) << c.name;
+    EXPECT_FALSE(cache.contains(key_path(c.want_evicted), 64)) << c.name;
+    for (int i = 0; i <= 1000; ++i) {
+      if (i != c.want_evicted) {
+        EXPECT_TRUE(cache.contains(key_path(i), 64)) << c.name << " lost " << i;
+      }
+    }
+    EXPECT_TRUE(rec.calls.empty()) << "hits must not decode";
+  }
+}
+
+TEST(IconCacheLru, InsertingAPresentKeyKeepsImageAndPlace) {
+  IconCache cache(RecordingLoader{}.loader());
+  const IconImage first = image_of(1);
+  cache.insert({key_path(0), 64}, first);
+  for (int i = 1; i < 1000; ++i) cache.insert({key_path(i), 64}, image_of(1));
+  cache.insert({key_path(0), 64}, image_of(2));
+  EXPECT_EQ(cache.get(key_path(0), 64), first);
+  // get refreshed key 0; key 1 is now the oldest. Insert again without refreshing, then overflow.
+  cache.insert({key_path(1), 64}, image_of(2));
+  cache.insert({key_path(1000), 64}, image_of(1));
+  EXPECT_FALSE(cache.contains(key_path(1), 64));
+  EXPECT_TRUE(cache.contains(key_path(0), 64));
+}
+
+TEST(IconCache, SizeIsPartOfTheKey) {
+  RecordingLoader rec;
+  IconCache cache(rec.loader());
+  const IconImage a = cache.get("/i/a.svg", 48);
+  const IconImage b = cache.get("/i/a.svg", 96);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(cache.get("/i/a.svg", 48), a);
+  EXPECT_EQ(rec.count("/i/a.svg"), 2u);
+  EXPECT_EQ(cache.size(), 2u);
+}
+
+TEST(IconCache, FailuresAreNotRemembered) {
+  RecordingLoader rec;
+  rec.fails = {"/i/missing.svg"};
+  IconCache cache(rec.loader());
+  EXPECT_EQ(cache.get("/i/missing.svg", 64), nullptr);
+  EXPECT_EQ(cache.get("/i/missing.svg", 64), nullptr);
+  EXPECT_EQ(rec.count("/i/missing.svg"), 2u);
+  EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST(IconCache, RealFilesThroughTheDefaultLoader) {
+  testing::ScratchDir dir;
+  const auto png = dir.path() / "a.png";
+  testing::write_file(png, testing::icons::text_of(testing::icons::encode_png(
+                               testing::icons::paint(32, 32, [](auto, auto) { return testing::icons::Rgba{9, 8, 7, 255}; }))));
+  IconCache cache;
+  const IconImage img = cache.get(png.string(), 16);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->width, 16u);
+  EXPECT_EQ(img->rgba[0], 9);
+  EXPECT_EQ(cache.get(png.string(), 16), img);
+  EXPECT_EQ(cache.get((dir.path() / "none.png").string(), 16), nullptr);
+}
+
+TEST(IconCachePrewarm, RunsOnItsOwnNamedThreadAndSkipsWhatIsCached) {
+  RecordingLoader rec;
+  rec.fails = {"/i/broken.png"};
+  IconCache cache(rec.loader());
+  cache.insert({"/i/cached.png", 140}, image_of(1));
+  const std::vector<std::string> paths = {"/i/a.png", "/i/cached.png", "/i/broken.png", "/i/b.png", "/i/a.png"};
+  cache.prewarm(paths, 140);
+  settle(cache);
+
+  EXPECT_TRUE(cache.contains("/i/a.png", 140));
+  EXPECT_TRUE(cache.contains("/i/b.png", 140));
+  EXPECT_FALSE(cache.contains("/i/broken.png", 140));
+  EXPECT_EQ(rec.count("/i/cached.png"), 0u);
+  EXPECT_EQ(rec.count("/i/a.png"), 1u) << "a path listed twice is loaded once";
+  std::lock_guard lock(rec.mutex);
+  ASSERT_FALSE(rec.calls.empty());
+  for (const auto& call : rec.calls) {
+    EXPECT_NE(call.thread, std::this_thread::get_id()) << call.path;
+    EXPECT_EQ(call.thread_name, "icon-prewarm") << call.path;
+  }
+}
+
+TEST(IconCachePrewarm, NothingToDoStartsNoThread) {
+  RecordingLoader rec;
+  IconCache cache(rec.loader());
+  cache.insert({"/i/a.png", 62}, image_of(1));
+  cache.prewarm(std::vector<std::string>{"/i/a.png"}, 62);
+  cache.prewarm({}, 62);
+  EXPECT_EQ(cache.pending_workers(), 0u);
+}
+
+TEST(IconCachePrewarm, GetTakesArrivedResultsWithoutDecodingAgain) {
+  RecordingLoader rec;
+  IconCache cache(rec.loader());
+  cache.prewarm(std::vector<std::string>{"/i/a.png"}, 62);
+  // Wait for the worker to have sent, without draining, then let get take the result.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (rec.count("/i/a.png") == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(20ms);
+  ASSERT_NE(cache.get("/i/a.png", 62), nullptr);
+  EXPECT_EQ(rec.count("/i/a.png"), 1u);
+}
+
+TEST(IconCachePrewarm, ALateResultDoesNotReplaceWhatTheLoopLoaded) {
+  // The worker is held inside its load until the loop thread has loaded the same key itself.
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<bool> worker_entered{false};
+  const std::thread::id loop = std::this_thread::get_id();
+  IconCache cache([&](const std::string&, std::uint32_t) -> std::optional<ovk::Image> {
+    if (std::this_thread::get_id() == loop) return ovk::Image{1, 1, {1, 1, 1, 255}};
+    worker_entered = true;
+    std::unique_lock lock(mutex);
+    cv.wait_for(lock, 5s, [&] { return release; });
+    return ovk::Image{1, 1, {2, 2, 2, 255}};
+  });
+  cache.prewarm(std::vector<std::string>{"/i/a.png"}, 62);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!worker_entered && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  const IconImage mine = cache.get("/i/a.png", 62);
+  ASSERT_NE(mine, nullptr);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  cv.notify_all();
+  settle(cache);
+  EXPECT_EQ(cache.get("/i/a.png", 62), mine);
+  EXPECT_EQ(cache.get("/i/a.png", 62)->rgba[0], 1);
+}
+
+TEST(IconCachePrewarm, AWorkerOutlivingItsCacheStops) {
+  // Shared with the detached worker, which may still be finishing its last load after the test.
+  auto loads = std::make_shared<std::atomic<int>>(0);
+  {
+    IconCache cache([loads](const std::string&, std::uint32_t) -> std::optional<ovk::Image> {
+      ++*loads;
+      std::this_thread::sleep_for(2ms);
+      return ovk::Image{1, 1, {1, 1, 1, 255}};
+    });
+    std::vector<std::string> many;
+    for (int i = 0; i < 200; ++i) many.push_back(key_path(i));
+    cache.prewarm(many, 62);
+    std::this_thread::sleep_for(10ms);
+  }
+  const int after_drop = *loads;
+  std::this_thread::sleep_for(50ms);
+  // At most the load in flight when the cache went away finishes.
+  EXPECT_LE(loads->load(), after_drop + 1);
+  EXPECT_LT(loads->load(), 200);
+}
+
+}  // namespace
+}  // namespace halvoris::launcher::icon_cache
