@@ -27,7 +27,7 @@ std::expected<std::filesystem::path, std::string> write_target(const std::filesy
   std::error_code ec;
   if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
   auto target = std::filesystem::weakly_canonical(path, ec);
-  if (ec) return std::unexpected(file::os_error_text(ec.value()));
+  if (ec) return std::unexpected(path.string() + ": " + file::os_error_text(ec.value()));
   return target;
 }
 
@@ -35,8 +35,9 @@ std::expected<std::filesystem::path, std::string> write_target(const std::filesy
 // itself before it is replaced, so the user's layout is never lost to a save.
 std::expected<std::optional<mode_t>, std::string> keep_unreadable(const std::filesystem::path& path) {
   auto mode = file::inspect(path);
-  if (!mode || !*mode) return mode;
-  auto old = file::read_all(path);
+  if (!mode) return std::unexpected(path.string() + ": " + mode.error());
+  if (!*mode) return mode;
+  auto old = file::read_all(path, file::kSettingsMaxBytes);
   if (!old) return std::unexpected(old.error());
   if (utf8::is_valid(*old) && ShellConfig::deserialize(*old)) return mode;
   std::filesystem::path backup = path;
@@ -133,7 +134,8 @@ std::expected<void, SaveError> ShellConfig::save(const xdg::Environment& env) co
   }
   std::error_code ec;
   std::filesystem::create_directories(path->parent_path(), ec);
-  if (ec) return std::unexpected(SaveError{file::os_error_text(ec.value())});
+  if (ec)
+    return std::unexpected(SaveError{path->parent_path().string() + ": " + file::os_error_text(ec.value())});
 
   const std::string text = writer::serialize(*this);
   // A text the reader would reject (an id that is not UTF-8, a number past TOML's range) would cost the
@@ -174,7 +176,7 @@ LoadOutcome load_or_create(const xdg::Environment& env) {
     if (auto saved = first.save(env); !saved) return {ShellConfig{}, warning(to_string(saved.error()))};
     return {std::move(first), std::nullopt};
   }
-  auto text = file::read_all(path);
+  auto text = file::read_all(path, file::kSettingsMaxBytes);
   if (!text) return {ShellConfig{}, warning(text.error())};
   if (!utf8::is_valid(*text)) return {ShellConfig{}, warning(kNotUtf8)};
   auto config = ShellConfig::deserialize(*text);

@@ -27,6 +27,30 @@ struct SpngDeleter {
   void operator()(spng_ctx* c) const { spng_ctx_free(c); }
 };
 
+// Deflate turns a byte of input into at most 1032 bytes of output (258-byte matches of a few bits each),
+// so the compressed stream of a PNG is at least its unfiltered pixel bytes over that ratio; the whole file
+// stands in for the stream, which only loosens the bound.
+bool png_data_can_hold(std::size_t file_bytes, const spng_ihdr& ihdr) {
+  constexpr std::uint64_t kDeflateMaxRatio = 1032;
+  std::uint64_t channels = 1;
+  switch (ihdr.color_type) {
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+      channels = 3;
+      break;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+      channels = 2;
+      break;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+      channels = 4;
+      break;
+    default:
+      break;
+  }
+  const std::uint64_t row_bits = std::uint64_t{ihdr.width} * channels * ihdr.bit_depth;
+  const std::uint64_t pixel_bytes = row_bits / 8 * ihdr.height;
+  return std::uint64_t{file_bytes} * kDeflateMaxRatio >= pixel_bytes;
+}
+
 std::expected<Image, ImageError> decode_png(std::span<const std::uint8_t> bytes) {
   std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(0));
   if (!ctx) return fail("png: out of memory");
@@ -37,6 +61,10 @@ std::expected<Image, ImageError> decode_png(std::span<const std::uint8_t> bytes)
   spng_ihdr ihdr{};
   if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return fail(fmt::format("png: {}", spng_strerror(e)));
   if (!dimensions_allowed(ihdr.width, ihdr.height)) return too_large(ihdr.width, ihdr.height);
+  // A tiny file may declare a huge image: refuse one whose compressed data cannot hold its pixels before
+  // the output buffer is allocated and zero-filled.
+  if (!png_data_can_hold(bytes.size(), ihdr))
+    return fail(fmt::format("png: {} bytes cannot hold {}x{} pixels", bytes.size(), ihdr.width, ihdr.height));
   std::size_t size = 0;
   if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size))
     return fail(fmt::format("png: {}", spng_strerror(e)));
@@ -148,7 +176,7 @@ std::expected<Image, ImageError> decode(std::span<const std::uint8_t> bytes, For
 std::expected<Image, ImageError> decode_file(const std::filesystem::path& path) {
   auto format = format_for_extension(path);
   if (!format) return fail(fmt::format("unsupported image format `{}`", path.extension().string()));
-  auto bytes = theme::detail::read_file(path);
+  auto bytes = theme::detail::read_file(path, theme::detail::kImageMaxBytes);
   if (!bytes) return fail(std::move(bytes.error()));
   return decode(*bytes, *format);
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include <fmt/core.h>
@@ -37,6 +38,10 @@ std::unexpected<std::string> os_failure() {
   return std::unexpected(os_error_text(errno));
 }
 
+std::unexpected<std::string> named_failure(const std::filesystem::path& path) {
+  return std::unexpected(fmt::format("{}: {}", path.string(), os_error_text(errno)));
+}
+
 }  // namespace
 
 std::string os_error_text(int error_number) {
@@ -51,10 +56,21 @@ std::expected<std::optional<mode_t>, std::string> inspect(const std::filesystem:
   return os_failure();
 }
 
-std::expected<std::string, std::string> read_all(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::expected<std::string, std::string> read_all(const std::filesystem::path& path, std::size_t max_bytes) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return os_failure();
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return os_failure();
+  if (!S_ISREG(st.st_mode)) return std::unexpected(fmt::format("{}: not a regular file", path.string()));
+  auto too_large = [&](std::uintmax_t size) {
+    return std::unexpected(
+        fmt::format("{}: file is too large ({} bytes, at most {})", path.string(), size, max_bytes));
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes)
+    return too_large(static_cast<std::uintmax_t>(st.st_size));
   std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[8192];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buf, sizeof buf);
@@ -63,6 +79,9 @@ std::expected<std::string, std::string> read_all(const std::filesystem::path& pa
       return os_failure();
     }
     if (n == 0) break;
+    // The file may grow while it is read.
+    if (out.size() + static_cast<std::size_t>(n) > max_bytes)
+      return too_large(out.size() + static_cast<std::size_t>(n));
     out.append(buf, static_cast<std::size_t>(n));
   }
   return out;
@@ -77,29 +96,32 @@ std::expected<void, std::string> replace(const std::filesystem::path& path, std:
   for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
     tmp = dir / fmt::format(".{}.{}.{}.tmp", path.filename().string(), ::getpid(), counter++);
     raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (raw < 0 && errno != EEXIST) return os_failure();
+    if (raw < 0 && errno != EEXIST) return named_failure(tmp);
   }
-  if (raw < 0) return os_failure();
+  if (raw < 0) return named_failure(tmp);
   Fd fd(raw);
   auto fail_and_clean = [&](std::string message) -> std::expected<void, std::string> {
     ::unlink(tmp.c_str());
     return std::unexpected(std::move(message));
   };
 
-  if (mode && ::fchmod(fd.get(), *mode & 07777) != 0) return fail_and_clean(os_error_text(errno));
+  auto named = [](const std::filesystem::path& p) {
+    return fmt::format("{}: {}", p.string(), os_error_text(errno));
+  };
+  if (mode && ::fchmod(fd.get(), *mode & 07777) != 0) return fail_and_clean(named(tmp));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail_and_clean(os_error_text(errno));
+      return fail_and_clean(named(tmp));
     }
-    if (n == 0) return fail_and_clean("failed to write whole buffer");
+    if (n == 0) return fail_and_clean(tmp.string() + ": failed to write whole buffer");
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd.get()) != 0) return fail_and_clean(os_error_text(errno));
-  if (fd.close() != 0) return fail_and_clean(os_error_text(errno));
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail_and_clean(os_error_text(errno));
+  if (::fsync(fd.get()) != 0) return fail_and_clean(named(tmp));
+  if (fd.close() != 0) return fail_and_clean(named(tmp));
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail_and_clean(named(path));
 
   // The rename itself reaches the disk only with the directory; failing to flush it loses no data.
   Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -5,13 +5,22 @@
 namespace halvoris::config::utf8 {
 namespace {
 
-// Decodes one code point at `i` of valid UTF-8 and advances `i`.
+// Decodes one code point at `i` and advances `i`, never past the end: a lead byte whose continuation bytes
+// are missing or wrong decodes as U+FFFD and consumes only the bytes that belong to it.
 char32_t decode(std::string_view s, std::size_t& i) {
+  constexpr char32_t kReplacement = 0xFFFD;
   const auto b = static_cast<unsigned char>(s[i]);
-  int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-  char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
   ++i;
-  for (; extra > 0; --extra, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  if (b < 0x80) return b;
+  int extra = b >= 0xC0 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF8 ? 3 : -1;
+  if (extra < 0) return kReplacement;
+  char32_t cp = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+  for (; extra > 0; --extra, ++i) {
+    if (i >= s.size()) return kReplacement;
+    const auto c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80) return kReplacement;
+    cp = (cp << 6) | (c & 0x3F);
+  }
   return cp;
 }
 

@@ -17,7 +17,7 @@ std::optional<std::string> from_value(std::string_view value) {
 
 // Only the first line that starts with "LANG=" counts; when its value is unusable, later ones are not read.
 std::optional<std::string> from_file(const std::filesystem::path& path) {
-  auto text = config::file::read_all(path);
+  auto text = config::file::read_all(path, config::file::kLocaleFileMaxBytes);
   if (!text || !config::utf8::is_valid(*text)) return std::nullopt;
   std::string_view rest = *text;
   while (!rest.empty()) {

@@ -212,7 +212,7 @@ ImageRef catalogue_icon(std::string_view name, std::uint32_t size) {
     std::lock_guard lock(c.lock);
     if (auto it = c.rasters.find(key); it != c.rasters.end()) return it->second;
   }
-  auto bytes = detail::read_file(*path);
+  auto bytes = detail::read_file(*path, detail::kIconMaxBytes);
   if (!bytes) return nullptr;
   ImageRef raster = rasterize_svg(*bytes, size);
   if (!raster) return nullptr;

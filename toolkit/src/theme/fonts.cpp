@@ -37,7 +37,7 @@ FontRegistry load_theme_fonts(const std::map<std::string, FontFamily>& fonts) {
   for (const auto& [key, family] : fonts) {
     if (!family.fallbacks.empty()) reg.fallbacks.emplace(key, family.fallbacks);
     for (const auto& source : family.sources) {
-      auto bytes = detail::read_file(source.path);
+      auto bytes = detail::read_file(source.path, detail::kFontMaxBytes);
       if (!bytes) {
         report_skip(source, bytes.error());
         continue;

@@ -30,7 +30,8 @@ std::string errno_text(int err) {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path) {
+std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
+                                                                std::size_t max_bytes) {
   // Non-blocking so that a FIFO in place of a file cannot hang the caller; only regular files are read.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return std::unexpected(errno_text(errno));
@@ -39,6 +40,11 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::files
   if (::fstat(raw, &st) != 0) return std::unexpected(errno_text(errno));
   if (S_ISDIR(st.st_mode)) return std::unexpected(errno_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
+  auto too_large = [&](std::uint64_t size) {
+    return std::unexpected("file is too large (" + std::to_string(size) + " bytes, at most " +
+                           std::to_string(max_bytes) + ")");
+  };
+  if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large(st.st_size);
   std::vector<std::uint8_t> out;
   if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buf[65536];
@@ -49,6 +55,8 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::files
       return std::unexpected(errno_text(errno));
     }
     if (n == 0) break;
+    // The file may grow while it is read.
+    if (out.size() + static_cast<std::size_t>(n) > max_bytes) return too_large(out.size() + n);
     out.insert(out.end(), buf, buf + n);
   }
   return out;

@@ -216,7 +216,7 @@ std::expected<Theme, ThemeError> load_theme_bytes(const fs::path& dir, std::stri
 
 std::expected<Theme, ThemeError> load_theme_file(const fs::path& dir) {
   fs::path file = dir / "theme.json";
-  auto bytes = detail::read_file(file);
+  auto bytes = detail::read_file(file, detail::kThemeDocumentMaxBytes);
   if (!bytes) return std::unexpected(ThemeError{ThemeError::Read{file, std::move(bytes.error())}});
   return load_theme_bytes(dir, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }

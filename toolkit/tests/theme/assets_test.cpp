@@ -114,7 +114,7 @@ TEST(RasterizeSvg, SizesFollowTheLongerSide) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    auto bytes = detail::read_file(kThemeDir / c.file);
+    auto bytes = detail::read_file(kThemeDir / c.file, detail::kIconMaxBytes);
     ASSERT_TRUE(bytes);
     ImageRef img = rasterize_svg(*bytes, c.size);
     ASSERT_TRUE(img);
@@ -122,7 +122,7 @@ TEST(RasterizeSvg, SizesFollowTheLongerSide) {
     EXPECT_EQ(img->height, c.h);
     EXPECT_EQ(img->rgba.size(), std::size_t{c.w} * c.h * 4);
   }
-  auto bytes = detail::read_file(kThemeDir / "icons/catalogue/line/viewbox-only.svg");
+  auto bytes = detail::read_file(kThemeDir / "icons/catalogue/line/viewbox-only.svg", detail::kIconMaxBytes);
   ImageRef half = rasterize_svg(*bytes, 18);
   // Straight alpha: a half-transparent blue fill keeps its full blue channel.
   EXPECT_EQ((std::vector<std::uint8_t>(half->rgba.begin(), half->rgba.begin() + 4)),

@@ -90,7 +90,7 @@ Color pixel(const Image& img, std::size_t i) {
 }
 
 ImageRef rasterize_file(const fs::path& file, std::uint32_t size) {
-  auto bytes = detail::read_file(file);
+  auto bytes = detail::read_file(file, detail::kThemeDocumentMaxBytes);
   EXPECT_TRUE(bytes) << file;
   return bytes ? assets::rasterize_svg(*bytes, size) : nullptr;
 }
