@@ -14,6 +14,7 @@
 #include "ovk/color.hpp"
 #include "ovk/font_handle.hpp"
 #include "ovk/geometry.hpp"
+#include "ovk/image.hpp"
 #include "ovk/render/font_registry.hpp"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -109,6 +110,9 @@ class SoftwareCanvas {
   // Straight RGBA8 pixels, exactly width × height × 4 bytes, scaled into `dest`.
   void draw_image(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height, Rect dest,
                   float opacity);
+  // The same for a shared image. Its premultiplied form is made on its first draw and reused by every
+  // later one (an opaque image is read as it is), so drawing it again at full opacity converts nothing.
+  void draw_image(const ImageRef& image, Rect dest, float opacity);
   // The fade height is a GPU effect; here it is ignored.
   void blit(const SoftwareCanvas& source, std::int32_t x, std::int32_t y, float fade_height);
 
@@ -136,6 +140,8 @@ class SoftwareCanvas {
     std::int32_t left, top, right, bottom;  // whole pixels, right and bottom exclusive
   };
 
+  struct ImageSource;
+  void draw_image_source(const ImageSource& src, Rect dest, float opacity);
   void make_surface();
   // A drawing context for one operation, clipped to the clip boxes; null when the rasteriser cannot
   // draw on this canvas (it refuses surfaces wider or taller than it supports).
