@@ -77,7 +77,7 @@ class SoftwareCanvas {
   [[nodiscard]] std::uint32_t width() const { return width_; }
   [[nodiscard]] std::uint32_t height() const { return height_; }
   // Premultiplied RGBA, rows top to bottom without padding.
-  [[nodiscard]] std::span<const std::uint8_t> pixels() const { return pixels_; }
+  [[nodiscard]] std::span<const std::uint8_t> pixels() const { return {pixels_.get(), pixel_bytes_}; }
 
   void set_clip(std::span<const Rect> rects);
   void reset_clip();
@@ -130,6 +130,12 @@ class SoftwareCanvas {
   void set_opacity(float o) { opacity_ = o; }
 
  private:
+  struct FreeDeleter {
+    void operator()(std::uint8_t* p) const;
+  };
+  // Zeroed bytes from the allocator: a large block comes as untouched zero pages, so a new canvas is
+  // transparent without a pass over it and the first frame's fill is the only write.
+  static std::unique_ptr<std::uint8_t[], FreeDeleter> zeroed_pixels(std::size_t bytes);
   struct CairoDeleter {
     void operator()(cairo_surface_t* s) const;
     void operator()(cairo_t* c) const;
@@ -151,7 +157,10 @@ class SoftwareCanvas {
   const RasterGlyph* glyph(const FontRef& font, float px, std::uint16_t glyph_id,
                            const std::vector<GlyphKey>& keep);
 
-  std::vector<std::uint8_t> pixels_;
+  std::unique_ptr<std::uint8_t[], FreeDeleter> pixels_;
+  std::size_t pixel_bytes_ = 0;
+  // Nothing has been drawn since the pixels were allocated, so they are all still zero.
+  mutable bool untouched_ = true;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::vector<Rect> clip_rects_;
