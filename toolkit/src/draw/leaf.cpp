@@ -29,7 +29,7 @@ void paint_leaf(const Element& element, render::Canvas& canvas, Rect rect, bool 
         } else if constexpr (std::is_same_v<K, element::ListItem>) {
           paint_list_item(k, canvas, rect, st);
         } else if constexpr (std::is_same_v<K, element::Image>) {
-          if (k.pixels) canvas.draw_image(k.pixels->rgba, k.pixels->width, k.pixels->height, rect, k.opacity);
+          if (k.pixels) canvas.draw_image(k.pixels, rect, k.opacity);
         } else if constexpr (std::is_same_v<K, element::Slider>) {
           paint_slider(k, canvas, rect);
         } else if constexpr (std::is_same_v<K, element::VerticalSlider>) {

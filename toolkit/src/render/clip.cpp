@@ -72,7 +72,7 @@ void SoftwareCanvas::clear_rects(std::span<const Rect> rects) {
     std::int64_t bottom = std::min<std::int64_t>(ceil_saturate<std::int64_t>(r.y + r.height), h);
     if (left >= right || top >= bottom) continue;
     for (std::int64_t y = top; y < bottom; ++y) {
-      std::memset(pixels_.data() + (std::size_t(y) * width_ + std::size_t(left)) * 4, 0,
+      std::memset(pixels_.get() + (std::size_t(y) * width_ + std::size_t(left)) * 4, 0,
                   std::size_t(right - left) * 4);
     }
   }

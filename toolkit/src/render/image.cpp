@@ -2,53 +2,142 @@
 #include <cairo.h>
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <tuple>
 
 #include "ovk/render/saturate.hpp"
 #include "ovk/render/software_canvas.hpp"
+#include "render/prepared_image.hpp"
 
 namespace ovk::render {
 namespace {
 
-// Premultiplied copies of images being drawn; kept per thread so a draw does not allocate.
-std::vector<std::uint8_t>& image_scratch() {
-  thread_local std::vector<std::uint8_t> scratch;
+// Premultiplied copies of images being drawn at a fade, kept per thread so a draw does not allocate
+// once the largest image has been seen. Only the part of a copy that the draw can show is written:
+// the buffer is not filled first, so the pages of the rest are never touched.
+struct Scratch {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+
+  std::uint8_t* get(std::size_t n) {
+    if (n > size) {
+      bytes = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+      size = n;
+    }
+    return bytes.get();
+  }
+};
+
+Scratch& image_scratch() {
+  thread_local Scratch scratch;
   return scratch;
+}
+
+bool well_formed(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t expected = saturating_mul(saturating_mul(width, height), 4);
+  if (width != 0 && height != 0 && rgba.size() == expected) return true;
+  fmt::print(stderr,
+             "[ovk] SoftwareCanvas::draw_image_data: refusing draw \u2014 {}\u00d7{} declared, {} bytes provided, "
+             "expected {}\n",
+             width, height, rgba.size(), expected);
+  return false;
+}
+
+// Source columns (or rows) [first, last) that bilinear sampling reads for the destination pixels
+// [d0, d1) of an image of `n` pixels placed at `origin` with `scale` destination pixels per source
+// pixel. A pixel's centre maps to u = (d + 0.5 − origin) / scale and reads floor(u − 0.5) and the next;
+// one more on each side covers the rasteriser's fixed-point rounding.
+std::pair<std::uint32_t, std::uint32_t> source_span(std::int64_t d0, std::int64_t d1, std::int64_t origin,
+                                                    double scale, std::uint32_t n) {
+  const double lo = std::floor((double(d0 - origin) + 0.5) / scale - 0.5) - 1;
+  const double hi = std::floor((double(d1 - origin) - 0.5) / scale - 0.5) + 3;
+  const std::uint32_t first = std::uint32_t(std::clamp(lo, 0.0, double(n)));
+  const std::uint32_t last = std::uint32_t(std::clamp(hi, 0.0, double(n)));
+  return {first, std::max(first, last)};
 }
 
 }  // namespace
 
+struct SoftwareCanvas::ImageSource {
+  std::span<const std::uint8_t> straight;  // the caller's bytes
+  const ImageRef* image = nullptr;         // its identity, when it has one
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 void SoftwareCanvas::draw_image(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
                                 Rect dest, float opacity) {
-  const std::uint64_t expected = saturating_mul(saturating_mul(width, height), 4);
-  if (width == 0 || height == 0 || rgba.size() != expected) {
-    fmt::print(
-        stderr,
-        "[ovk] SoftwareCanvas::draw_image_data: refusing draw \u2014 {}\u00d7{} declared, {} bytes provided, "
-        "expected {}\n",
-        width, height, rgba.size(), expected);
-    return;
-  }
+  if (!well_formed(rgba, width, height)) return;
+  draw_image_source(ImageSource{rgba, nullptr, width, height}, dest, opacity);
+}
+
+void SoftwareCanvas::draw_image(const ImageRef& image, Rect dest, float opacity) {
+  if (!image) return;
+  if (!well_formed(image->rgba, image->width, image->height)) return;
+  draw_image_source(ImageSource{image->rgba, &image, image->width, image->height}, dest, opacity);
+}
+
+void SoftwareCanvas::draw_image_source(const ImageSource& src, Rect dest, float opacity) {
+  const std::uint32_t width = src.width, height = src.height;
   const std::int32_t dx = round_saturate<std::int32_t>(dest.x), dy = round_saturate<std::int32_t>(dest.y);
   const std::int32_t dw = round_saturate<std::int32_t>(dest.width),
                      dh = round_saturate<std::int32_t>(dest.height);
-
-  std::vector<std::uint8_t>& scratch = image_scratch();
-  scratch.resize(rgba.size());
-  const float k = opacity * opacity_;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    const float t = (float(rgba[i + 3]) / 255.0f) * k;
-    scratch[i] = clamp_to_byte(float(rgba[i]) * t);
-    scratch[i + 1] = clamp_to_byte(float(rgba[i + 1]) * t);
-    scratch[i + 2] = clamp_to_byte(float(rgba[i + 2]) * t);
-    scratch[i + 3] = clamp_to_byte(255.0f * t);
-  }
   // A zero-sized destination draws nothing (and would leave the rasteriser without an inverse).
   if (width > kMaxCanvasWidth || dw == 0 || dh == 0) return;
 
+  // The destination pixels that can change: the image's rectangle cut to the canvas and to the clip's
+  // bounds. Only the source pixels that those sample are converted.
+  std::int64_t vl = 0, vt = 0, vr = width_, vb = height_;
+  if (clip_mask_) {
+    if (clip_boxes_.empty()) return;
+    std::int64_t cl = vr, ct = vb, cr = 0, cb = 0;
+    for (const ClipBox& b : clip_boxes_) {
+      cl = std::min<std::int64_t>(cl, b.left), ct = std::min<std::int64_t>(ct, b.top);
+      cr = std::max<std::int64_t>(cr, b.right), cb = std::max<std::int64_t>(cb, b.bottom);
+    }
+    vl = cl, vt = ct, vr = cr, vb = cb;
+  }
+  std::uint32_t sx0 = 0, sy0 = 0, sx1 = width, sy1 = height;
+  // A mirrored destination (negative size) keeps the whole source; it is rare and small.
+  if (dw > 0 && dh > 0) {
+    vl = std::max<std::int64_t>(vl, dx), vt = std::max<std::int64_t>(vt, dy);
+    vr = std::min<std::int64_t>(vr, std::int64_t(dx) + dw), vb = std::min<std::int64_t>(vb, std::int64_t(dy) + dh);
+    if (vl >= vr || vt >= vb) return;
+    std::tie(sx0, sx1) = source_span(vl, vr, dx, double(dw) / double(width), width);
+    std::tie(sy0, sy1) = source_span(vt, vb, dy, double(dh) / double(height), height);
+    if (sx0 >= sx1 || sy0 >= sy1) return;
+  }
+  const std::size_t stride = std::size_t(width) * 4;
+
+  const float k = opacity * opacity_;
+  PreparedImage prepared;
+  const std::uint8_t* data = nullptr;
+  cairo_format_t format = CAIRO_FORMAT_ARGB32;
+  if (src.image && k == 1.0f) {
+    // Drawn as it is: the premultiplied form made once for the image, or its own bytes when opaque.
+    prepared = prepare_image(*src.image);
+    data = prepared.pixels.data();
+    if (prepared.opaque) format = CAIRO_FORMAT_RGB24;
+  } else {
+    std::uint8_t* scratch = image_scratch().get(src.straight.size());
+    const std::size_t offset = std::size_t(sy0) * stride + std::size_t(sx0) * 4;
+    for (std::uint32_t y = sy0; y < sy1; ++y) {
+      const std::size_t row = offset + std::size_t(y - sy0) * stride;
+      premultiply(src.straight.data() + row, scratch + row, sx1 - sx0, k);
+    }
+    data = scratch;
+  }
+
   using Surface = std::unique_ptr<cairo_surface_t, CairoDeleter>;
-  Surface image(cairo_image_surface_create_for_data(scratch.data(), CAIRO_FORMAT_ARGB32, int(width),
-                                                    int(height), int(width * 4)));
+  // The source keeps the image's full size and origin even where only a part of it was converted, so
+  // the rasteriser samples with exactly the transform of a whole-image draw. The margin of
+  // source_span keeps every pixel that is drawn inside the converted part. The rasteriser only reads
+  // the source; the const is cast away for its interface.
+  Surface image(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(data), format, int(width),
+                                                    int(height), int(stride)));
   if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return;
   ContextPtr cr = begin_draw();
   if (!cr) return;

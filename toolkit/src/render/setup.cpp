@@ -14,6 +14,19 @@ namespace ovk::render {
 static_assert(std::endian::native == std::endian::little,
               "the rasteriser's 32-bit pixels are read as RGBA bytes only on little-endian machines");
 
+void SoftwareCanvas::FreeDeleter::operator()(std::uint8_t* p) const {
+  std::free(p);
+}
+
+std::unique_ptr<std::uint8_t[], SoftwareCanvas::FreeDeleter> SoftwareCanvas::zeroed_pixels(std::size_t bytes) {
+  auto* p = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+  if (!p) {
+    std::fprintf(stderr, "[ovk] SoftwareCanvas: out of memory for %zu bytes of pixels\n", bytes);
+    std::abort();
+  }
+  return std::unique_ptr<std::uint8_t[], FreeDeleter>(p);
+}
+
 void SoftwareCanvas::CairoDeleter::operator()(cairo_surface_t* s) const {
   cairo_surface_destroy(s);
 }
@@ -44,7 +57,8 @@ SoftwareCanvas::SoftwareCanvas(std::uint32_t width, std::uint32_t height)
 SoftwareCanvas::SoftwareCanvas(std::uint32_t width, std::uint32_t height, system_fonts::FontLibrary& fonts)
     : width_(width), height_(height), primary_font_(fonts.primary_font()), fonts_(&fonts) {
   check_size(width, height);
-  pixels_.assign(std::size_t(width) * height * 4, 0);
+  pixel_bytes_ = std::size_t(width) * height * 4;
+  pixels_ = zeroed_pixels(pixel_bytes_);
   make_surface();
 }
 
@@ -55,7 +69,7 @@ SoftwareCanvas& SoftwareCanvas::operator=(SoftwareCanvas&&) noexcept = default;
 void SoftwareCanvas::make_surface() {
   // The rasteriser draws into our own bytes. It is handed colours with red and blue exchanged, so its
   // native-endian ARGB words come out as R, G, B, A in memory: the layout this canvas promises.
-  surface_.reset(cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, int(width_),
+  surface_.reset(cairo_image_surface_create_for_data(pixels_.get(), CAIRO_FORMAT_ARGB32, int(width_),
                                                      int(height_), int(width_ * 4)));
 }
 
@@ -75,7 +89,10 @@ void SoftwareCanvas::resize(std::uint32_t width, std::uint32_t height) {
   surface_.reset();
   width_ = width;
   height_ = height;
-  pixels_.assign(std::size_t(width) * height * 4, 0);
+  pixels_.reset();
+  pixel_bytes_ = std::size_t(width) * height * 4;
+  pixels_ = zeroed_pixels(pixel_bytes_);
+  untouched_ = true;
   make_surface();
   // The clip stays set: rebuild its mask for the new size from the rects as given.
   if (clip_mask_) {
@@ -89,6 +106,7 @@ SoftwareCanvas::ContextPtr SoftwareCanvas::begin_draw() const {
   if (clip_mask_ && clip_boxes_.empty()) return nullptr;  // a clip that admits no pixel
   ContextPtr cr(cairo_create(surface_.get()));
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  untouched_ = false;
   if (clip_mask_) {
     // The mask is a union of whole-pixel boxes, so clipping to those boxes is exactly drawing through it.
     for (const ClipBox& b : clip_boxes_) {
@@ -105,18 +123,21 @@ void SoftwareCanvas::end_draw(ContextPtr cr) const {
 }
 
 void SoftwareCanvas::clear_transparent() {
+  // A canvas not drawn on since it was made or resized is transparent already; clearing it again
+  // would be a second full pass before the first frame.
+  if (untouched_) return;
   if (surface_) cairo_surface_flush(surface_.get());
-  std::memset(pixels_.data(), 0, pixels_.size());
+  std::memset(pixels_.get(), 0, pixel_bytes_);
   if (surface_) cairo_surface_mark_dirty(surface_.get());
 }
 
 void SoftwareCanvas::copy_to_buffer(std::span<std::uint8_t> dest, bool swap_red_blue) const {
-  const std::size_t n = std::min(pixels_.size(), dest.size());
+  const std::size_t n = std::min(pixel_bytes_, dest.size());
   if (!swap_red_blue) {
-    std::memcpy(dest.data(), pixels_.data(), n);
+    std::memcpy(dest.data(), pixels_.get(), n);
     return;
   }
-  const std::uint8_t* src = pixels_.data();
+  const std::uint8_t* src = pixels_.get();
   std::uint8_t* out = dest.data();
   const std::size_t whole = n / 4;
   std::size_t i = 0;

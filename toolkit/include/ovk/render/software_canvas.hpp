@@ -14,6 +14,7 @@
 #include "ovk/color.hpp"
 #include "ovk/font_handle.hpp"
 #include "ovk/geometry.hpp"
+#include "ovk/image.hpp"
 #include "ovk/render/font_registry.hpp"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -76,7 +77,7 @@ class SoftwareCanvas {
   [[nodiscard]] std::uint32_t width() const { return width_; }
   [[nodiscard]] std::uint32_t height() const { return height_; }
   // Premultiplied RGBA, rows top to bottom without padding.
-  [[nodiscard]] std::span<const std::uint8_t> pixels() const { return pixels_; }
+  [[nodiscard]] std::span<const std::uint8_t> pixels() const { return {pixels_.get(), pixel_bytes_}; }
 
   void set_clip(std::span<const Rect> rects);
   void reset_clip();
@@ -109,6 +110,9 @@ class SoftwareCanvas {
   // Straight RGBA8 pixels, exactly width × height × 4 bytes, scaled into `dest`.
   void draw_image(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height, Rect dest,
                   float opacity);
+  // The same for a shared image. Its premultiplied form is made on its first draw and reused by every
+  // later one (an opaque image is read as it is), so drawing it again at full opacity converts nothing.
+  void draw_image(const ImageRef& image, Rect dest, float opacity);
   // The fade height is a GPU effect; here it is ignored.
   void blit(const SoftwareCanvas& source, std::int32_t x, std::int32_t y, float fade_height);
 
@@ -126,6 +130,12 @@ class SoftwareCanvas {
   void set_opacity(float o) { opacity_ = o; }
 
  private:
+  struct FreeDeleter {
+    void operator()(std::uint8_t* p) const;
+  };
+  // Zeroed bytes from the allocator: a large block comes as untouched zero pages, so a new canvas is
+  // transparent without a pass over it and the first frame's fill is the only write.
+  static std::unique_ptr<std::uint8_t[], FreeDeleter> zeroed_pixels(std::size_t bytes);
   struct CairoDeleter {
     void operator()(cairo_surface_t* s) const;
     void operator()(cairo_t* c) const;
@@ -136,6 +146,8 @@ class SoftwareCanvas {
     std::int32_t left, top, right, bottom;  // whole pixels, right and bottom exclusive
   };
 
+  struct ImageSource;
+  void draw_image_source(const ImageSource& src, Rect dest, float opacity);
   void make_surface();
   // A drawing context for one operation, clipped to the clip boxes; null when the rasteriser cannot
   // draw on this canvas (it refuses surfaces wider or taller than it supports).
@@ -145,7 +157,10 @@ class SoftwareCanvas {
   const RasterGlyph* glyph(const FontRef& font, float px, std::uint16_t glyph_id,
                            const std::vector<GlyphKey>& keep);
 
-  std::vector<std::uint8_t> pixels_;
+  std::unique_ptr<std::uint8_t[], FreeDeleter> pixels_;
+  std::size_t pixel_bytes_ = 0;
+  // Nothing has been drawn since the pixels were allocated, so they are all still zero.
+  mutable bool untouched_ = true;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::vector<Rect> clip_rects_;

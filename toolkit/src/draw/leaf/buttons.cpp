@@ -39,7 +39,7 @@ void paint_icon_content(const ButtonIcon& icon, render::Canvas& canvas, Rect r, 
   if (st.focused)
     canvas.stroke_rounded_rect(Rect{cx - radius - 4, cy - radius - 4, 2 * radius + 8, 2 * radius + 8},
                                pal.accent, CornerRadii::all(radius + 4), 3);
-  if (icon.image) canvas.draw_image(icon.image->rgba, icon.image->width, icon.image->height, r, 1);
+  if (icon.image) canvas.draw_image(icon.image, r, 1);
 }
 
 }  // namespace

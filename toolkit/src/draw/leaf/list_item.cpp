@@ -30,8 +30,7 @@ void paint_list_item(const element::ListItem& li, render::Canvas& canvas, Rect r
   float text_x = r.x + p;
   if (li.leading_icon && *li.leading_icon) {
     const float s = render::responsive_px(canvas, 24);
-    const Image& im = **li.leading_icon;
-    canvas.draw_image(im.rgba, im.width, im.height, Rect{r.x + p, r.y + (r.height - s) / 2, s, s}, 1);
+    canvas.draw_image(*li.leading_icon, Rect{r.x + p, r.y + (r.height - s) / 2, s, s}, 1);
     text_x = r.x + p + s + g;
   }
   float right = r.x + r.width - p;
@@ -54,8 +53,7 @@ void paint_list_item(const element::ListItem& li, render::Canvas& canvas, Rect r
     canvas.draw_text(widget::text::ellipsize(canvas, *li.subtitle, f13, room), secondary, nullptr, text_x,
                      subtitle_baseline, f13);
   if (trailing_icon_box && *li.trailing_icon) {
-    const Image& im = **li.trailing_icon;
-    canvas.draw_image(im.rgba, im.width, im.height, *trailing_icon_box, 1);
+    canvas.draw_image(*li.trailing_icon, *trailing_icon_box, 1);
   }
   if (li.trailing)
     canvas.draw_text(*li.trailing, secondary, nullptr, trailing_x, centred_baseline(r, f14), f14);
