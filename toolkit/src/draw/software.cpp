@@ -19,9 +19,10 @@ layout::LayoutCtx paint_contents(event_loop::SurfaceState& s, render::Canvas& ca
   auto ctx = layout::LayoutCtx::create(s.layout, now.focus, now.hovered, now.pressed, debug_layout);
   layout::paint_element(view, canvas, content, ctx, 0);
   if (debug_layout) layout::draw_debug_outlines(canvas, ctx.records);
-  draw_fallback_notice(canvas, width, sf);
-  // Over everything else, in full and damage-limited repaints alike.
+  // Over the widgets, in full and damage-limited repaints alike; only the fallback notice goes above it,
+  // so a menu opened near the top never hides that the theme failed to load.
   if (s.context_menu) event_loop::context_menu::draw_context_menu(canvas, *s.context_menu);
+  draw_fallback_notice(canvas, width, sf);
   return ctx;
 }
 

@@ -38,9 +38,20 @@ void source_dnd_drop_performed(void*, wl_data_source*) {}
 void source_dnd_finished(void*, wl_data_source*) {}
 void source_action(void*, wl_data_source*, std::uint32_t) {}
 
-const wl_data_source_listener kSourceListener{source_target,       source_send,
-                                              source_cancelled,    source_dnd_drop_performed,
-                                              source_dnd_finished, source_action};
+const wl_data_source_listener kSourceListener{
+    .target = source_target,
+    .send = source_send,
+    .cancelled = source_cancelled,
+#ifdef WL_DATA_SOURCE_DND_DROP_PERFORMED_SINCE_VERSION
+    .dnd_drop_performed = source_dnd_drop_performed,
+#endif
+#ifdef WL_DATA_SOURCE_DND_FINISHED_SINCE_VERSION
+    .dnd_finished = source_dnd_finished,
+#endif
+#ifdef WL_DATA_SOURCE_ACTION_SINCE_VERSION
+    .action = source_action,
+#endif
+};
 
 // --- offers -----------------------------------------------------------------------------------------
 
@@ -52,7 +63,15 @@ void offer_offer(void* d, wl_data_offer* offer, const char* mime) {
 void offer_source_actions(void*, wl_data_offer*, std::uint32_t) {}
 void offer_action(void*, wl_data_offer*, std::uint32_t) {}
 
-const wl_data_offer_listener kOfferListener{offer_offer, offer_source_actions, offer_action};
+const wl_data_offer_listener kOfferListener{
+    .offer = offer_offer,
+#ifdef WL_DATA_OFFER_SOURCE_ACTIONS_SINCE_VERSION
+    .source_actions = offer_source_actions,
+#endif
+#ifdef WL_DATA_OFFER_ACTION_SINCE_VERSION
+    .action = offer_action,
+#endif
+};
 
 // Requests the offer's data of one type into a new pipe; the read end, or none on failure.
 std::optional<int> receive(wl_data_offer* offer, const std::string& mime) {
@@ -145,8 +164,14 @@ void device_selection(void* d, wl_data_device*, wl_data_offer* offer) {
   (void)clipboard::start_reader(*fd, data->clipboard_channel.sender, std::nullopt);
 }
 
-const wl_data_device_listener kDeviceListener{device_data_offer, device_enter, device_leave,
-                                              device_motion,     device_drop,  device_selection};
+const wl_data_device_listener kDeviceListener{
+    .data_offer = device_data_offer,
+    .enter = device_enter,
+    .leave = device_leave,
+    .motion = device_motion,
+    .drop = device_drop,
+    .selection = device_selection,
+};
 
 }  // namespace
 

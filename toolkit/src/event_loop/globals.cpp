@@ -46,7 +46,10 @@ void on_global_remove(void* data, wl_registry*, std::uint32_t name) {
   if (reg->data) handlers::on_global_remove(*reg->data, name);
 }
 
-const wl_registry_listener kRegistryListener{on_global, on_global_remove};
+const wl_registry_listener kRegistryListener{
+    .global = on_global,
+    .global_remove = on_global_remove,
+};
 
 }  // namespace
 

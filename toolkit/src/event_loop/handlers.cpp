@@ -54,7 +54,19 @@ void surface_leave(void* d, wl_surface* ws, wl_output* o) {
   std::erase(st->entered_outputs, o);
   if (!st->entered_outputs.empty()) update_scale(*data, *st);
 }
-const wl_surface_listener kSurfaceListener{surface_enter, surface_leave};
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+// The scale follows the entered outputs; these hints are not needed for it.
+void surface_preferred_buffer_scale(void*, wl_surface*, std::int32_t) {}
+void surface_preferred_buffer_transform(void*, wl_surface*, std::uint32_t) {}
+#endif
+const wl_surface_listener kSurfaceListener{
+    .enter = surface_enter,
+    .leave = surface_leave,
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+    .preferred_buffer_scale = surface_preferred_buffer_scale,
+    .preferred_buffer_transform = surface_preferred_buffer_transform,
+#endif
+};
 
 void rescale_surfaces_on(AppData& data, wl_output* o) {
   auto visit = [&](SurfaceState& st) {
@@ -72,7 +84,9 @@ void rescale_surfaces_on(AppData& data, wl_output* o) {
 void wm_base_ping(void*, xdg_wm_base* base, std::uint32_t serial) {
   xdg_wm_base_pong(base, serial);
 }
-const xdg_wm_base_listener kWmBaseListener{wm_base_ping};
+const xdg_wm_base_listener kWmBaseListener{
+    .ping = wm_base_ping,
+};
 
 // --- wl_shm ------------------------------------------------------------------------------------------
 
@@ -81,7 +95,9 @@ void shm_format(void* d, wl_shm*, std::uint32_t format) {
   auto& f = data->globals.shm_formats;
   if (std::find(f.begin(), f.end(), format) == f.end()) f.push_back(format);
 }
-const wl_shm_listener kShmListener{shm_format};
+const wl_shm_listener kShmListener{
+    .format = shm_format,
+};
 
 // --- xdg windows -------------------------------------------------------------------------------------
 
@@ -123,7 +139,9 @@ void xdg_surface_configure(void* d, xdg_surface* xs, std::uint32_t serial) {
                                   static_cast<std::int32_t>(height));
   data->configure_main_surface(width, height);
 }
-const xdg_surface_listener kXdgSurfaceListener{xdg_surface_configure};
+const xdg_surface_listener kXdgSurfaceListener{
+    .configure = xdg_surface_configure,
+};
 
 void toplevel_configure(void* d, xdg_toplevel* t, std::int32_t w, std::int32_t h, wl_array*) {
   auto* data = static_cast<AppData*>(d);
@@ -144,8 +162,7 @@ void toplevel_close(void* d, xdg_toplevel* t) {
     auto* w = std::get_if<WindowRole>(&s.role);
     if (w && w->toplevel.get() == t) {
       // The surface stays until the application stops declaring the overlay.
-      if (auto m = overlay_dismiss_message(*data, id))
-        data->pending.push_back(std::move(*m));
+      if (auto m = overlay_dismiss_message(*data, id)) data->pending.push_back(std::move(*m));
       return;
     }
   }
@@ -153,8 +170,16 @@ void toplevel_close(void* d, xdg_toplevel* t) {
 }
 void toplevel_configure_bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void toplevel_wm_capabilities(void*, xdg_toplevel*, wl_array*) {}
-const xdg_toplevel_listener kToplevelListener{toplevel_configure, toplevel_close, toplevel_configure_bounds,
-                                              toplevel_wm_capabilities};
+const xdg_toplevel_listener kToplevelListener{
+    .configure = toplevel_configure,
+    .close = toplevel_close,
+#ifdef XDG_TOPLEVEL_CONFIGURE_BOUNDS_SINCE_VERSION
+    .configure_bounds = toplevel_configure_bounds,
+#endif
+#ifdef XDG_TOPLEVEL_WM_CAPABILITIES_SINCE_VERSION
+    .wm_capabilities = toplevel_wm_capabilities,
+#endif
+};
 
 // --- popups ----------------------------------------------------------------------------------------
 
@@ -182,7 +207,13 @@ void popup_done(void* d, xdg_popup* popup) {
   if (auto id = popup_owner(*data, popup)) popup_dismissed(*data, *id);
 }
 void popup_repositioned(void*, xdg_popup*, std::uint32_t) {}
-const xdg_popup_listener kPopupListener{popup_configure, popup_done, popup_repositioned};
+const xdg_popup_listener kPopupListener{
+    .configure = popup_configure,
+    .popup_done = popup_done,
+#ifdef XDG_POPUP_REPOSITIONED_SINCE_VERSION
+    .repositioned = popup_repositioned,
+#endif
+};
 
 void xdg_surface_popup_configure(void* d, xdg_surface* xs, std::uint32_t serial) {
   auto* data = static_cast<AppData*>(d);
@@ -193,7 +224,9 @@ void xdg_surface_popup_configure(void* d, xdg_surface* xs, std::uint32_t serial)
   const auto& role = std::get<PopupRole>(s.role);
   configure_popup(*data, s, role.proposed_width, role.proposed_height);
 }
-const xdg_surface_listener kXdgSurfacePopupListener{xdg_surface_popup_configure};
+const xdg_surface_listener kXdgSurfacePopupListener{
+    .configure = xdg_surface_popup_configure,
+};
 
 // --- layer surfaces ----------------------------------------------------------------------------------
 
@@ -241,7 +274,10 @@ void layer_closed(void* d, zwlr_layer_surface_v1* ls) {
   // The main surface, or one nothing owns: the shell cannot go on without its surface.
   data->exit = true;
 }
-const zwlr_layer_surface_v1_listener kLayerListener{layer_configure, layer_closed};
+const zwlr_layer_surface_v1_listener kLayerListener{
+    .configure = layer_configure,
+    .closed = layer_closed,
+};
 
 // --- outputs -----------------------------------------------------------------------------------------
 
@@ -260,8 +296,22 @@ void output_scale(void* d, wl_output* o, std::int32_t scale) {
 }
 void output_name(void*, wl_output*, const char*) {}
 void output_description(void*, wl_output*, const char*) {}
-const wl_output_listener kOutputListener{output_geometry, output_mode, output_done,
-                                         output_scale,    output_name, output_description};
+const wl_output_listener kOutputListener{
+    .geometry = output_geometry,
+    .mode = output_mode,
+#ifdef WL_OUTPUT_DONE_SINCE_VERSION
+    .done = output_done,
+#endif
+#ifdef WL_OUTPUT_SCALE_SINCE_VERSION
+    .scale = output_scale,
+#endif
+#ifdef WL_OUTPUT_NAME_SINCE_VERSION
+    .name = output_name,
+#endif
+#ifdef WL_OUTPUT_DESCRIPTION_SINCE_VERSION
+    .description = output_description,
+#endif
+};
 
 // --- seats -------------------------------------------------------------------------------------------
 
@@ -272,7 +322,7 @@ void seat_capabilities(void* d, wl_seat* seat, std::uint32_t caps) {
   }
 }
 void seat_name(void*, wl_seat*, const char*) {}
-const wl_seat_listener kSeatListener{seat_capabilities, seat_name};
+const wl_seat_listener kSeatListener{.capabilities = seat_capabilities, .name = seat_name};
 
 // --- frame callbacks ---------------------------------------------------------------------------------
 
@@ -285,7 +335,9 @@ void callback_done(void* d, wl_callback* cb, std::uint32_t) {
   wl_callback_destroy(cb);
   on_frame_done(*data, key);
 }
-const wl_callback_listener kCallbackListener{callback_done};
+const wl_callback_listener kCallbackListener{
+    .done = callback_done,
+};
 
 }  // namespace
 
@@ -333,7 +385,10 @@ void bind_output(AppData& data, const GlobalInfo& g) {
 }
 
 void bind_seat(AppData& data, const GlobalInfo& g) {
-  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, 7);
+  // The running library may know a newer seat than the headers the listeners were built with; the lower
+  // of the two keeps every event the compositor may send inside the listener tables.
+  const std::uint32_t highest = std::min<std::uint32_t>(10, kSeatVersionBuilt);
+  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, highest);
   if (!b) return;
   auto* s = static_cast<wl_seat*>(b->proxy);
   data.globals.seats.push_back(Seat{g.name, b->version, Global<wl_seat>(s), 0});

@@ -1,6 +1,8 @@
 #pragma once
 // The Wayland event handlers of the runtime's own objects. They run during the dispatch step of a loop
 // turn, change surface state and queue messages; they never paint.
+#include <wayland-client-protocol.h>
+
 #include "event_loop/app_data.hpp"
 
 namespace ovk::event_loop::handlers {
@@ -21,6 +23,19 @@ void attach_wm_base_listener(AppData& data);
 void on_new_global(AppData& data, const GlobalInfo& g);
 void on_global_remove(AppData& data, std::uint32_t name);
 void bind_output(AppData& data, const GlobalInfo& g);
+// The newest wl_seat (with its pointer, keyboard and touch) whose events the headers this library was
+// built with name, and so the newest its listener tables can serve.
+#if defined(WL_KEYBOARD_KEY_STATE_REPEATED_SINCE_VERSION)
+inline constexpr std::uint32_t kSeatVersionBuilt = WL_KEYBOARD_KEY_STATE_REPEATED_SINCE_VERSION;
+#elif defined(WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION)
+inline constexpr std::uint32_t kSeatVersionBuilt = WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION;
+#elif defined(WL_POINTER_AXIS_VALUE120_SINCE_VERSION)
+inline constexpr std::uint32_t kSeatVersionBuilt = WL_POINTER_AXIS_VALUE120_SINCE_VERSION;
+#else
+inline constexpr std::uint32_t kSeatVersionBuilt = 7;
+#endif
+// Binds at the lower of what the compositor advertises, 10, kSeatVersionBuilt and what the running
+// client library knows.
 void bind_seat(AppData& data, const GlobalInfo& g);
 
 // Frame callbacks carry the surface they pace; see frame scheduling.

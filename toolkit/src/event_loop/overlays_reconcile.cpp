@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "event_loop/handlers.hpp"
@@ -125,6 +126,12 @@ PopupPlacement popup_placement(Rect anchor, std::uint32_t W, std::uint32_t H, st
   return p;
 }
 
+std::int32_t window_size_hint(std::uint32_t physical, std::int32_t scale, std::int32_t fallback) {
+  const std::uint32_t l = logical(physical, std::max(scale, 1));
+  if (l == 0) return fallback;
+  return static_cast<std::int32_t>(std::min<std::uint32_t>(l, std::numeric_limits<std::int32_t>::max()));
+}
+
 std::int32_t logical_zone(std::int32_t zone, std::int32_t scale) {
   if (zone <= 0) return zone;
   return round_saturate<std::int32_t>(static_cast<double>(zone) / std::max(scale, 1));
@@ -180,9 +187,7 @@ void reconcile_overlays(AppData& data) {
         report_once(data, decl.id, "window", "xdg_wm_base");
         continue;
       }
-      std::uint32_t w = logical(W, S), h = logical(H, S);
-      if (w == 0) w = 480;
-      if (h == 0) h = 320;
+      const std::int32_t w = window_size_hint(W, S, 480), h = window_size_hint(H, S, 320);
       std::string title = data.app->overlay_title(decl.id);
       if (title.empty()) title = data.app_id;
       WindowRole role;
@@ -192,10 +197,8 @@ void reconcile_overlays(AppData& data) {
       handlers::attach_window_listeners(data, role);
       xdg_toplevel_set_title(role.toplevel.get(), title.c_str());
       xdg_toplevel_set_app_id(role.toplevel.get(), data.app_id.c_str());
-      xdg_toplevel_set_min_size(role.toplevel.get(), static_cast<std::int32_t>(w),
-                                static_cast<std::int32_t>(h));
-      xdg_toplevel_set_max_size(role.toplevel.get(), static_cast<std::int32_t>(w),
-                                static_cast<std::int32_t>(h));
+      xdg_toplevel_set_min_size(role.toplevel.get(), w, h);
+      xdg_toplevel_set_max_size(role.toplevel.get(), w, h);
       wl_surface_commit(role.surface.get());
       SurfaceState st = SurfaceState::create(std::move(role), "", 0);
       st.buffer_scale = S;

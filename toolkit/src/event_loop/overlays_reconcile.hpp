@@ -27,6 +27,10 @@ struct PopupPlacement {
 };
 [[nodiscard]] PopupPlacement popup_placement(Rect anchor, std::uint32_t W, std::uint32_t H,
                                              std::int32_t scale);
+// A window overlay's size for set_min_size/set_max_size, in logical pixels: `fallback` for an unset (0)
+// length, and at most the largest signed 32-bit value, which the protocol's int arguments can carry.
+[[nodiscard]] std::int32_t window_size_hint(std::uint32_t physical, std::int32_t scale,
+                                            std::int32_t fallback);
 // An exclusive zone in physical pixels to logical ones; 0 and negative values pass unchanged.
 [[nodiscard]] std::int32_t logical_zone(std::int32_t zone, std::int32_t scale);
 

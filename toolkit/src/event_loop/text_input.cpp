@@ -32,7 +32,14 @@ void on_done(void* d, zwp_text_input_v3*, std::uint32_t) {
   done(app(d));
 }
 
-const zwp_text_input_v3_listener kListener{on_enter, on_leave, on_preedit, on_commit, on_delete, on_done};
+const zwp_text_input_v3_listener kListener{
+    .enter = on_enter,
+    .leave = on_leave,
+    .preedit_string = on_preedit,
+    .commit_string = on_commit,
+    .delete_surrounding_text = on_delete,
+    .done = on_done,
+};
 
 }  // namespace
 

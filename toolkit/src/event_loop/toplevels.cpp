@@ -46,8 +46,13 @@ void handle_identifier(void* d, ext_foreign_toplevel_handle_v1* h, const char* s
   if (ToplevelHandle* t = find_handle(*static_cast<AppData*>(d), h)) t->pending.identifier = s;
 }
 
-const ext_foreign_toplevel_handle_v1_listener kHandleListener{handle_closed, handle_done, handle_title,
-                                                              handle_app_id, handle_identifier};
+const ext_foreign_toplevel_handle_v1_listener kHandleListener{
+    .closed = handle_closed,
+    .done = handle_done,
+    .title = handle_title,
+    .app_id = handle_app_id,
+    .identifier = handle_identifier,
+};
 
 void list_toplevel(void* d, ext_foreign_toplevel_list_v1*, ext_foreign_toplevel_handle_v1* h) {
   auto* data = static_cast<AppData*>(d);
@@ -62,7 +67,10 @@ void list_finished(void* d, ext_foreign_toplevel_list_v1*) {
   if (auto* l = data->globals.toplevel_list.release()) ext_foreign_toplevel_list_v1_destroy(l);
 }
 
-const ext_foreign_toplevel_list_v1_listener kListListener{list_toplevel, list_finished};
+const ext_foreign_toplevel_list_v1_listener kListListener{
+    .toplevel = list_toplevel,
+    .finished = list_finished,
+};
 
 void token_done(void* d, xdg_activation_token_v1* tok, const char* token) {
   auto* data = static_cast<AppData*>(d);
@@ -74,7 +82,9 @@ void token_done(void* d, xdg_activation_token_v1* tok, const char* token) {
   queue(*data, data->app->activation_token_message(key, token));
 }
 
-const xdg_activation_token_v1_listener kTokenListener{token_done};
+const xdg_activation_token_v1_listener kTokenListener{
+    .done = token_done,
+};
 
 }  // namespace
 

@@ -121,8 +121,19 @@ void on_shape(void* d, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {
 void on_orientation(void* d, wl_touch*, std::int32_t, wl_fixed_t) {
   queue_event(*static_cast<AppData*>(d), touch_event::Other{});
 }
-const wl_touch_listener kTouchListener{on_down,   on_up,    on_motion,     on_frame,
-                                       on_cancel, on_shape, on_orientation};
+const wl_touch_listener kTouchListener{
+    .down = on_down,
+    .up = on_up,
+    .motion = on_motion,
+    .frame = on_frame,
+    .cancel = on_cancel,
+#ifdef WL_TOUCH_SHAPE_SINCE_VERSION
+    .shape = on_shape,
+#endif
+#ifdef WL_TOUCH_ORIENTATION_SINCE_VERSION
+    .orientation = on_orientation,
+#endif
+};
 
 }  // namespace
 

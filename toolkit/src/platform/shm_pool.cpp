@@ -13,7 +13,9 @@ namespace {
 std::string os_error(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
-const wl_buffer_listener kBufferListener{SlotPool::on_release};
+const wl_buffer_listener kBufferListener{
+    .release = SlotPool::on_release,
+};
 }  // namespace
 
 std::expected<std::unique_ptr<SlotPool>, std::string> SlotPool::create(wl_shm* shm, std::size_t bytes) {

@@ -56,6 +56,29 @@ TEST_F(ContextMenuPaint, TheSharedContentPaintDrawsItOverTheWidgets) {
   EXPECT_TRUE(widgets_test::near(at(180, 78), widgets_test::bytes(Color{0, 0, 1, 1}))) << "no menu, no panel";
 }
 
+// The fallback-theme notice bar (the top 24 px) is drawn after the menu: where they overlap, the notice
+// shows.
+TEST_F(ContextMenuPaint, TheFallbackNoticeIsDrawnOverTheMenu) {
+  theme::active::testing::reset();
+  ASSERT_TRUE(theme::active::active_theme().is_fallback);
+  const theme::CorePalette pal = theme::palette();
+  render::Canvas canvas{render::SoftwareCanvas(200, 200)};
+  auto ctx = draw::software::paint_contents(s_, canvas, view(), 200, 200, 1, {}, false);
+  std::move(ctx).commit(s_.layout, {}, {}, {});
+  const auto at = [&](std::uint32_t x, std::uint32_t y) { return testing::pixel(*canvas.software(), x, y); };
+  struct Probe {
+    const char* name;
+    std::uint32_t x, y;
+    Color want;
+  } probes[] = {
+      {"notice over the menu's panel edge", 188, 18, Color{0.75f, 0.1f, 0.1f, 1}},
+      {"notice over the widgets", 5, 5, Color{0.75f, 0.1f, 0.1f, 1}},
+      {"menu below the notice", 188, 100, pal.surface},
+  };
+  for (const Probe& p : probes)
+    EXPECT_TRUE(widgets_test::near(at(p.x, p.y), widgets_test::bytes(p.want))) << p.name;
+}
+
 TEST_F(ContextMenuPaint, TheGpuDamageRepaintDrawsItWithinTheDamage) {
   testing::SurfacelessGl* gl = testing::SurfacelessGl::get();
   if (!gl) GTEST_SKIP() << "no OpenGL ES context on this system";

@@ -28,9 +28,34 @@ TEST(OverlayLength, ResolvesAgainstThePhysicalViewport) {
       {Length::rem(2), 1080, 1920, 32},
       {Length::px(500).with_max(300), 1080, 1920, 300},
       {Length::px(std::nanf("")), 1080, 1920, 0},
-      {Length::vw(50), 0, 0, 0},  // before the first main configure
+      {Length::vw(50), 0, 0, 0},                    // before the first main configure
+      {Length::px(3e9f), 1080, 1920, 3000000000u},  // past int32: the window hint clamps it, below
+      {Length::px(1e12f), 1080, 1920, 4294967295u},
   };
   for (const Case& c : cases) EXPECT_EQ(resolve_overlay_length(c.l, c.w, c.h), c.want) << c.l.value;
+}
+
+// Lengths past the signed 32-bit range would reach set_min_size/set_max_size as negative sizes.
+TEST(WindowSizeHint, LogicalClampedToInt32WithAFallbackForUnset) {
+  struct Case {
+    const char* name;
+    std::uint32_t physical;
+    std::int32_t scale;
+    std::int32_t want;
+  } cases[] = {
+      {"unset", 0, 1, 480},
+      {"plain", 640, 1, 640},
+      {"halved_by_scale", 640, 2, 320},
+      {"int32_max", 2147483647u, 1, 2147483647},
+      {"one_past_int32", 2147483648u, 1, 2147483647},
+      {"three_billion", 3000000000u, 1, 2147483647},
+      {"uint32_max", 4294967295u, 1, 2147483647},
+      {"uint32_max_at_scale_2", 4294967295u, 2, 2147483647},
+      {"rounds_down_to_zero_becomes_fallback", 1, 3, 480},
+      {"scale_zero_taken_as_one", 640, 0, 640},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(event_loop::window_size_hint(c.physical, c.scale, 480), c.want) << c.name;
 }
 
 TEST(OverlayZone, PositiveZonesAreDividedByTheScale) {

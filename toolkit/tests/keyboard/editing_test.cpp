@@ -286,6 +286,10 @@ TEST(WordBounds, Table) {
       {"ab12 x", 99, 5, 6},
       {"a, b", 2, 2, 2},
       {"αβγ.δ", 2, 0, 6},
+      // The vowel sign U+0947 is a combining mark (no letter) but Alphabetic: it stays inside the word.
+      {"नेम", 0, 0, 9},
+      {"नेम नि", 6, 0, 9},
+      {"x ٣٤ y", 2, 2, 6},  // Arabic-Indic digits are Numeric
   };
   for (const WordCase& c : cases) {
     EXPECT_EQ(event_loop::text_editing::word_bounds_at(c.text, c.offset), std::pair(c.start, c.end))

@@ -1,6 +1,6 @@
 #include "event_loop/text_editing/selection.hpp"
 
-#include <hb.h>
+#include <unicode/uchar.h>
 
 #include <cmath>
 
@@ -11,19 +11,17 @@
 namespace ovk::event_loop::text_editing {
 namespace {
 
-// Letters and numbers of any script, and '_'.
+// Unicode Alphabetic (so combining vowel signs such as Devanagari's stay with their word) or Numeric, and
+// '_'.
 bool is_word_char(char32_t c) {
   if (c == U'_') return true;
   if (c < 0x80) return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
-  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
-    case HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER:
-    case HB_UNICODE_GENERAL_CATEGORY_LETTER_NUMBER:
-    case HB_UNICODE_GENERAL_CATEGORY_OTHER_NUMBER:
+  const auto cp = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
+  switch (u_charType(cp)) {
+    case U_DECIMAL_DIGIT_NUMBER:
+    case U_LETTER_NUMBER:
+    case U_OTHER_NUMBER:
       return true;
     default:
       return false;
@@ -45,7 +43,6 @@ std::pair<std::size_t, std::size_t> word_bounds_at(std::string_view text, std::s
   while (end < text.size() && is_word_char(decode_at(text, end))) end += next_char_len(text, end);
   return {start, end};
 }
-
 
 }  // namespace ovk::event_loop::text_editing
 

@@ -53,7 +53,16 @@ void modifiers(void* d, wl_keyboard*, std::uint32_t, std::uint32_t dep, std::uin
 void repeat_info(void* d, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
   on_repeat_info(*static_cast<AppData*>(d), rate, delay);
 }
-const wl_keyboard_listener kListener{keymap, enter, leave, key, modifiers, repeat_info};
+const wl_keyboard_listener kListener{
+    .keymap = keymap,
+    .enter = enter,
+    .leave = leave,
+    .key = key,
+    .modifiers = modifiers,
+#ifdef WL_KEYBOARD_REPEAT_INFO_SINCE_VERSION
+    .repeat_info = repeat_info,
+#endif
+};
 
 }  // namespace
 

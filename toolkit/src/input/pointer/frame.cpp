@@ -83,10 +83,35 @@ void on_axis_source(void* d, wl_pointer*, std::uint32_t source) {
 void on_axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void on_axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
 void on_axis_value120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+void on_axis_relative_direction(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+#endif
 
-const wl_pointer_listener kPointerListener{on_enter,         on_leave,        on_motion,      on_button,
-                                           on_axis,          on_frame,        on_axis_source, on_axis_stop,
-                                           on_axis_discrete, on_axis_value120};
+const wl_pointer_listener kPointerListener{
+    .enter = on_enter,
+    .leave = on_leave,
+    .motion = on_motion,
+    .button = on_button,
+    .axis = on_axis,
+#ifdef WL_POINTER_FRAME_SINCE_VERSION
+    .frame = on_frame,
+#endif
+#ifdef WL_POINTER_AXIS_SOURCE_SINCE_VERSION
+    .axis_source = on_axis_source,
+#endif
+#ifdef WL_POINTER_AXIS_STOP_SINCE_VERSION
+    .axis_stop = on_axis_stop,
+#endif
+#ifdef WL_POINTER_AXIS_DISCRETE_SINCE_VERSION
+    .axis_discrete = on_axis_discrete,
+#endif
+#ifdef WL_POINTER_AXIS_VALUE120_SINCE_VERSION
+    .axis_value120 = on_axis_value120,
+#endif
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+    .axis_relative_direction = on_axis_relative_direction,
+#endif
+};
 
 }  // namespace
 
