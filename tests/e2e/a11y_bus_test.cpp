@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kHere = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
+const std::string kHere = std::string(OVK_SOURCE_DIR) + "/tests/e2e";
 const std::string kClient = kHere + "/../../toolkit/tests/a11y/atspi_client.py";
 using e2e::kPython;
 const std::vector<std::string> kGlobals = {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3",

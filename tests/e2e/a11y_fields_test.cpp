@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kHere = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
+const std::string kHere = std::string(OVK_SOURCE_DIR) + "/tests/e2e";
 const std::string kSteps = kHere + "/../../toolkit/tests/a11y/atspi_steps.py";
 using e2e::kPython;
 // AT-SPI's numbers: roles push button, slider, entry; the focused state.

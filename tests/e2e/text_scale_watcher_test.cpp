@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kFakes = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/../fakes";
+const std::string kFakes = std::string(OVK_SOURCE_DIR) + "/tests/fakes";
 const std::vector<std::string> kGlobals = {"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3",
                                            "zwlr_layer_shell_v1:4"};
 
