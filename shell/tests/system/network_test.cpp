@@ -46,11 +46,15 @@ class PrivateNetworkManager {
     auto end = std::chrono::steady_clock::now() + 10s;
     while (!std::filesystem::exists(dir_.path() / "bus") && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(10ms);
-    try {
-      bus_ = sdbus::createSessionBusConnectionWithAddress(address_);
-    } catch (const std::exception&) {
-      return;
+    // The socket file appears at bind, a moment before the daemon listens: retry until it answers.
+    while (!bus_ && std::chrono::steady_clock::now() < end) {
+      try {
+        bus_ = sdbus::createSessionBusConnectionWithAddress(address_);
+      } catch (const std::exception&) {
+        std::this_thread::sleep_for(20ms);
+      }
     }
+    if (!bus_) return;
     if (parameters.empty()) {
       ready_ = true;
       return;
