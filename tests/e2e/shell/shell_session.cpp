@@ -252,8 +252,16 @@ ShellSession::ShellSession(Options options)
   env["OVK_FORCE_SOFTWARE"] = "1";
   env["NO_COLOR"] = "1";
   env["LANG"] = "C.UTF-8";
-  // No session bus: the bus threads give up at once instead of looking for one.
+  // Without a private bus the address leads nowhere, so the bus threads give up at once instead of
+  // finding the machine's bus.
   env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir_ / "no-session-bus").string();
+  if (options_.session_bus) {
+    bus_ = bench::Process::start({.argv = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"},
+                                  .log_dir = dir_.string()});
+    if (!bus_.wait_out("\n", 10s)) throw std::runtime_error("the private session bus did not start");
+    std::string address = bus_.out();
+    env["DBUS_SESSION_BUS_ADDRESS"] = address.substr(0, address.find('\n'));
+  }
   env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + (dir_ / "no-system-bus").string();
 
   const fs::path runtime = client.at("XDG_RUNTIME_DIR");
@@ -269,6 +277,7 @@ ShellSession::~ShellSession() {
   shell_.stop();
   compositor_.reset();
   login_manager_.reset();
+  bus_.stop();
   sway_.stop();
   std::error_code ec;
   fs::remove_all(dir_, ec);

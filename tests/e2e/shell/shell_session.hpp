@@ -85,6 +85,7 @@ class ShellSession {
     std::vector<std::string> fake_tools = {"gsettings"};  // names linked to tests/fakes/fake-tool
     bool compositor_listener = true;             // record at $XDG_RUNTIME_DIR/quarn-$WAYLAND_DISPLAY.sock
     bool session_listener = false;               // record at LOGINMANAGER_SESSION_SOCK
+    bool session_bus = false;                    // a private session bus (else the address leads nowhere)
     std::string themes_dir = HALVORIS_THEMES;    // OVK_THEMES_DIR
   };
 
@@ -150,6 +151,7 @@ class ShellSession {
   bench::Sway sway_;
   std::unique_ptr<RecordingListener> compositor_;
   std::unique_ptr<RecordingListener> login_manager_;
+  bench::Process bus_;
   bench::Process shell_;
 };
 
