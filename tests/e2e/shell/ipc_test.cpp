@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "shell_session.hpp"
 
@@ -48,30 +51,27 @@ std::size_t count(const std::string& text, const std::string& needle) {
 
 std::string handled(const char* message) { return std::string("DEBUG halvoris::app: Handling ") + message + "\n"; }
 
+// One shell for the suite: every case only adds requests to the ones before it.
 class ShellIpc : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    session_ = new ShellSession({.width = 720, .height = 1440, .apps = halvoris::e2e::generated_apps(3)});
+    session_ = std::make_unique<ShellSession>(
+        ShellSession::Options{.width = 720, .height = 1440, .apps = halvoris::e2e::generated_apps(3)});
     session_->start({.env = {{"SPDLOG_LEVEL", "halvoris::app=debug"}}});
   }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
+  static void TearDownTestSuite() { session_.reset(); }
+
   // Sends `request` and waits until the shell has handled one more `message`.
   static bool applied(const std::string& request, const char* message) {
     const std::size_t before = count(session_->log(), handled(message));
     if (!session_->request(request)) return false;
-    return session_->wait_log(handled(message), 5s) &&
-           [&] {
-             for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
-               if (count(session_->log(), handled(message)) > before) return true;
-               std::this_thread::sleep_for(20ms);
-             }
-             return false;
-           }();
+    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
+      if (count(session_->log(), handled(message)) > before) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
   }
-  static inline ShellSession* session_ = nullptr;
+  static inline std::unique_ptr<ShellSession> session_;
 };
 
 TEST_F(ShellIpc, EveryActionIsHandled) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +143,26 @@ TEST(ShellStartup, DisplayModeOfTheSettingsIsLogged) {
   ShellSession session({.width = 720, .height = 1440, .settings = "[display]\nmode = \"desktop\"\n"});
   session.start();
   EXPECT_TRUE(session.wait_log("Halvoris mode: Desktop")) << session.log();
+  ASSERT_TRUE(session.wait_running()) << session.log();
+  EXPECT_EQ(session.terminate(), 0) << session.log();
+}
+
+TEST(ShellStartup, FollowsTheDesktopColourSchemeAndSetsItOnEachChange) {
+  ShellSession session({.width = 720, .height = 1440});
+  // The fake settings tool answers after a second, so the monitor's line can be chosen once the shell
+  // has said which mode it started in: the opposite one.
+  std::ofstream(session.fake_dir() / "gsettings.sleep") << "1";
+  session.start();
+  ASSERT_TRUE(session.wait_log("Halvoris theme: default / ")) << session.log();
+  const bool dark = session.log().find("Halvoris theme: default / Dark") != std::string::npos;
+  std::ofstream(session.fake_dir() / "gsettings.out")
+      << "color-scheme '" << (dark ? "prefer-light" : "prefer-dark") << "'\n";
+
+  EXPECT_TRUE(session.compositor().wait_for_text(theme_notice(!dark))) << ::testing::PrintToString(
+      session.compositor().texts());
+  const std::string set = "gsettings\tset\torg.gnome.desktop.interface\tcolor-scheme\t";
+  EXPECT_TRUE(session.wait_fake_tool(set + (dark ? "prefer-dark" : "prefer-light") + "\n")) << "at start";
+  EXPECT_TRUE(session.wait_fake_tool(set + (dark ? "prefer-light" : "prefer-dark") + "\n")) << "on the change";
   ASSERT_TRUE(session.wait_running()) << session.log();
   EXPECT_EQ(session.terminate(), 0) << session.log();
 }
