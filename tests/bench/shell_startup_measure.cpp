@@ -2,7 +2,7 @@
 // right after the first frame) with generated applications, the resident memory after the first frame,
 // and the CPU the shell takes while nothing moves. It prints figures; it judges nothing.
 //
-//   build/tests/e2e/shell/halvoris-startup-measure [--apps N] [--runs N] [--idle-seconds N] [WxH ...]
+//   build/tests/e2e/shell/halvoris-startup-measure [--apps N] [--runs N] [--idle-seconds N] [--log] [WxH ...]
 //
 // Defaults: 300 applications, 5 runs per size, 20 s idle, sizes 720x1440 and 1080x2340. Run it as root
 // (the bench's sway runs as its own user), on a quiet machine.
@@ -33,6 +33,7 @@ struct Settings {
   std::size_t apps = 300;
   int runs = 5;
   int idle_seconds = 20;
+  bool log = false;  // print the shell's log of each size's last run
   std::vector<Size> sizes;
 };
 
@@ -40,7 +41,9 @@ bool parse(int argc, char** argv, Settings& s) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--apps" || a == "--runs" || a == "--idle-seconds") {
+    if (a == "--log") {
+      s.log = true;
+    } else if (a == "--apps" || a == "--runs" || a == "--idle-seconds") {
       const char* v = next();
       if (!v) return false;
       const long n = std::strtol(v, nullptr, 10);
@@ -83,14 +86,20 @@ int measure(const Settings& settings, Size size) {
       // Let the start-up work that follows the first frame (icon prewarming, workers) finish first.
       std::this_thread::sleep_for(2s);
       auto a = halvoris::e2e::usage_of(session.pid());
+      auto threads_a = halvoris::e2e::thread_cpu_of(session.pid());
       std::this_thread::sleep_for(std::chrono::seconds(settings.idle_seconds));
       auto b = halvoris::e2e::usage_of(session.pid());
+      for (const auto& [name, cpu] : halvoris::e2e::thread_cpu_of(session.pid())) {
+        const double used = cpu - (threads_a.count(name) ? threads_a[name] : 0.0);
+        if (used > 0) std::printf("  thread %s: %.2f s\n", name.c_str(), used);
+      }
       if (a && b) {
         const double cpu = b->cpu_seconds - a->cpu_seconds;
         std::printf("%dx%d: idle CPU over %d s: %.2f s of CPU (%.2f %% of one core)\n", size.width, size.height,
                     settings.idle_seconds, cpu, 100.0 * cpu / settings.idle_seconds);
       }
     }
+    if (last && settings.log) std::printf("%s", session.log().c_str());
     if (session.terminate() != 0) {
       std::fprintf(stderr, "the shell did not end with status 0:\n%s\n", session.log().c_str());
       return 1;
@@ -115,7 +124,7 @@ int measure(const Settings& settings, Size size) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!parse(argc, argv, settings)) {
-    std::fprintf(stderr, "usage: %s [--apps N] [--runs N] [--idle-seconds N] [WxH ...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--apps N] [--runs N] [--idle-seconds N] [--log] [WxH ...]\n", argv[0]);
     return 2;
   }
   // Children of the shell that outlive it come back here to be reaped.

@@ -382,9 +382,9 @@ bool ShellSession::wait_fake_tool(const std::string& needle, std::chrono::millis
   }
 }
 
-std::optional<ProcessUsage> usage_of(pid_t pid) {
-  const std::string base = "/proc/" + std::to_string(pid);
-  const std::string stat = bench::read_file(base + "/stat");
+namespace {
+// utime + stime of one /proc stat line, in seconds.
+std::optional<double> cpu_of_stat(const std::string& stat) {
   // The command name is in parentheses and may hold spaces; the fields after it are plain.
   auto close = stat.rfind(')');
   if (close == std::string::npos) return std::nullopt;
@@ -396,14 +396,33 @@ std::optional<ProcessUsage> usage_of(pid_t pid) {
     if (i == 14) utime = std::stoull(field);
     if (i == 15) stime = std::stoull(field);
   }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+}  // namespace
+
+std::optional<ProcessUsage> usage_of(pid_t pid) {
+  const std::string base = "/proc/" + std::to_string(pid);
+  auto cpu = cpu_of_stat(bench::read_file(base + "/stat"));
+  if (!cpu) return std::nullopt;
   ProcessUsage u;
-  u.cpu_seconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  u.cpu_seconds = *cpu;
   std::istringstream status(bench::read_file(base + "/status"));
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmRSS:", 0) == 0) u.rss_kib = std::stoull(line.substr(6));
   }
   return u;
+}
+
+std::map<std::string, double> thread_cpu_of(pid_t pid) {
+  std::map<std::string, double> out;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string name = bench::read_file((task.path() / "comm").string());
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    if (auto cpu = cpu_of_stat(bench::read_file((task.path() / "stat").string()))) out[name] += *cpu;
+  }
+  return out;
 }
 
 }  // namespace halvoris::e2e

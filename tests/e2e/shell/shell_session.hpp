@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -161,5 +162,7 @@ struct ProcessUsage {
   std::uint64_t rss_kib = 0;
 };
 [[nodiscard]] std::optional<ProcessUsage> usage_of(pid_t pid);
+// CPU seconds of each thread of a running process, by its name (threads of one name summed).
+[[nodiscard]] std::map<std::string, double> thread_cpu_of(pid_t pid);
 
 }  // namespace halvoris::e2e
