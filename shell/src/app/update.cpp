@@ -29,6 +29,9 @@ void Halvoris::update(ovk::Message message) {
 }
 
 void Halvoris::handle(Message msg) {
+  // Ticks and frames come many times a second; every other message is worth a line when debugging.
+  if (!std::holds_alternative<m::StatusTick>(msg) && !std::holds_alternative<m::AnimationFrame>(msg))
+    log::get("halvoris::app")->debug("Handling {}", message::name(msg));
   if (handle_system_message(msg)) return;
   const auto now = platform.now();
 

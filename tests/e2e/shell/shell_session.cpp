@@ -1,0 +1,428 @@
+#include "shell_session.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spng.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace halvoris::e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int remaining_ms(Clock::time_point end) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+std::optional<sockaddr_un> address_of(const fs::path& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string p = path.string();
+  if (p.size() >= sizeof(addr.sun_path)) return std::nullopt;
+  std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+  return addr;
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+}  // namespace
+
+// ---- RecordingListener ----
+
+RecordingListener::RecordingListener(fs::path path) : path_(std::move(path)) {
+  std::error_code ec;
+  fs::remove(path_, ec);
+  auto addr = address_of(path_);
+  if (!addr) throw std::runtime_error("socket path too long: " + path_.string());
+  fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr)) != 0 ||
+      ::listen(fd_, 64) != 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    const std::string e = std::strerror(errno);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    throw std::runtime_error("cannot listen at " + path_.string() + ": " + e);
+  }
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "recording-sock");
+    serve();
+  });
+}
+
+RecordingListener::~RecordingListener() {
+  if (stop_pipe_[1] >= 0) {
+    char b = 1;
+    [[maybe_unused]] auto n = ::write(stop_pipe_[1], &b, 1);
+  }
+  if (thread_.joinable()) thread_.join();
+  for (int fd : {fd_, stop_pipe_[0], stop_pipe_[1]})
+    if (fd >= 0) ::close(fd);
+  std::error_code ec;
+  fs::remove(path_, ec);
+}
+
+void RecordingListener::serve() {
+  for (;;) {
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    Fd conn(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+    if (conn.get() < 0) continue;
+    // One peer at a time, as the shell sends one notice per connection; a peer that never closes
+    // its side is cut off after a while so the next one is heard.
+    Connection c;
+    const auto end = Clock::now() + 5s;
+    for (;;) {
+      pollfd p[2] = {{conn.get(), POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+      int r = ::poll(p, 2, remaining_ms(end));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0 || p[1].revents) break;
+      char buf[4096];
+      ssize_t n = ::read(conn.get(), buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        c.ended = n == 0;
+        break;
+      }
+      c.bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    std::lock_guard lock(mutex_);
+    connections_.push_back(std::move(c));
+  }
+}
+
+std::vector<RecordingListener::Connection> RecordingListener::connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
+std::vector<std::string> RecordingListener::texts() const {
+  std::vector<std::string> out;
+  for (auto& c : connections()) out.push_back(c.bytes);
+  return out;
+}
+
+bool RecordingListener::wait_for(const std::function<bool(const std::vector<Connection>&)>& done,
+                                 std::chrono::milliseconds deadline) const {
+  const auto end = Clock::now() + deadline;
+  for (;;) {
+    if (done(connections())) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+bool RecordingListener::wait_for_text(const std::string& bytes, std::chrono::milliseconds deadline) const {
+  return wait_for(
+      [&](const std::vector<Connection>& cs) {
+        for (auto& c : cs)
+          if (c.bytes == bytes) return true;
+        return false;
+      },
+      deadline);
+}
+
+// ---- fixtures ----
+
+std::vector<FixtureApp> generated_apps(std::size_t count) {
+  std::vector<FixtureApp> apps;
+  apps.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    char n[24];
+    std::snprintf(n, sizeof n, "%04zu", i);
+    // Colours spread over the hue circle so neighbouring icons differ.
+    const auto r = static_cast<std::uint32_t>((i * 53) % 256), g = static_cast<std::uint32_t>((i * 97) % 256),
+               b = static_cast<std::uint32_t>((i * 151) % 256);
+    apps.push_back({.id = std::string("app-") + n,
+                    .name = std::string("Application ") + n,
+                    .exec = "true",
+                    .colour = (r << 24) | (g << 16) | (b << 8) | 0xff});
+  }
+  return apps;
+}
+
+std::string solid_png(std::uint32_t w, std::uint32_t h, std::uint32_t rgba) {
+  std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4);
+  for (std::size_t i = 0; i < pixels.size(); i += 4) {
+    pixels[i] = static_cast<std::uint8_t>(rgba >> 24);
+    pixels[i + 1] = static_cast<std::uint8_t>(rgba >> 16);
+    pixels[i + 2] = static_cast<std::uint8_t>(rgba >> 8);
+    pixels[i + 3] = static_cast<std::uint8_t>(rgba);
+  }
+  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = w;
+  ihdr.height = h;
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  spng_set_ihdr(ctx.get(), &ihdr);
+  if (spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0)
+    return {};
+  std::size_t len = 0;
+  int err = 0;
+  std::unique_ptr<void, decltype(&std::free)> buf(spng_get_png_buffer(ctx.get(), &len, &err), std::free);
+  if (!buf || err != 0) return {};
+  return std::string(static_cast<const char*>(buf.get()), len);
+}
+
+// ---- ShellSession ----
+
+namespace {
+bench::Sway::Options sway_options(const ShellSession::Options& o) {
+  bench::Sway::Options s{.width = o.width, .height = o.height};
+#ifdef OVK_INPUT_PRELOAD
+  if (o.input_devices) s.preload = OVK_INPUT_PRELOAD;
+#endif
+  return s;
+}
+}  // namespace
+
+ShellSession::ShellSession(Options options)
+    : options_(std::move(options)),
+      dir_(bench::make_temp_dir("halvoris-e2e")),
+      sway_(bench::Sway::start(sway_options(options_))) {
+  for (const char* d : {"home", "config", "data", "state", "cache", "bin", "fakes", "system-data"})
+    fs::create_directories(dir_ / d);
+  if (options_.settings) write_text(settings_path(), *options_.settings);
+
+  for (const FixtureApp& app : options_.apps) {
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + app.name + "\nExec=" + app.exec +
+                       "\nIcon=" + app.id + "\n" + app.extra;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    write_text(data_home() / "applications" / (app.id + ".desktop"), text);
+    write_text(data_home() / "icons/hicolor/48x48/apps" / (app.id + ".png"), solid_png(48, 48, app.colour));
+  }
+
+  for (const std::string& tool : options_.fake_tools) {
+    std::error_code ec;
+    fs::create_symlink(fs::path(HALVORIS_FAKES) / "fake-tool", dir_ / "bin" / tool, ec);
+    if (ec) throw std::runtime_error("cannot link fake " + tool + ": " + ec.message());
+  }
+
+  const bench::Env client = sway_.client_env();
+  env = client;
+  env["HOME"] = home().string();
+  env["XDG_CONFIG_HOME"] = config_home().string();
+  env["XDG_DATA_HOME"] = data_home().string();
+  env["XDG_STATE_HOME"] = (dir_ / "state").string();
+  env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
+  // System applications and icons of this machine stay out of the shell's view.
+  env["XDG_DATA_DIRS"] = (dir_ / "system-data").string();
+  env["PATH"] = (dir_ / "bin").string() + ":/usr/local/bin:/usr/bin:/bin";
+  env["FAKE_TOOL_LOG"] = (dir_ / "fake-tool.log").string();
+  env["FAKE_TOOL_DIR"] = fake_dir().string();
+  env["OVK_THEMES_DIR"] = options_.themes_dir;
+  env["OVK_FORCE_SOFTWARE"] = "1";
+  env["NO_COLOR"] = "1";
+  env["LANG"] = "C.UTF-8";
+  // Without a private bus the address leads nowhere, so the bus threads give up at once instead of
+  // finding the machine's bus.
+  env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir_ / "no-session-bus").string();
+  if (options_.session_bus) {
+    bus_ = bench::Process::start({.argv = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"},
+                                  .log_dir = dir_.string()});
+    if (!bus_.wait_out("\n", 10s)) throw std::runtime_error("the private session bus did not start");
+    std::string address = bus_.out();
+    env["DBUS_SESSION_BUS_ADDRESS"] = address.substr(0, address.find('\n'));
+  }
+  env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + (dir_ / "no-system-bus").string();
+
+  const fs::path runtime = client.at("XDG_RUNTIME_DIR");
+  if (options_.compositor_listener)
+    compositor_ = std::make_unique<RecordingListener>(runtime / ("quarn-" + client.at("WAYLAND_DISPLAY") + ".sock"));
+  if (options_.session_listener) {
+    login_manager_ = std::make_unique<RecordingListener>(dir_ / "login-manager.sock");
+    env["LOGINMANAGER_SESSION_SOCK"] = login_manager_->path().string();
+  }
+}
+
+ShellSession::~ShellSession() {
+  shell_.stop();
+  compositor_.reset();
+  login_manager_.reset();
+  bus_.stop();
+  sway_.stop();
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+bench::Process& ShellSession::start(Launch launch) {
+  shell_.stop();
+  // A socket left by the run before would pass for this run's.
+  std::error_code ec;
+  fs::remove(shell_socket(), ec);
+  bench::Env e = env;
+  for (const auto& u : launch.unset) e.erase(u);
+  for (const auto& [k, v] : launch.env) e[k] = v;
+  std::vector<std::string> argv{HALVORIS_BIN};
+  argv.insert(argv.end(), launch.args.begin(), launch.args.end());
+  shell_ = bench::Process::start({.argv = argv, .env = e, .clean_env = true, .log_dir = dir_.string()});
+  return shell_;
+}
+
+bool ShellSession::wait_log(const std::string& needle, std::chrono::milliseconds deadline) const {
+  const auto end = Clock::now() + deadline;
+  for (;;) {
+    if (log().find(needle) != std::string::npos) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+bool ShellSession::wait_running(std::chrono::milliseconds deadline) const {
+  const auto end = Clock::now() + deadline;
+  const fs::path path = shell_socket();
+  for (;;) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+void ShellSession::write_settings(const std::string& text) const { write_text(settings_path(), text); }
+
+fs::path ShellSession::shell_socket() const {
+  const auto client = sway_.client_env();
+  return fs::path(client.at("XDG_RUNTIME_DIR")) / ("halvoris-" + client.at("WAYLAND_DISPLAY") + ".sock");
+}
+
+bool ShellSession::request(const std::string& line, std::chrono::milliseconds deadline) const {
+  const auto end = Clock::now() + deadline;
+  const fs::path path = shell_socket();
+  auto addr = address_of(path);
+  if (!addr) return false;
+  // The socket exists once the shell's loop has started; until then a connect is refused.
+  for (;;) {
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) return false;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr)) == 0) {
+      const std::string bytes = line + "\n";
+      std::size_t done = 0;
+      while (done < bytes.size()) {
+        ssize_t n = ::send(fd.get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+      }
+      ::shutdown(fd.get(), SHUT_WR);
+      // The shell closes the connection once the request is taken; it never writes back.
+      for (;;) {
+        pollfd p{fd.get(), POLLIN, 0};
+        int r = ::poll(&p, 1, remaining_ms(end));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        char buf[64];
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n == 0) return true;
+        if (n < 0 && errno != EINTR) return true;  // reset by the peer: closed too
+      }
+    }
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+std::optional<int> ShellSession::terminate(std::chrono::milliseconds deadline) {
+  shell_.signal(SIGTERM);
+  return shell_.wait(deadline);
+}
+
+std::string ShellSession::screenshot(const std::string& name) const {
+  fs::create_directories(HALVORIS_E2E_OUT);
+  const std::string path = std::string(HALVORIS_E2E_OUT) + "/" + name + ".png";
+  return sway_.screenshot(path) ? path : std::string{};
+}
+
+std::string ShellSession::fake_tool_log() const { return bench::read_file((dir_ / "fake-tool.log").string()); }
+
+bool ShellSession::wait_fake_tool(const std::string& needle, std::chrono::milliseconds deadline) const {
+  const auto end = Clock::now() + deadline;
+  for (;;) {
+    if (fake_tool_log().find(needle) != std::string::npos) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+namespace {
+// utime + stime of one /proc stat line, in seconds.
+std::optional<double> cpu_of_stat(const std::string& stat) {
+  // The command name is in parentheses and may hold spaces; the fields after it are plain.
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream in(stat.substr(close + 2));
+  std::string field;
+  std::uint64_t utime = 0, stime = 0;
+  // Fields 3 onwards; utime and stime are fields 14 and 15.
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+}  // namespace
+
+std::optional<ProcessUsage> usage_of(pid_t pid) {
+  const std::string base = "/proc/" + std::to_string(pid);
+  auto cpu = cpu_of_stat(bench::read_file(base + "/stat"));
+  if (!cpu) return std::nullopt;
+  ProcessUsage u;
+  u.cpu_seconds = *cpu;
+  std::istringstream status(bench::read_file(base + "/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) u.rss_kib = std::stoull(line.substr(6));
+  }
+  return u;
+}
+
+std::map<std::string, double> thread_cpu_of(pid_t pid) {
+  std::map<std::string, double> out;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string name = bench::read_file((task.path() / "comm").string());
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    if (auto cpu = cpu_of_stat(bench::read_file((task.path() / "stat").string()))) out[name] += *cpu;
+  }
+  return out;
+}
+
+}  // namespace halvoris::e2e

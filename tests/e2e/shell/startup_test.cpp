@@ -1,0 +1,170 @@
+// The shell's start and stop on headless sway: its log lines, its main surface, its theme notice to the
+// compositor, the first-run settings file, the command line's light and dark switches, the desktop
+// colour-scheme tool, a missing theme, and a clean end on SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_probe.hpp"
+#include "shell_session.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using halvoris::e2e::ShellSession;
+namespace fs = std::filesystem;
+
+std::string settings_with_theme(const std::string& theme) {
+  return "[shell]\ntheme = \"" + theme + "\"\n";
+}
+
+std::string theme_notice(bool dark) {
+  return std::string(R"({"action":"set_theme","mode":")") + (dark ? "dark" : "light") + "\"}\n";
+}
+
+// The process group of the shell is empty: no thread and no child of it is left.
+bool group_gone(pid_t pid) { return ::kill(-pid, 0) != 0 && errno == ESRCH; }
+
+TEST(ShellStartup, StartsShowsItselfTellsTheCompositorAndEndsCleanlyOnSigterm) {
+  ShellSession session({.width = 720, .height = 1440});
+  auto& shell = session.start();
+  ASSERT_TRUE(session.wait_log("Halvoris theme: default / ")) << session.log();
+  const std::string log = session.log();
+  EXPECT_NE(log.find(" INFO halvoris: Halvoris shell starting..."), std::string::npos) << log;
+  EXPECT_NE(log.find(" INFO halvoris: Halvoris mode: Auto"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\x1b["), std::string::npos) << "NO_COLOR=1 gives lines without colour codes";
+  // The preference is auto, so the local time decides; the notice says what the log line says.
+  const bool dark = log.find("Halvoris theme: default / Dark (selection: Auto)") != std::string::npos;
+  if (!dark) {
+    EXPECT_NE(log.find("Halvoris theme: default / Light (selection: Auto)"), std::string::npos) << log;
+  }
+  ASSERT_TRUE(session.compositor().wait_for_text(theme_notice(dark))) << ::testing::PrintToString(
+      session.compositor().texts());
+
+  // A first run writes the first-run settings with its four dock entries.
+  const std::string settings = bench::read_file(session.settings_path().string());
+  EXPECT_NE(settings.find("firefox-esr.desktop"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("signal-desktop.desktop"), std::string::npos) << settings;
+
+  // The main surface is a layer surface over the whole output: once it is mapped, the screenshot is no
+  // longer sway's empty black background.
+  bool mapped = false;
+  std::string shot;
+  for (auto end = std::chrono::steady_clock::now() + 10s; !mapped && std::chrono::steady_clock::now() < end;) {
+    shot = session.screenshot("startup-main-surface");
+    if (auto png = bench::read_png(shot)) {
+      std::size_t lit = 0;
+      for (std::uint32_t y = 0; y < png->height; y += 16)
+        for (std::uint32_t x = 0; x < png->width; x += 16) lit += png->at(x, y).r + png->at(x, y).g + png->at(x, y).b > 30;
+      mapped = lit > 100;
+    }
+    if (!mapped) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(mapped) << "see " << shot;
+
+  const pid_t pid = session.pid();
+  ASSERT_TRUE(session.wait_running()) << session.log();
+  ASSERT_FALSE(shell.wait(0ms).has_value()) << "still running before the signal:\n" << session.log();
+  EXPECT_EQ(session.terminate(), 0) << session.log();
+  EXPECT_TRUE(group_gone(pid)) << "a thread or child of the shell outlived it";
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
+}
+
+TEST(ShellStartup, WithoutALoadableDefaultThemeItEndsWithStatusOne) {
+  // No default theme anywhere on the search path: not in OVK_THEMES_DIR, not under XDG_DATA_HOME, not in
+  // the system's theme directory.
+  ASSERT_FALSE(fs::exists("/usr/share/ovk/themes/default")) << "this machine has a system theme";
+  const std::string empty = bench::make_temp_dir("halvoris-no-themes");
+  ShellSession session({.width = 720, .height = 1440, .themes_dir = empty});
+  session.start();
+  EXPECT_EQ(session.wait_exit(), 1) << session.log();
+  EXPECT_NE(session.log().find("ERROR halvoris: halvoris: default theme not loadable (theme `default` not found in "
+                               "any search path). Install ovk-theme-default or set OVK_THEMES_DIR."),
+            std::string::npos)
+      << session.log();
+  EXPECT_EQ(session.compositor().texts().size(), 0u) << "no notice before the theme is loaded";
+  fs::remove_all(empty);
+}
+
+// What the command line does to the theme preference of the settings file, for one run.
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* file_theme;
+  const char* theme_line;  // after "Halvoris theme: default / "
+  bool dark;
+};
+
+const ArgumentCase kArgumentCases[] = {
+    {"light alone beats a dark file", {"--light"}, "dark", "Light (selection: Light)", false},
+    {"dark alone beats a light file", {"--dark"}, "light", "Dark (selection: Dark)", true},
+    {"light then dark gives dark", {"--light", "--dark"}, "light", "Dark (selection: Dark)", true},
+    {"dark then light gives dark", {"--dark", "--light"}, "light", "Dark (selection: Dark)", true},
+    {"letter case counts", {"--Dark"}, "light", "Light (selection: Light)", false},
+    {"one dash is not the switch", {"-dark"}, "light", "Light (selection: Light)", false},
+    {"other arguments are ignored", {"--help", "x", "--light"}, "dark", "Light (selection: Light)", false},
+};
+
+TEST(ShellStartup, LightAndDarkSwitchesOverrideTheSettingsForTheRun) {
+  ShellSession session({.width = 720, .height = 1440});
+  for (const ArgumentCase& c : kArgumentCases) {
+    SCOPED_TRACE(c.name);
+    const std::string settings = settings_with_theme(c.file_theme);
+    session.write_settings(settings);
+    fs::remove(session.dir() / "fake-tool.log");
+    const std::size_t notices = session.compositor().texts().size();
+
+    session.start({.args = c.args});
+    const std::string line = std::string("Halvoris theme: default / ") + c.theme_line;
+    EXPECT_TRUE(session.wait_log(line)) << session.log();
+    // The notice of this run, and the desktop setting made to match.
+    EXPECT_TRUE(session.compositor().wait_for([&](const auto& cs) {
+      return cs.size() > notices && cs.back().bytes == theme_notice(c.dark);
+    })) << ::testing::PrintToString(session.compositor().texts());
+    const std::string set = std::string("gsettings\tset\torg.gnome.desktop.interface\tcolor-scheme\t") +
+                            (c.dark ? "prefer-dark" : "prefer-light") + "\n";
+    EXPECT_TRUE(session.wait_fake_tool(set)) << session.fake_tool_log();
+    // The colour-scheme watcher follows the desktop setting from the start.
+    EXPECT_TRUE(session.wait_fake_tool("gsettings\tmonitor\torg.gnome.desktop.interface\tcolor-scheme\n"))
+        << session.fake_tool_log();
+    ASSERT_TRUE(session.wait_running()) << session.log();
+    EXPECT_EQ(session.terminate(), 0) << session.log();
+    EXPECT_EQ(bench::read_file(session.settings_path().string()), settings) << "the file is not changed";
+  }
+}
+
+TEST(ShellStartup, DisplayModeOfTheSettingsIsLogged) {
+  ShellSession session({.width = 720, .height = 1440, .settings = "[display]\nmode = \"desktop\"\n"});
+  session.start();
+  EXPECT_TRUE(session.wait_log("Halvoris mode: Desktop")) << session.log();
+  ASSERT_TRUE(session.wait_running()) << session.log();
+  EXPECT_EQ(session.terminate(), 0) << session.log();
+}
+
+TEST(ShellStartup, FollowsTheDesktopColourSchemeAndSetsItOnEachChange) {
+  ShellSession session({.width = 720, .height = 1440});
+  // The fake settings tool answers after a second, so the monitor's line can be chosen once the shell
+  // has said which mode it started in: the opposite one.
+  std::ofstream(session.fake_dir() / "gsettings.sleep") << "1";
+  session.start();
+  ASSERT_TRUE(session.wait_log("Halvoris theme: default / ")) << session.log();
+  const bool dark = session.log().find("Halvoris theme: default / Dark") != std::string::npos;
+  std::ofstream(session.fake_dir() / "gsettings.out")
+      << "color-scheme '" << (dark ? "prefer-light" : "prefer-dark") << "'\n";
+
+  EXPECT_TRUE(session.compositor().wait_for_text(theme_notice(!dark))) << ::testing::PrintToString(
+      session.compositor().texts());
+  const std::string set = "gsettings\tset\torg.gnome.desktop.interface\tcolor-scheme\t";
+  EXPECT_TRUE(session.wait_fake_tool(set + (dark ? "prefer-dark" : "prefer-light") + "\n")) << "at start";
+  EXPECT_TRUE(session.wait_fake_tool(set + (dark ? "prefer-light" : "prefer-dark") + "\n")) << "on the change";
+  ASSERT_TRUE(session.wait_running()) << session.log();
+  EXPECT_EQ(session.terminate(), 0) << session.log();
+}
+
+}  // namespace
