@@ -1,13 +1,107 @@
-// The main surface: wallpaper strip, home pages or desktop grid, dock; and drops onto it.
+// The main surface: wallpaper strip, home pages or desktop grid, page dots and dock; and drops onto it.
+#include <cmath>
+#include <cstdio>
+
+#include "drag.hpp"
+#include "homescreen/view.hpp"
 #include "ovk/element.hpp"
+#include "ovk/render/saturate.hpp"
+#include "ovk/theme/palette.hpp"
 #include "state.hpp"
 
 namespace halvoris::state {
 
-ovk::Element Halvoris::view() { return ovk::Element{}; }
+namespace {
 
-bool Halvoris::can_drop(float, float) { return false; }
+namespace hv = halvoris::homescreen::view;
+using ovk::Length;
 
-void Halvoris::drop_item(float, float) {}
+ovk::element::Spacer tall(float h) {
+  ovk::element::Spacer s;
+  s.height = Length::px(h);
+  return s;
+}
+
+ovk::StackPlacement fill() {
+  ovk::StackPlacement p;
+  p.h_align = ovk::HAlign::Stretch;
+  p.v_align = ovk::VAlign::Stretch;
+  return p;
+}
+
+}  // namespace
+
+ovk::Element Halvoris::view() {
+  const std::uint32_t w = width, h = height;
+  const float s = hv::scale_unit(ovk::render::ui_scale());
+  const float wp = static_cast<float>(std::max<std::uint32_t>(w, 1));
+  const bool landscape = w > h;
+  const bool desktop = desktop_layout();
+  const auto palette = ovk::theme::palette();
+  const float a = landscape ? 12.0f * s : 16.0f * wp / 480.0f;
+  const float b = landscape ? 24.0f * s : std::round(0.0583f * static_cast<float>(w));
+  const float t = 2.0f * a + 28.0f * s;  // the grid top, where hit testing puts the first row
+
+  ovk::element::Stack content;
+  ovk::element::Column bottom;
+  bottom.center_x = true;
+  ovk::element::Stack root;
+
+  if (desktop) {
+    content.push_placed(hv::page_grid_view(config.desktop.items, std::nullopt, launcher.apps, icon_cache, palette, t,
+                                           b, w, h, landscape),
+                        fill());
+    bottom.push(tall(0.0f));
+    ovk::element::Image image;
+    if (wallpaper) image.pixels = wallpaper->for_viewport(w, h);
+    root.push_placed(std::move(image), fill());
+  } else {
+    const auto& pages = config.mobile.pages;
+    ovk::element::Stack strip_pages;
+    // Once a pan has run a couple of turns the subsurfaces show the pages instead.
+    if (!(panning && pan_start_frames < 2)) {
+      for (std::size_t k = 0; k < pages.size(); ++k) {
+        const float dx = (static_cast<float>(k) - static_cast<float>(current_page)) * static_cast<float>(w) + page_offset;
+        if (std::fabs(dx) > static_cast<float>(w) + 1.0f) continue;
+        ovk::StackPlacement at;
+        at.h_align = ovk::HAlign::Stretch;
+        at.v_align = ovk::VAlign::Start;
+        at.offset = ovk::StackOffset{dx, 0.0f};
+        strip_pages.push_placed(
+            hv::page_grid_view(pages[k].items, k, launcher.apps, icon_cache, palette, t, b, w, h, landscape), at);
+      }
+    }
+    content.push_placed(std::move(strip_pages), fill());
+
+    if (!landscape && pages.size() > 1) {
+      const float u = wp / 480.0f;
+      bottom.push(tall(16.0f * u)).push(hv::page_dots(pages.size(), current_page, w, palette)).push(tall(16.0f * u));
+    }
+    bottom.push(hv::dock_bar(config.dock.items, launcher.apps, running, icon_cache, palette, w, h, landscape));
+    bottom.push(tall(2.0f * a));
+
+    const ovk::ImageRef pixels = wallpaper ? wallpaper->pixels() : ovk::ImageRef{};
+    const float position = static_cast<float>(current_page) - page_offset / wp;
+    root.push_placed(hv::page_strip(pixels, pages.size(), w, h, position), fill());
+  }
+
+  content.push(std::move(bottom), ovk::HAlign::Center, ovk::VAlign::End);
+  root.push_placed(std::move(content), fill());
+  return root;
+}
+
+bool Halvoris::can_drop(float x, float y) { return drag::accepts(*this, x, y); }
+
+void Halvoris::drop_item(float x, float y) {
+  auto taken = std::move(drag);
+  drag.reset();
+  drag_origin.reset();
+  const bool moving = dragging;
+  dragging = false;
+  if (!taken || !moving) return;  // held and let go where it was: nothing moved
+  if (!drag::drop(*this, *taken, x, y)) return;
+  if (auto saved = config.save(platform.env); !saved)
+    std::fprintf(stderr, "[halvoris] failed to save config after drop: %s\n", config::to_string(saved.error()).c_str());
+}
 
 }  // namespace halvoris::state

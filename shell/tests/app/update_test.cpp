@@ -108,10 +108,13 @@ TEST(Update, WipingClampsTheProgressAndHidesTheCalendar) {
 }
 
 TEST(Update, UninstallShowsTheNoticeWithTheAppNameOrTheFallback) {
-  ShellHarness h;
+  // A launcher icon has no edit menu of its own; the menu here is a dock icon's.
+  config::ShellConfig cfg;
+  cfg.dock.items = {config::DockItem::app("maps.desktop")};
+  ShellHarness h(cfg);
   auto& s = h.start();
   s.launcher.apps = {app("maps.desktop", "Maps")};
-  h.turn(m::OpenEditMenu{m::ItemSource{m::ItemSource::Launcher{}}, "maps.desktop"});
+  h.turn(m::OpenEditMenu{m::ItemSource{m::ItemSource::Dock{0}}, "maps.desktop"});
   h.turn(m::Uninstall{});
   ASSERT_TRUE(s.osd.text);
   EXPECT_EQ(*s.osd.text, "Uninstall Maps — not implemented");
