@@ -181,6 +181,7 @@ class Halvoris final : public ovk::App {
     bool open = false;
   } launcher_seen;
   bool page_subsurfaces_active = false;
+  std::size_t page_subsurfaces_base = 0;  // the page the page subsurfaces were last painted around
 
  private:
   mutable bool mobile_hint_read_ = false;

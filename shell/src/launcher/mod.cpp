@@ -42,6 +42,7 @@ void LauncherState::finish_wipe(bool committed, float p) {
     return;
   }
   wipe_active = false;
+  swipe_opening = false;
   progress = animation::unit(p);
   if (!committed) {
     close();
@@ -64,6 +65,7 @@ void LauncherState::reset() {
   settled_open = false;
   closing_wipe = false;
   touch_closing = false;
+  swipe_opening = false;
   focus_requests = 0;
   settle_frames = 0;
   close_delay = 0;

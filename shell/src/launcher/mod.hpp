@@ -40,6 +40,8 @@ struct LauncherState {
   bool settled_open = false;
   bool closing_wipe = false;
   bool touch_closing = false;  // a touch drag on the open drawer is closing it
+  bool swipe_opening = false;  // an upward swipe on the shell's own surface is opening it
+  std::uint64_t icon_arrivals = 0;  // prewarmed icons taken into the cache while the drawer was drawn
   std::uint8_t focus_requests = 0;
   std::uint8_t settle_frames = 0;
   std::uint8_t close_delay = 0;
