@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/system_workers.hpp"
 #include "assets.hpp"
 #include "channel.hpp"
 #include "config.hpp"
@@ -113,6 +114,10 @@ class Halvoris final : public ovk::App {
   void carry_out(const std::optional<endsession::RestoreStep>& step);
   // The system handler, offered every message first; true when it took the message.
   bool handle_system_message(const Message& m);
+  // The volume, mute, brightness and toggle workers, made on `platform` at their first use.
+  SystemWorkers& system_workers();
+  // Takes the toggle outcomes that arrived; true when a tile's state changed.
+  bool take_toggle_results();
 
   // ---- state (fields of the shell; see the module of each sub-state) ----
   platform::Platform platform;
@@ -122,6 +127,7 @@ class Halvoris final : public ovk::App {
   channel::Receiver<mpris::MprisSnapshot> media_rx;
   channel::Sender<mpris::MprisCommand> media_tx;
   std::optional<ovk::MessageSender> sender;
+  std::unique_ptr<SystemWorkers> workers;  // see system_workers()
 
   // Sub-states.
   launcher::LauncherState launcher;

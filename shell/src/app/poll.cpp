@@ -55,6 +55,9 @@ std::vector<Message> Halvoris::poll_messages() {
 
   osd.expire(now);
 
+  // A toggle whose action did not take effect shows its real state again.
+  if (take_toggle_results()) out.emplace_back(m::AnimationFrame{});
+
   if (quick_settings.animation) {
     quick_settings.advance(now);
     out.emplace_back(m::AnimationFrame{});

@@ -4,14 +4,20 @@
 #include <optional>
 #include <string>
 
+#include "ovk/overlay.hpp"
+#include "ovk/theme/palette.hpp"
 #include "platform.hpp"
+
+namespace halvoris::state {
+class Halvoris;
+}
 
 namespace halvoris::overlays {
 
 struct Osd {
   std::optional<std::string> text;
   std::optional<platform::Instant> shown_at;
-  float level = 0.0f;  // 0 means no level bar
+  float level = 0.0f;  // the bar's fill; 0 shows an empty bar
 
   void show_text(std::string t, platform::Instant now) {
     text = std::move(t);
@@ -23,7 +29,7 @@ struct Osd {
     shown_at = now;
     level = l;
   }
-  // Past its lifetime: text and instant go.
+  // Past its lifetime (more than 2 seconds up): text and instant go.
   void expire(platform::Instant now) {
     if (shown_at && now - *shown_at > std::chrono::seconds(2)) {
       text.reset();
@@ -31,5 +37,13 @@ struct Osd {
     }
   }
 };
+
+inline constexpr ovk::OverlayId kOsdId = 8;
+
+// The card with the text and the level bar, at the foot of the screen.
+[[nodiscard]] ovk::Element osd_card(const Osd& osd, const ovk::theme::CorePalette& palette);
+
+// Declared while the display holds a text; it takes no input and has no dismiss message.
+[[nodiscard]] std::optional<ovk::OverlaySpec> osd_overlay(state::Halvoris& s);
 
 }  // namespace halvoris::overlays

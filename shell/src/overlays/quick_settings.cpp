@@ -1,0 +1,34 @@
+#include "overlays/quick_settings.hpp"
+
+#include <algorithm>
+
+#include "overlays/views.hpp"
+#include "ovk/theme/palette.hpp"
+#include "quicksettings/view.hpp"
+#include "state.hpp"
+
+namespace halvoris::overlays {
+
+ovk::Element quick_settings_view(state::Halvoris& s) {
+  return quicksettings::panel_view(s.quick_settings, s.status, s.media ? &*s.media : nullptr, s.width, s.height,
+                                   s.scale, ovk::theme::palette());
+}
+
+std::optional<ovk::OverlaySpec> quick_settings_overlay(state::Halvoris& s) {
+  if (!s.quick_settings.is_active()) return std::nullopt;
+  const auto q = static_cast<float>(quicksettings::available_height(s.height, s.scale, s.quick_settings.dock_zone));
+  ovk::OverlaySpec spec;
+  spec.id = kQuickSettingsId;
+  spec.kind = ovk::OverlayKind::Overlay;
+  spec.view = quick_settings_view(s);
+  spec.width = ovk::Length::px(0);
+  spec.height = ovk::Length::px(q);
+  spec.anchors = ovk::Anchors{.top = false, .bottom = true, .left = true, .right = true};
+  spec.exclusive_zone = 0;
+  spec.keyboard_exclusive = false;
+  spec.input_region = std::vector<ovk::Rect>{ovk::Rect{0, 0, static_cast<float>(std::max(s.width, 1u)), q}};
+  spec.dismiss = message::wrap(message::CloseQuickSettings{});
+  return spec;
+}
+
+}  // namespace halvoris::overlays
