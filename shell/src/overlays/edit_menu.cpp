@@ -1,0 +1,109 @@
+#include "overlays/edit_menu.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "i18n.hpp"
+#include "overlays/parts.hpp"
+#include "overlays/views.hpp"
+#include "ovk/theme/palette.hpp"
+#include "state.hpp"
+
+namespace halvoris::overlays {
+
+namespace edit_menu {
+
+using ovk::Length;
+namespace m = message;
+
+namespace {
+constexpr float kCardWidth = 260.0f;
+constexpr float kEntryHeight = 29.4f;
+constexpr float kChrome = 84.0f;  // header, divider, spacing and paddings around the entries
+constexpr float kLift = 32.0f;
+constexpr float kMargin = 12.0f;
+}  // namespace
+
+std::vector<Entry> entries_for(const drag::EditTarget& target) {
+  const bool running_only = std::holds_alternative<m::ItemSource::Running>(target.source.value);
+  std::vector<Entry> out;
+  if (!running_only) out.push_back({"editmenu_info", m::ShowAppInfo{}});
+  if (target.running) out.push_back({"editmenu_close", m::CloseApp{}});
+  if (!running_only) {
+    out.push_back({"editmenu_remove", m::RemoveFromHomescreen{}});
+    out.push_back({"editmenu_uninstall", m::Uninstall{}});
+  }
+  out.push_back({"editmenu_cancel", m::CancelEdit{}});
+  return out;
+}
+
+ovk::Point card_origin(float anchor_x, float anchor_y, std::size_t entries, std::uint32_t w, std::uint32_t h,
+                       float s) {
+  const float cw = kCardWidth * s;
+  const float ch = (kEntryHeight * static_cast<float>(entries) + kChrome) * s;
+  const float margin = kMargin * s;
+  const float max_x = std::max(margin, static_cast<float>(w) - cw - margin);
+  const float max_y = std::max(margin, static_cast<float>(h) - ch - margin);
+  // clamp() would be undefined for a NaN anchor; min/max keep it inside all the same.
+  const float x = std::min(std::max(anchor_x - 130.0f * s, margin), max_x);
+  const float y = std::min(std::max(anchor_y - ch - kLift * s, margin), max_y);
+  return {x, y};
+}
+
+}  // namespace edit_menu
+
+ovk::Point edit_menu_placement(const state::Halvoris& s) {
+  if (!s.edit_target) return {};
+  const auto& t = *s.edit_target;
+  return edit_menu::card_origin(t.anchor_x, t.anchor_y, edit_menu::entries_for(t).size(), s.width, s.height,
+                                parts::ui_unit());
+}
+
+ovk::Element edit_menu_view(state::Halvoris& s) {
+  if (!s.edit_target) return ovk::Element{};
+  const auto& t = *s.edit_target;
+  const float u = parts::ui_unit();
+  const auto pal = ovk::theme::palette();
+  using ovk::Length;
+
+  const auto* entry = s.launcher.find(t.id);
+  const auto icon_px = std::max(static_cast<std::uint32_t>(std::ceil(27.0f * u)), 48u);
+  auto icon = parts::icon_or(s.icon_cache, entry ? entry->icon : std::nullopt, icon_px, s.launcher.default_icon);
+
+  ovk::element::Row header;
+  header.spacing = Length::scaled(6);
+  header.push(parts::image(std::move(icon), Length::scaled(27)));
+  header.push(parts::text(t.label, 13.5f, pal.text_primary));
+  header.push(parts::flexible());
+
+  ovk::element::Divider divider;
+  divider.color = pal.divider;
+
+  ovk::element::Column menu;
+  menu.spacing = Length::scaled(2);
+  menu.padding = Length::scaled(8);
+  menu.max_width = Length::scaled(260);
+  menu.push(std::move(header));
+  menu.push(std::move(divider));
+  for (auto& e : edit_menu::entries_for(t)) {
+    ovk::element::ListItem item;
+    item.title = i18n::tr(e.key);
+    item.press = message::wrap(std::move(e.message));
+    item.height = Length::scaled(29.4f);
+    item.font_size = Length::px(15);
+    menu.push(std::move(item));
+  }
+
+  ovk::element::Container card;
+  card.background = parts::solid(pal.surface);
+  card.radii = ovk::CornerRadii::all(12.0f * u);
+  card.padding_top = card.padding_right = card.padding_bottom = card.padding_left = Length::scaled(4);
+  card.child = ovk::Element(std::move(menu));
+
+  const auto at = edit_menu_placement(s);
+  ovk::element::Stack stack;
+  stack.push_placed(std::move(card), parts::placed(ovk::HAlign::Start, ovk::VAlign::Start, at.x, at.y));
+  return stack;
+}
+
+}  // namespace halvoris::overlays
