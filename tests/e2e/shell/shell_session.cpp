@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "png_probe.hpp"
+
 namespace halvoris::e2e {
 
 namespace fs = std::filesystem;
@@ -380,6 +382,20 @@ bool ShellSession::wait_fake_tool(const std::string& needle, std::chrono::millis
     if (Clock::now() >= end) return false;
     std::this_thread::sleep_for(20ms);
   }
+}
+
+bool shows_a_surface(const std::string& png_path) {
+  auto png = bench::read_png(png_path);
+  if (!png) return false;
+  std::size_t lit = 0, samples = 0;
+  for (std::uint32_t y = 0; y < png->height; y += 16) {
+    for (std::uint32_t x = 0; x < png->width; x += 16) {
+      const bench::Rgba p = png->at(x, y);
+      lit += p.r + p.g + p.b > 30;
+      ++samples;
+    }
+  }
+  return samples > 0 && lit * 2 > samples;
 }
 
 namespace {

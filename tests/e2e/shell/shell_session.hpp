@@ -156,6 +156,10 @@ class ShellSession {
   bench::Process shell_;
 };
 
+// True when a screenshot shows more than sway's black, empty output: some surface covers it. Samples a
+// 16-pixel grid; a screenshot that cannot be read shows nothing.
+[[nodiscard]] bool shows_a_surface(const std::string& png_path);
+
 // Bytes read from /proc/<pid>/stat and /proc/<pid>/status of a running process.
 struct ProcessUsage {
   double cpu_seconds = 0;  // utime + stime

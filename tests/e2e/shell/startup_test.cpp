@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "png_probe.hpp"
 #include "shell_session.hpp"
 
 namespace {
@@ -33,6 +32,8 @@ bool group_gone(pid_t pid) { return ::kill(-pid, 0) != 0 && errno == ESRCH; }
 
 TEST(ShellStartup, StartsShowsItselfTellsTheCompositorAndEndsCleanlyOnSigterm) {
   ShellSession session({.width = 720, .height = 1440});
+  const std::string before = session.screenshot("startup-before-the-shell");
+  ASSERT_FALSE(halvoris::e2e::shows_a_surface(before)) << "an empty output reads as empty: " << before;
   auto& shell = session.start();
   ASSERT_TRUE(session.wait_log("Halvoris theme: default / ")) << session.log();
   const std::string log = session.log();
@@ -58,12 +59,7 @@ TEST(ShellStartup, StartsShowsItselfTellsTheCompositorAndEndsCleanlyOnSigterm) {
   std::string shot;
   for (auto end = std::chrono::steady_clock::now() + 10s; !mapped && std::chrono::steady_clock::now() < end;) {
     shot = session.screenshot("startup-main-surface");
-    if (auto png = bench::read_png(shot)) {
-      std::size_t lit = 0;
-      for (std::uint32_t y = 0; y < png->height; y += 16)
-        for (std::uint32_t x = 0; x < png->width; x += 16) lit += png->at(x, y).r + png->at(x, y).g + png->at(x, y).b > 30;
-      mapped = lit > 100;
-    }
+    mapped = halvoris::e2e::shows_a_surface(shot);
     if (!mapped) std::this_thread::sleep_for(100ms);
   }
   EXPECT_TRUE(mapped) << "see " << shot;
@@ -79,7 +75,7 @@ TEST(ShellStartup, StartsShowsItselfTellsTheCompositorAndEndsCleanlyOnSigterm) {
 TEST(ShellStartup, WithoutALoadableDefaultThemeItEndsWithStatusOne) {
   // No default theme anywhere on the search path: not in OVK_THEMES_DIR, not under XDG_DATA_HOME, not in
   // the system's theme directory.
-  ASSERT_FALSE(fs::exists("/usr/share/ovk/themes/default")) << "this machine has a system theme";
+  if (fs::exists("/usr/share/ovk/themes/default")) GTEST_SKIP() << "this machine has a system default theme";
   const std::string empty = bench::make_temp_dir("halvoris-no-themes");
   ShellSession session({.width = 720, .height = 1440, .themes_dir = empty});
   session.start();
