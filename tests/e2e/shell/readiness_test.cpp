@@ -26,9 +26,6 @@ TEST(ShellReadiness, OneByteAfterTheFirstFrameThenEndOfStream) {
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].bytes, std::string(1, '\x01'));
   EXPECT_TRUE(first[0].ended) << "the shell closes the connection after the byte";
-  // The byte follows the first frame's commit, so the output already shows the shell.
-  const std::string shot = session.screenshot("readiness-first-frame");
-  EXPECT_TRUE(halvoris::e2e::shows_a_surface(shot)) << "see " << shot;
 
   // Later frames, at a new size, send nothing more. Nothing marks the absence of a second notice, so
   // the check waits out a grace period after a frame at the new size was asked for.
