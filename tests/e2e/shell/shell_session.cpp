@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "png_probe.hpp"
+
 namespace halvoris::e2e {
 
 namespace fs = std::filesystem;
@@ -206,7 +208,9 @@ std::string solid_png(std::uint32_t w, std::uint32_t h, std::uint32_t rgba) {
 
 namespace {
 bench::Sway::Options sway_options(const ShellSession::Options& o) {
-  bench::Sway::Options s{.width = o.width, .height = o.height};
+  char bg[64];
+  std::snprintf(bg, sizeof bg, "output * bg #%06x solid_color\n", kSwayBackground >> 8);
+  bench::Sway::Options s{.width = o.width, .height = o.height, .extra_config = bg + o.sway_config};
 #ifdef OVK_INPUT_PRELOAD
   if (o.input_devices) s.preload = OVK_INPUT_PRELOAD;
 #endif
@@ -234,6 +238,26 @@ ShellSession::ShellSession(Options options)
     std::error_code ec;
     fs::create_symlink(fs::path(HALVORIS_FAKES) / "fake-tool", dir_ / "bin" / tool, ec);
     if (ec) throw std::runtime_error("cannot link fake " + tool + ": " + ec.message());
+  }
+
+  // swaybg paints the background a moment after sway is up; probes made before it would see sway's
+  // default grey instead.
+  {
+    const std::string shot = (dir_ / "sway-background.png").string();
+    bool painted = false;
+    for (auto end = Clock::now() + 10s; !painted && Clock::now() < end;) {
+      if (sway_.screenshot(shot)) {
+        auto png = bench::read_png(shot);
+        painted = png && png->width > 0 && !shows_a_surface(shot) &&
+                  bench::near(png->at(png->width / 2, png->height / 2),
+                              {static_cast<std::uint8_t>(kSwayBackground >> 24),
+                               static_cast<std::uint8_t>(kSwayBackground >> 16),
+                               static_cast<std::uint8_t>(kSwayBackground >> 8), 255},
+                              12);
+      }
+      if (!painted) std::this_thread::sleep_for(50ms);
+    }
+    if (!painted) throw std::runtime_error("sway's background never showed");
   }
 
   const bench::Env client = sway_.client_env();
@@ -380,6 +404,23 @@ bool ShellSession::wait_fake_tool(const std::string& needle, std::chrono::millis
     if (Clock::now() >= end) return false;
     std::this_thread::sleep_for(20ms);
   }
+}
+
+bool shows_a_surface(const std::string& png_path) {
+  auto png = bench::read_png(png_path);
+  if (!png) return false;
+  std::size_t lit = 0, samples = 0;
+  for (std::uint32_t y = 0; y < png->height; y += 16) {
+    for (std::uint32_t x = 0; x < png->width; x += 16) {
+      const bench::Rgba p = png->at(x, y);
+      const bench::Rgba sway{static_cast<std::uint8_t>(kSwayBackground >> 24),
+                             static_cast<std::uint8_t>(kSwayBackground >> 16),
+                             static_cast<std::uint8_t>(kSwayBackground >> 8), 255};
+      lit += !bench::near(p, sway, 12);
+      ++samples;
+    }
+  }
+  return samples > 0 && lit * 2 > samples;
 }
 
 namespace {

@@ -88,6 +88,7 @@ class ShellSession {
     bool session_listener = false;               // record at LOGINMANAGER_SESSION_SOCK
     bool session_bus = false;                    // a private session bus (else the address leads nowhere)
     std::string themes_dir = HALVORIS_THEMES;    // OVK_THEMES_DIR
+    std::string sway_config;                     // more lines for sway's configuration
   };
 
   // What one start of the shell adds to the session's environment.
@@ -155,6 +156,14 @@ class ShellSession {
   bench::Process bus_;
   bench::Process shell_;
 };
+
+// sway paints its empty output in this colour in every session, one no theme uses, so a probe can tell
+// the shell's pixels from the compositor's.
+inline constexpr std::uint32_t kSwayBackground = 0xff00ffff;  // RGBA
+
+// True when most of a screenshot is covered by some surface: a 16-pixel grid of samples, most of them
+// not sway's background colour. A screenshot that cannot be read shows nothing.
+[[nodiscard]] bool shows_a_surface(const std::string& png_path);
 
 // Bytes read from /proc/<pid>/stat and /proc/<pid>/status of a running process.
 struct ProcessUsage {
