@@ -95,16 +95,16 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
   std::unique_ptr<Halvoris> s(new Halvoris(std::move(options)));
   const auto& p = s->platform;
 
+  s->wallpaper_source_ = BackgroundSource{branding_image("wallpaper", 0, 0), 1920};
   s->wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(
-      assets::load_wallpaper(branding_image("wallpaper", 0, 0), 1920));
+      assets::load_wallpaper(s->wallpaper_source_->path, s->wallpaper_source_->size));
 
   s->launcher.apps = launcher::app_grid::scan_applications(p);
   s->launcher.default_icon = assets::default_app_icon();
-  s->launcher.lockscreen.emplace(assets::load_lockscreen(0, 0));
+  s->load_lockscreens(0, 0);
   for (std::size_t i = 0; i < s->launcher.icons.icons.size(); ++i)
     s->launcher.icons.icons[i] = rasterize(launcher::icons::builtin_icon(i), 64);
 
-  s->quick_settings.lockscreen.emplace(assets::load_lockscreen(0, 0));
   s->quick_settings.icons = quicksettings::icons::render_icons(64);
   s->quick_settings.display_name = display_name(p);
 
@@ -199,14 +199,25 @@ void Halvoris::apply_dark(bool d) {
 
 void Halvoris::render_backgrounds() {
   const std::uint32_t w = width, h = height;
-  wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(
-      assets::load_wallpaper(branding_image("wallpaper", w, h), std::max({w, h, 1920u})));
-  launcher.lockscreen.emplace(assets::load_lockscreen(w, h));
+  BackgroundSource wall{branding_image("wallpaper", w, h), std::max({w, h, 1920u})};
+  if (wall != wallpaper_source_) {
+    wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(assets::load_wallpaper(wall.path, wall.size));
+    wallpaper_source_ = std::move(wall);
+  }
+  load_lockscreens(w, h);
   ++launcher.revision;
-  quick_settings.lockscreen.emplace(assets::load_lockscreen(w, h));
   auto size = static_cast<std::uint32_t>(std::ceil(static_cast<float>(std::min(w, h)) * 0.0625f));
   size = std::max(size, 64u);
   if (size > quick_settings.icons.size) quick_settings.icons = quicksettings::icons::render_icons(size);
+}
+
+void Halvoris::load_lockscreens(std::uint32_t w, std::uint32_t h) {
+  BackgroundSource source{assets::background_path("lockscreen", w, h), assets::background_size(w, h)};
+  if (source == lockscreen_source_ && launcher.lockscreen && quick_settings.lockscreen) return;
+  launcher.lockscreen.emplace(assets::load_wallpaper(source.path, source.size));
+  // The panel keeps an image of its own (its crop cache is its own), sharing the decoded pixels.
+  quick_settings.lockscreen.emplace(ovk::wallpaper::Wallpaper::from_image(launcher.lockscreen->pixels()));
+  lockscreen_source_ = std::move(source);
 }
 
 void Halvoris::send_dock_zone() {

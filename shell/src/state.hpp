@@ -190,6 +190,16 @@ class Halvoris final : public ovk::App {
   std::size_t page_subsurfaces_base = 0;  // the page the page subsurfaces were last painted around
 
  private:
+  // What the backgrounds were last loaded from, so that a size or mode change that picks the same file
+  // at the same size keeps the pixels instead of decoding or rasterising them again.
+  struct BackgroundSource {
+    std::optional<std::filesystem::path> path;
+    std::uint32_t size = 0;
+    bool operator==(const BackgroundSource&) const = default;
+  };
+  std::optional<BackgroundSource> wallpaper_source_;
+  std::optional<BackgroundSource> lockscreen_source_;
+  void load_lockscreens(std::uint32_t w, std::uint32_t h);
   mutable bool mobile_hint_read_ = false;
   mutable std::optional<bool> mobile_hint_;
 
