@@ -1,0 +1,191 @@
+// The shell's overlays on a real headless sway: the power menu and the calendar asked for on the
+// shell's socket, and the launch splash after a launch from the launcher's search, until its timeout.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "png_probe.hpp"
+#include "process.hpp"
+#include "sway.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// One run of the shell on sway with its own home, XDG directories and fixture applications.
+class ShellOnSway {
+ public:
+  struct Options {
+    int width = 720;
+    int height = 1440;
+    std::string config;  // halvoris.toml, empty for the defaults
+    std::vector<std::pair<std::string, std::string>> apps;  // desktop file name, contents
+  };
+
+  explicit ShellOnSway(Options o) : width_(o.width), height_(o.height) {
+    bench::become_subreaper();
+    sway_ = bench::Sway::start({.width = o.width, .height = o.height});
+    dir_ = bench::make_temp_dir("halvoris-overlays");
+    for (const char* d : {"home", "config/tolvo", "data/applications", "state", "cache"}) fs::create_directories(dir_ / d);
+    if (!o.config.empty()) std::ofstream(dir_ / "config/tolvo/halvoris.toml") << o.config;
+    for (const auto& [name, text] : o.apps) std::ofstream(dir_ / "data/applications" / name) << text;
+
+    bench::Env env = sway_.client_env();
+    env["HOME"] = (dir_ / "home").string();
+    env["XDG_CONFIG_HOME"] = (dir_ / "config").string();
+    env["XDG_DATA_HOME"] = (dir_ / "data").string();
+    env["XDG_STATE_HOME"] = (dir_ / "state").string();
+    env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
+    env["OVK_THEMES_DIR"] = HALVORIS_THEMES;
+    env["OVK_FORCE_SOFTWARE"] = "1";
+    env["NO_COLOR"] = "1";
+    // The recording fakes stand in for gsettings and the other platform tools.
+    env["PATH"] = std::string(HALVORIS_FAKES) + ":" + std::getenv("PATH");
+    env["FAKE_TOOL_LOG"] = (dir_ / "tools.log").string();
+    socket_ = env["XDG_RUNTIME_DIR"] + "/halvoris-" + env["WAYLAND_DISPLAY"] + ".sock";
+    shell_ = bench::Process::start({.argv = {HALVORIS_BIN}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+  }
+  ~ShellOnSway() {
+    shell_.stop();
+    sway_.stop();
+  }
+
+  // The shell listens once its state exists; a connection then reaches the loop.
+  bool wait_ready(std::chrono::milliseconds deadline = 20s) const {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+      if (fs::exists(socket_)) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  // One JSON line on one connection, as the compositor sends its requests.
+  bool send(const std::string& json) const {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_.c_str());
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const std::string line = json + "\n";
+    ok = ok && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    return ok;
+  }
+
+  // Screenshots until `seen` holds for one of them or the deadline passes; the last one stays at `path`.
+  bool wait_screen(const std::string& path, const std::function<bool(const bench::Png&)>& seen,
+                   std::chrono::milliseconds deadline = 15s) const {
+    fs::create_directories(fs::path(path).parent_path());
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+      if (sway_.screenshot(path)) {
+        if (auto png = bench::read_png(path); png && png->width > 0 && seen(*png)) return true;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  [[nodiscard]] std::string log() const { return shell_.out() + shell_.err(); }
+  [[nodiscard]] int width() const { return width_; }
+  [[nodiscard]] int height() const { return height_; }
+
+ private:
+  bench::Sway sway_;
+  bench::Process shell_;
+  fs::path dir_;
+  std::string socket_;
+  int width_, height_;
+};
+
+std::string out_path(const std::string& name) { return std::string(HALVORIS_E2E_OUT) + "/" + name; }
+
+bool dark(bench::Rgba p, int limit) { return p.r <= limit && p.g <= limit && p.b <= limit; }
+bool bright(bench::Rgba p) { return p.r >= 230 && p.g >= 230 && p.b >= 230; }
+
+// Any pixel of the rectangle for which `f` holds.
+bool any_in(const bench::Png& png, int x0, int y0, int x1, int y1, const std::function<bool(bench::Rgba)>& f) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (f(png.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)))) return true;
+  return false;
+}
+
+TEST(OverlaysOnSway, ThePowerMenuDimsTheScreenWithItsFiveRows) {
+  ShellOnSway shell({});
+  ASSERT_TRUE(shell.wait_ready()) << shell.log();
+  ASSERT_TRUE(shell.send(R"({"action":"show_power_menu"})"));
+  const int w = shell.width(), h = shell.height();
+  // Black at 80 % over the screen, and the light labels and icons in its middle.
+  const bool seen = shell.wait_screen(out_path("power_menu.png"), [&](const bench::Png& png) {
+    return dark(png.at(4, 4), 60) && dark(png.at(w - 5, h - 5), 60) &&
+           any_in(png, w / 4, h / 2 - 150, 3 * w / 4, h / 2 + 150, bright);
+  });
+  EXPECT_TRUE(seen) << out_path("power_menu.png") << "\n" << shell.log();
+}
+
+TEST(OverlaysOnSway, TheCalendarShowsTheMonthCardBelowTheStatusStrip) {
+  ShellOnSway shell({});
+  ASSERT_TRUE(shell.wait_ready()) << shell.log();
+  const std::string before = out_path("calendar_before.png");
+  ASSERT_TRUE(shell.wait_screen(before, [](const bench::Png&) { return true; }));
+  const auto empty = bench::read_png(before);
+  ASSERT_TRUE(empty);
+  ASSERT_TRUE(shell.send(R"({"action":"toggle_calendar"})"));
+  const int w = shell.width();
+  // The card spans the portrait width from 28 px down: a band of one flat colour that was not there.
+  const bool seen = shell.wait_screen(out_path("calendar.png"), [&](const bench::Png& png) {
+    const auto card = png.at(static_cast<std::uint32_t>(w / 2), 28 + 6);
+    return !bench::near(card, empty->at(static_cast<std::uint32_t>(w / 2), 28 + 6), 4) &&
+           bench::near(png.at(static_cast<std::uint32_t>(w / 2 + 40), 28 + 6), card, 2) &&
+           // The day numbers: text of another colour on the card further down, in either mode.
+           any_in(png, 30, 150, w - 30, 300, [&](bench::Rgba p) { return !bench::near(p, card, 60); });
+  });
+  EXPECT_TRUE(seen) << out_path("calendar.png") << "\n" << shell.log();
+}
+
+TEST(OverlaysOnSway, ALaunchFromTheLauncherShowsTheSplashUntilItsTimeout) {
+  ShellOnSway shell({.config = "[shell]\nsplash_timeout_secs = 4\n",
+                     .apps = {{"fixture-notes.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Fixture Notes\nExec=sleep 30\n"}}});
+  ASSERT_TRUE(shell.wait_ready()) << shell.log();
+  const std::string before = out_path("splash_before.png");
+  ASSERT_TRUE(shell.wait_screen(before, [](const bench::Png&) { return true; }));
+  const auto empty = bench::read_png(before);
+  ASSERT_TRUE(empty);
+  const int w = shell.width(), h = shell.height();
+  const auto centre = [&](const bench::Png& png) {
+    return png.at(static_cast<std::uint32_t>(w / 2), static_cast<std::uint32_t>(h / 2));
+  };
+  const auto corner = [&](const bench::Png& png) { return png.at(10, static_cast<std::uint32_t>(h - 10)); };
+
+  ASSERT_TRUE(shell.send(R"({"action":"launcher_search_open","query":"Fixture"})"));
+  ASSERT_TRUE(shell.send(R"({"action":"launcher_search_submit"})"));
+  // Portrait: the card covers the screen in the surface colour with the icon in the middle.
+  const auto started = std::chrono::steady_clock::now();
+  const bool shown = shell.wait_screen(out_path("splash.png"), [&](const bench::Png& png) {
+    return !bench::near(corner(png), corner(*empty), 4) && !bench::near(centre(png), corner(png), 4);
+  });
+  ASSERT_TRUE(shown) << out_path("splash.png") << "\n" << shell.log();
+  // The application never opens a window: the timeout ends the splash and the screen is as before.
+  const bool gone = shell.wait_screen(
+      out_path("splash_after.png"), [&](const bench::Png& png) { return bench::near(corner(png), corner(*empty), 4); },
+      15s);
+  EXPECT_TRUE(gone) << shell.log();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 3s);
+}
+
+}  // namespace
