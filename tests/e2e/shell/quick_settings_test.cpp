@@ -1,0 +1,318 @@
+// The quick-settings panel of the real shell on headless sway: opened through the shell's socket in
+// portrait and landscape, with Wi-Fi read from a stand-in NetworkManager on a private system bus, mpv
+// on a private session bus shown on the media card, and play/pause pressed on the card reaching mpv.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_probe.hpp"
+#include "process.hpp"
+#include "sway.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+bool eventually(const std::function<bool()>& f, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < end) {
+    if (f()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return f();
+}
+
+// A dbus-daemon of the test's own; its address once it listens.
+class Bus {
+ public:
+  Bus() {
+    daemon_ = bench::Process::start({.argv = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}});
+    if (!daemon_.wait_out("\n", 5s)) return;
+    address_ = daemon_.out();
+    address_.resize(address_.find('\n'));
+  }
+  ~Bus() { daemon_.stop(); }
+  [[nodiscard]] const std::string& address() const { return address_; }
+
+ private:
+  bench::Process daemon_;
+  std::string address_;
+};
+
+// A second of a tone as WAV with a title and an artist in its INFO list, which mpv hands on as metadata.
+void write_tone(const fs::path& path, const std::string& title, const std::string& artist) {
+  auto u32 = [](std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  auto u16 = [](std::string& s, std::uint16_t v) {
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>(v >> 8);
+  };
+  auto tag = [&](const char* id, std::string text) {
+    text += '\0';
+    if (text.size() % 2) text += '\0';
+    std::string out = id;
+    u32(out, static_cast<std::uint32_t>(text.size()));
+    return out + text;
+  };
+  const std::uint32_t rate = 8000;
+  std::string samples;
+  for (std::uint32_t i = 0; i < rate; ++i)
+    u16(samples, static_cast<std::uint16_t>(static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * 440 * i / rate))));
+  std::string info = "INFO" + tag("INAM", title) + tag("IART", artist);
+  std::string body = "WAVEfmt ";
+  u32(body, 16);
+  u16(body, 1);
+  u16(body, 1);
+  u32(body, rate);
+  u32(body, rate * 2);
+  u16(body, 2);
+  u16(body, 16);
+  body += "LIST";
+  u32(body, static_cast<std::uint32_t>(info.size()));
+  body += info + "data";
+  u32(body, static_cast<std::uint32_t>(samples.size()));
+  body += samples;
+  std::string file = "RIFF";
+  u32(file, static_cast<std::uint32_t>(body.size()));
+  std::ofstream(path, std::ios::binary) << file << body;
+}
+
+struct Size {
+  int w, h;
+};
+
+class QuickSettingsOnSway : public ::testing::TestWithParam<Size> {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"/usr/bin/mpv", "/usr/bin/playerctl", "/usr/lib/mpv-mpris/mpris.so", "/usr/bin/busctl"})
+      if (::access(p, R_OK) != 0) GTEST_SKIP() << p << " missing";
+    bench::become_subreaper();
+    dir_ = fs::temp_directory_path() / ("halvoris-qs-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    for (const char* d : {"home", "config/tolvo", "data/applications", "cache", "state", "bin", "fakes"})
+      fs::create_directories(dir_ / d);
+    // The light mode whatever the time of day, so the probes know their colours.
+    std::ofstream(dir_ / "config/tolvo/halvoris.toml") << "[shell]\ntheme = \"light\"\n";
+    // Platform tools the shell runs stand in as the recording fake; the status tools answer as a
+    // machine with the volume at 60 % would.
+    for (const char* tool : {"gsettings", "bluetoothctl", "wpctl", "pactl", "brightnessctl", "nmcli", "busctl",
+                             "tolvo-settings", "dbus-send", "pkill"})
+      fs::create_symlink(fs::path(HALVORIS_FAKES) / "fake-tool", dir_ / "bin" / tool);
+    std::ofstream(dir_ / "fakes/wpctl.out") << "Volume: 0.60\n";
+    std::ofstream(dir_ / "fakes/brightnessctl.out") << "100\n";
+    std::ofstream(dir_ / "fakes/bluetoothctl.out") << "Controller 00:11:22:33:44:55\n\tPowered: yes\n";
+
+    ASSERT_FALSE(system_bus_.address().empty());
+    ASSERT_FALSE(session_bus_.address().empty());
+    start_network_manager();
+
+    write_tone(dir_ / "tone.wav", "Quiet Tone", "Test Band");
+    mpv_ = bench::Process::start({.argv = {"/usr/bin/mpv", "--no-config", "--script=/usr/lib/mpv-mpris/mpris.so",
+                                           "--ao=null", "--vo=null", "--idle=no", "--loop-file=inf",
+                                           (dir_ / "tone.wav").string()},
+                                  .env = {{"DBUS_SESSION_BUS_ADDRESS", session_bus_.address()}}});
+    ASSERT_TRUE(eventually([&] { return playerctl({"status"}) == "Playing"; }, 15s)) << mpv_.err();
+
+    sway_ = bench::Sway::start({.width = GetParam().w, .height = GetParam().h, .preload = OVK_INPUT_PRELOAD});
+    bench::Env env = sway_.client_env();
+    const std::string path = (dir_ / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    env.insert({{"HOME", (dir_ / "home").string()},
+                {"XDG_CONFIG_HOME", (dir_ / "config").string()},
+                {"XDG_DATA_HOME", (dir_ / "data").string()},
+                {"XDG_CACHE_HOME", (dir_ / "cache").string()},
+                {"XDG_STATE_HOME", (dir_ / "state").string()},
+                {"USER", "ada"},
+                {"PATH", path},
+                {"FAKE_TOOL_DIR", (dir_ / "fakes").string()},
+                {"FAKE_TOOL_LOG", (dir_ / "tools.log").string()},
+                {"OVK_THEMES_DIR", HALVORIS_THEMES},
+                {"OVK_FORCE_SOFTWARE", "1"},
+                {"NO_COLOR", "1"},
+                {"LANG", "en_US.UTF-8"},
+                {"DBUS_SYSTEM_BUS_ADDRESS", system_bus_.address()},
+                {"DBUS_SESSION_BUS_ADDRESS", session_bus_.address()}});
+    env["XDG_RUNTIME_DIR"] = sway_.client_env().at("XDG_RUNTIME_DIR");
+    socket_ = env["XDG_RUNTIME_DIR"] + "/halvoris-" + env["WAYLAND_DISPLAY"] + ".sock";
+    shell_ = bench::Process::start({.argv = {HALVORIS_BIN}, .env = env, .unset = {"WAYLAND_SOCKET", "LC_ALL"}});
+    ASSERT_TRUE(eventually([&] { return fs::exists(socket_); }, 20s)) << shell_.out() << shell_.err();
+    fs::create_directories(HALVORIS_E2E_OUT);
+  }
+
+  void TearDown() override {
+    shell_.stop();
+    sway_.stop();
+    mpv_.stop();
+    nm_.stop();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // The NetworkManager stand-in with one connected Wi-Fi connection named "HomeNet".
+  void start_network_manager() {
+    nm_ = bench::Process::start({.argv = {"/usr/bin/python3", "-m", "dbusmock", "--template", "networkmanager"},
+                                 .env = {{"DBUS_SYSTEM_BUS_ADDRESS", system_bus_.address()}}});
+    auto call = [&](std::vector<std::string> args) {
+      std::vector<std::string> argv = {"/usr/bin/busctl", "--address=" + system_bus_.address(), "call",
+                                       "org.freedesktop.NetworkManager"};
+      argv.insert(argv.end(), args.begin(), args.end());
+      return bench::run({.argv = argv}, 10s);
+    };
+    const std::string nm = "/org/freedesktop/NetworkManager";
+    const std::string mock = "org.freedesktop.DBus.Mock";
+    const std::string active = nm + "/ActiveConnection/1";
+    ASSERT_TRUE(eventually([&] { return call({nm, "org.freedesktop.DBus.Properties", "GetAll", "s",
+                                              "org.freedesktop.NetworkManager"}).status == 0; },
+                           20s))
+        << nm_.err();
+    auto r = call({nm, mock, "AddObject", "ssa{sv}a(ssss)", active, "org.freedesktop.NetworkManager.Connection.Active",
+                   "1", "Id", "s", "HomeNet", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = call({nm, mock, "AddProperty", "ssv", "org.freedesktop.NetworkManager", "PrimaryConnectionType", "s",
+              "802-11-wireless"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = call({nm, mock, "AddProperty", "ssv", "org.freedesktop.NetworkManager", "PrimaryConnection", "o", active});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
+  std::string playerctl(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/playerctl", "--player=mpv"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = bench::run({.argv = argv, .env = {{"DBUS_SESSION_BUS_ADDRESS", session_bus_.address()}}}, 5s);
+    while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+    return r.out;
+  }
+
+  // One JSON line on its own connection, as the compositor sends them.
+  bool send(const std::string& json) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_.c_str());
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const std::string line = json + "\n";
+    ok = ok && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    return ok;
+  }
+
+  std::optional<bench::Png> shot(const std::string& name) {
+    const std::string path = std::string(HALVORIS_E2E_OUT) + "/" + name;
+    if (!sway_.screenshot(path)) return std::nullopt;
+    return bench::read_png(path);
+  }
+
+  void cursor(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--", "seat", "seat0", "cursor"});
+    const auto r = sway_.swaymsg(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+
+  // Horizontal extent of dark ink in a band of rows, between x0 and x1.
+  static int ink_width(const bench::Png& png, int x0, int x1, int y0, int y1) {
+    int lo = x1, hi = x0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        auto p = png.at(x, y);
+        if (p.r < 90 && p.g < 90 && p.b < 90) lo = std::min(lo, x), hi = std::max(hi, x);
+      }
+    return hi >= lo ? hi - lo + 1 : 0;
+  }
+
+  fs::path dir_;
+  Bus system_bus_;
+  Bus session_bus_;
+  bench::Process nm_;
+  bench::Process mpv_;
+  bench::Sway sway_;
+  bench::Process shell_;
+  std::string socket_;
+};
+
+// The light theme's colours of the panel's parts, as the shipped theme defines them.
+const bench::Rgba kCard{255, 255, 255, 255};
+const bench::Rgba kFill{53, 154, 144, 255};
+const bench::Rgba kTrack{220, 226, 233, 255};
+
+TEST_P(QuickSettingsOnSway, OpensShowsTheStatusAndPlayPauseReachesThePlayer) {
+  const bool portrait = GetParam().w <= GetParam().h;
+  const std::string tag = portrait ? "portrait" : "landscape";
+  auto closed = shot("qs-" + tag + "-closed.png");
+  ASSERT_TRUE(closed);
+  ASSERT_TRUE(send(R"({"action":"open_quick_settings"})"));
+
+  // Probe points in screen pixels at scale 1, from the top edge T of the Wi-Fi tile. The panel hangs
+  // from the bottom edge, so T moves with the zones other surfaces reserve down there.
+  struct Probes {
+    int anchor_x;           // a column through the Wi-Fi tile, to find T
+    int tile_x, tile_y;     // inside the tile's padding
+    int fill_x, fill_y;     // the volume slider's filled part (60 %)
+    int track_x, track_y;   // its empty part
+    int play_x, play_y;     // the card's play/pause button
+    int title_x0, title_x1, title_y0, title_y1;  // the tile's title line
+    int name_width;         // wider ink than "WiFi" would leave
+  };
+  const Probes p = portrait ? Probes{80, 80, 147, 920, 897, 920, 447, 285, 896, 230, 520, 117, 149, 120}
+                            : Probes{1600, 1530, 65, 1610, 388, 1800, 388, 1791, 196, 1580, 1700, 38, 56, 45};
+  auto tile_top = [&](const bench::Png& png) -> std::optional<int> {
+    for (int y = 28; y < static_cast<int>(png.height); ++y)
+      if (bench::near(png.at(p.anchor_x, y), kCard, 2)) return y;
+    return std::nullopt;
+  };
+  std::optional<bench::Png> open;
+  int top = 0;
+  // Open and settled: the tile and a volume slider filled to the polled 60 %, and the card's
+  // play/pause button drawn in the enabled colour (the player's snapshot has arrived).
+  ASSERT_TRUE(eventually(
+      [&] {
+        open = shot("qs-" + tag + ".png");
+        if (!open) return false;
+        auto t = tile_top(*open);
+        if (!t) return false;
+        top = *t;
+        return bench::near(open->at(p.tile_x, top + p.tile_y), kCard, 6) &&
+               bench::near(open->at(p.fill_x, top + p.fill_y), kFill, 12) &&
+               bench::near(open->at(p.track_x, top + p.track_y), kTrack, 12) &&
+               ink_width(*open, p.play_x - 30, p.play_x + 30, top + p.play_y - 20, top + p.play_y + 20) > 10;
+      },
+      15s))
+      << "see " << HALVORIS_E2E_OUT << "/qs-" << tag << ".png\n" << shell_.out() << shell_.err();
+  // Connected Wi-Fi: the tile's title is the connection's name, wider than the plain "WiFi".
+  EXPECT_GT(ink_width(*open, p.title_x0, p.title_x1, top + p.title_y0, top + p.title_y1), p.name_width)
+      << "see " << HALVORIS_E2E_OUT << "/qs-" << tag << ".png";
+
+  // mpv is the current player: play/pause on the card pauses it.
+  ASSERT_EQ(playerctl({"status"}), "Playing");
+  cursor({"set", std::to_string(p.play_x), std::to_string(top + p.play_y)});
+  cursor({"press", "button1"});
+  cursor({"release", "button1"});
+  EXPECT_TRUE(eventually([&] { return playerctl({"status"}) == "Paused"; }, 10s))
+      << playerctl({"status"}) << "\n" << shell_.out() << shell_.err();
+  // The screenshots show the cursor: move it off the button before looking at the icon.
+  cursor({"set", "0", "0"});
+  // The card follows: the play triangle, filled where the pause icon has its gap, replaces it.
+  EXPECT_TRUE(eventually(
+      [&] {
+        auto paused = shot("qs-" + tag + "-paused.png");
+        return paused && ink_width(*paused, p.play_x - 1, p.play_x + 2, top + p.play_y - 1, top + p.play_y + 2) > 0;
+      },
+      10s))
+      << "see " << HALVORIS_E2E_OUT << "/qs-" << tag << "-paused.png";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, QuickSettingsOnSway,
+                         ::testing::Values(Size{1080, 2340}, Size{1920, 1080}),
+                         [](const auto& i) { return i.param.w <= i.param.h ? "Portrait" : "Landscape"; });
+
+}  // namespace
