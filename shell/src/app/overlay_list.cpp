@@ -9,6 +9,7 @@
 
 #include "homescreen/view/geometry.hpp"
 #include "i18n.hpp"
+#include "log.hpp"
 #include "overlays/launcher.hpp"
 #include "overlays/pages.hpp"
 #include "overlays/views.hpp"
@@ -295,6 +296,7 @@ void Halvoris::vertical_pan(std::optional<float> up, std::optional<float> down) 
   if (!l.swipe_opening) {
     if (l.is_shown() || height == 0) return;
     if (*up * 0.25f * static_cast<float>(height) <= kSwipeSlop) return;
+    log::get("halvoris::launcher")->debug("upward swipe pulls the launcher up");
     l.swipe_opening = true;
     l.wipe_active = true;
     l.open_anim.reset();
