@@ -67,9 +67,9 @@ class ShellOnSway : public ::testing::Test {
     fs::create_directories(out_);
     const fs::path data = root_ / "data";
     // The recorder writes its arguments one a line, and the activation token it was started with.
-    write(root_ / "record.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (root_ / "args.part").string() +
+    write(root_ / "record.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (root_ / "args.tmp").string() +
                                    "\"\nprintf '%s' \"$XDG_ACTIVATION_TOKEN\" > \"" + (root_ / "token").string() +
-                                   "\"\nmv \"" + (root_ / "args.part").string() + "\" \"" +
+                                   "\"\nmv \"" + (root_ / "args.tmp").string() + "\" \"" +
                                    (root_ / "args").string() + "\"\n");
     fs::permissions(root_ / "record.sh", fs::perms::owner_all);
     for (const Fixture* f : {&kRed, &kGreen, &kBlue}) {
