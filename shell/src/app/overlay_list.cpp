@@ -9,6 +9,7 @@
 
 #include "homescreen/view/geometry.hpp"
 #include "i18n.hpp"
+#include "log.hpp"
 #include "overlays/launcher.hpp"
 #include "overlays/pages.hpp"
 #include "overlays/views.hpp"
@@ -36,7 +37,7 @@ float ui() { return std::max(ovk::render::ui_scale(), 1.0f); }
 constexpr ovk::Anchors kFull{true, true, true, true};
 constexpr ovk::Anchors kBottom{false, true, true, true};
 
-OverlaySpec spec(ovk::OverlayId id, ovk::Element view, OverlayKind kind, ovk::Anchors anchors, float height,
+OverlaySpec overlay(ovk::OverlayId id, ovk::Element view, OverlayKind kind, ovk::Anchors anchors, float height,
                  std::int32_t zone, bool keyboard_exclusive, std::optional<std::vector<Rect>> input,
                  std::optional<Message> dismiss) {
   OverlaySpec o;
@@ -56,7 +57,7 @@ OverlaySpec spec(ovk::OverlayId id, ovk::Element view, OverlayKind kind, ovk::An
 std::optional<std::vector<Rect>> one(Rect r) { return std::vector<Rect>{r}; }
 std::optional<std::vector<Rect>> no_input() { return std::vector<Rect>{}; }
 
-// The desktop dock's bar: its height and the part of the bottom strip that takes input.
+// The desktop dock's bar: its height and the stretch of the bottom strip that takes input.
 struct DockBar {
   float height = 0;
   Rect input;
@@ -127,41 +128,41 @@ std::vector<OverlaySpec> Halvoris::overlays() {
     // Settled: the overlay shows the launcher and takes the keyboard. While it moves the drawer is a
     // subsurface of this overlay, which then lets every press through.
     if (launcher.settled_open)
-      out.push_back(spec(1, overlays::launcher_view(*this), OverlayKind::Overlay, kBottom, h, -1, true,
+      out.push_back(overlay(1, overlays::launcher_view(*this), OverlayKind::Overlay, kBottom, h, -1, true,
                          one(Rect{0, 0, W1, h}), m::ToggleLauncher{}));
     else
-      out.push_back(spec(1, overlays::launcher_view(*this), OverlayKind::Overlay, kBottom, h, -1, true, no_input(),
+      out.push_back(overlay(1, overlays::launcher_view(*this), OverlayKind::Overlay, kBottom, h, -1, true, no_input(),
                          std::nullopt));
   }
   if (quick_settings.is_active()) {
     const float q = std::max(H_ - strip - static_cast<float>(quick_settings.dock_zone), 0.0f);
-    out.push_back(spec(2, overlays::quick_settings_view(*this), OverlayKind::Overlay, kBottom, q, 0, false,
+    out.push_back(overlay(2, overlays::quick_settings_view(*this), OverlayKind::Overlay, kBottom, q, 0, false,
                        one(Rect{0, 0, W1, q}), m::CloseQuickSettings{}));
   }
   if (calendar_open) {
     const float band = std::max(static_cast<float>(height) - strip, 1.0f);
-    out.push_back(spec(4, overlays::calendar_view(*this), OverlayKind::Overlay, kFull, 0, 0, false,
+    out.push_back(overlay(4, overlays::calendar_view(*this), OverlayKind::Overlay, kFull, 0, 0, false,
                        one(Rect{0, strip, W1, band}), m::ToggleCalendar{}));
   }
   if (power_menu_open)
-    out.push_back(spec(5, overlays::power_menu_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, std::nullopt,
+    out.push_back(overlay(5, overlays::power_menu_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, std::nullopt,
                        m::PowerMenuAction{m::PowerAction::Cancel}));
   if (osd.text)
     out.push_back(
-        spec(8, overlays::osd_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, no_input(), std::nullopt));
+        overlay(8, overlays::osd_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, no_input(), std::nullopt));
   if (drag)
-    out.push_back(spec(12, overlays::dragged_icon_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, no_input(),
+    out.push_back(overlay(12, overlays::dragged_icon_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, no_input(),
                        std::nullopt));
   if (edit_target)
-    out.push_back(spec(9, overlays::edit_menu_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, std::nullopt,
+    out.push_back(overlay(9, overlays::edit_menu_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, std::nullopt,
                        m::CancelEdit{}));
   if (app_info)
-    out.push_back(spec(10, overlays::app_info_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, std::nullopt,
+    out.push_back(overlay(10, overlays::app_info_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, std::nullopt,
                        m::CloseAppInfo{}));
   if (desktop_layout() && dock_visible(*this)) {
     const DockBar bar = dock_bar(*this);
     const std::int32_t zone = config.dock.always_visible ? saturating_round(bar.height) : 0;
-    out.push_back(spec(11, overlays::desktop_dock_view(*this), OverlayKind::Top, kBottom, bar.height, zone, false,
+    out.push_back(overlay(11, overlays::desktop_dock_view(*this), OverlayKind::Top, kBottom, bar.height, zone, false,
                        one(bar.input), std::nullopt));
   }
   if (!splashes.empty()) {
@@ -172,20 +173,20 @@ std::vector<OverlaySpec> Halvoris::overlays() {
       const float w = static_cast<float>(width), h = static_cast<float>(height);
       input = one(Rect{0.35f * w, 0.35f * h, 0.3f * w, 0.3f * h});
     }
-    out.push_back(spec(13, overlays::splash_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, std::move(input),
+    out.push_back(overlay(13, overlays::splash_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, std::move(input),
                        std::nullopt));
   }
   const auto& flow = end_session.state();
   if (!flow.is_idle()) {
     if (const auto* closing = std::get_if<endsession::EndSessionState::Closing>(&flow.value())) {
       const float n = static_cast<float>(std::clamp<std::size_t>(closing->apps.size(), 1, 6));
-      OverlaySpec card = spec(6, overlays::closing_card_view(*this), OverlayKind::Window, kFull, 0, 0, false,
+      OverlaySpec card = overlay(6, overlays::closing_card_view(*this), OverlayKind::Window, kFull, 0, 0, false,
                               std::nullopt, m::EndSessionCancel{});
       card.width = Length::scaled(460);
       card.height = Length::scaled(90 + 40 * n + 8 * (n - 1) + 76);
       out.push_back(std::move(card));
     } else {
-      out.push_back(spec(3, overlays::end_session_dialog_view(*this), OverlayKind::Overlay, kFull, 0, -1, true,
+      out.push_back(overlay(3, overlays::end_session_dialog_view(*this), OverlayKind::Overlay, kFull, 0, -1, true,
                          std::nullopt, std::nullopt));
     }
   }
@@ -295,6 +296,7 @@ void Halvoris::vertical_pan(std::optional<float> up, std::optional<float> down) 
   if (!l.swipe_opening) {
     if (l.is_shown() || height == 0) return;
     if (*up * 0.25f * static_cast<float>(height) <= kSwipeSlop) return;
+    log::get("halvoris::launcher")->debug("upward swipe pulls the launcher up");
     l.swipe_opening = true;
     l.wipe_active = true;
     l.open_anim.reset();

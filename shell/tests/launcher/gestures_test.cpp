@@ -46,7 +46,9 @@ TEST_P(PageSwipe, ChangesThePageAndSettlesTheStrip) {
   EXPECT_EQ(s.current_page, c.page_after);
   EXPECT_FLOAT_EQ(s.page_offset, c.offset_after);
   EXPECT_EQ(s.settle.active(), c.settling);
-  if (c.settling) EXPECT_EQ(s.settle.duration, 180ms);
+  if (c.settling) {
+    EXPECT_EQ(s.settle.duration, 180ms);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +133,9 @@ TEST_P(LauncherPullRelease, EndsAClosingSwipe) {
   EXPECT_FALSE(l.closing_wipe);
   EXPECT_EQ(l.close_delay, c.close_delay);
   EXPECT_EQ(l.open_anim ? std::optional(l.open_anim->target) : std::nullopt, c.anim_after);
-  if (l.open_anim && c.anim_before == c.anim_after) EXPECT_TRUE(l.open_anim->last_tick) << "kept as it ran";
+  if (l.open_anim && c.anim_before == c.anim_after) {
+    EXPECT_TRUE(l.open_anim->last_tick) << "kept as it ran";
+  }
   EXPECT_EQ(!l.query.empty(), c.query_kept);
 }
 
@@ -196,8 +200,8 @@ TEST(LauncherPull, IgnoredWhileTheLauncherIsClosedOrThePanelIsPulled) {
 
 struct UpSwipeCase {
   const char* name;
-  float up_px;  // how far the finger went up before the release
-  ovk::input::gesture::ReleaseOutcome release;
+  float up_px;   // how far the finger went up before the release
+  bool swiped;   // released as a swipe up, else as a cancelled one
   bool pulled;
   std::optional<float> anim_after;
 };
@@ -218,16 +222,19 @@ TEST_P(LauncherUpSwipe, PullsTheDrawerUpUnderTheFinger) {
     ASSERT_FALSE(s.overlays().empty());
     EXPECT_EQ(s.overlays()[0].input_region, std::vector<ovk::Rect>{}) << "presses pass while it moves";
   }
-  s.gesture_released(c.release);
+  if (c.swiped)
+    s.gesture_released(r::SwipeUp{});
+  else
+    s.gesture_released(r::SwipeCancel{});
   EXPECT_EQ(s.launcher.open_anim ? std::optional(s.launcher.open_anim->target) : std::nullopt, c.anim_after);
   EXPECT_FALSE(s.launcher.wipe_active);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LauncherUpSwipe,
-    ::testing::Values(UpSwipeCase{"AWobbleIsNoSwipe", 6, r::SwipeCancel{}, false, std::nullopt},
-                      UpSwipeCase{"ASwipePastAQuarterOpens", 600, r::SwipeUp{}, true, 1.0f},
-                      UpSwipeCase{"AShortSwipeFallsBack", 200, r::SwipeCancel{}, true, 0.0f}),
+    ::testing::Values(UpSwipeCase{"AWobbleIsNoSwipe", 6, false, false, std::nullopt},
+                      UpSwipeCase{"ASwipePastAQuarterOpens", 600, true, true, 1.0f},
+                      UpSwipeCase{"AShortSwipeFallsBack", 200, false, true, 0.0f}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(OutsideRelease, LeavesEditModeOnlyWithoutAMenuOrInfoCard) {

@@ -86,7 +86,9 @@ TEST_P(OverlayList, DeclaresTheOverlaysOfTheState) {
     EXPECT_EQ(o.input_region, w.input);
     const Message* dismiss = o.dismiss ? message::unwrap(*o.dismiss) : nullptr;
     EXPECT_EQ(dismiss != nullptr, w.dismiss.has_value());
-    if (dismiss && w.dismiss) EXPECT_EQ(*dismiss, *w.dismiss);
+    if (dismiss && w.dismiss) {
+      EXPECT_EQ(*dismiss, *w.dismiss);
+    }
     EXPECT_FALSE(o.anchor_widget) << "the shell declares no popups";
   }
 }

@@ -1,0 +1,245 @@
+// The launcher of the real shell on a headless sway with input devices: opened through the shell's
+// socket, filtered by typed keys, launching a fixture application with an activation token, and
+// swiped open and closed with the pointer. Each fixture application has a solid-colour icon, so a
+// screenshot tells which of them the launcher shows.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_probe.hpp"
+#include "process.hpp"
+#include "sway.hpp"
+
+#ifdef OVK_INPUT_PRELOAD
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 1080, kHeight = 2340;
+
+struct Fixture {
+  const char* id;
+  const char* name;
+  const char* colour;  // the icon's fill
+  bench::Rgba rgba;
+};
+
+const Fixture kRed{"abacus", "Abacus", "#ff0000", {255, 0, 0, 255}};
+const Fixture kGreen{"beta", "Beta", "#00ff00", {0, 255, 0, 255}};
+const Fixture kBlue{"recorder", "Recorder", "#0000ff", {0, 0, 255, 255}};
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+// Enough pixels of the colour for an icon (not a stray antialiased edge).
+bool shows(const bench::Png& png, bench::Rgba colour) {
+  int hits = 0;
+  for (std::uint32_t y = 0; y < png.height; y += 2)
+    for (std::uint32_t x = 0; x < png.width; x += 2)
+      if (bench::near(png.at(x, y), colour, 12) && ++hits >= 200) return true;
+  return false;
+}
+
+// The shell with its own home, fixture applications and theme, on the bench's sway.
+class ShellOnSway : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bench::become_subreaper();
+    sway_ = bench::Sway::start({.width = kWidth, .height = kHeight, .preload = OVK_INPUT_PRELOAD});
+    const auto seats = sway_.swaymsg({"-t", "get_seats"});
+    ASSERT_NE(seats.out.find("\"capabilities\": 7"), std::string::npos) << seats.out << sway_.log();
+
+    root_ = bench::make_temp_dir("halvoris-launcher-e2e");
+    out_ = fs::path(HALVORIS_E2E_OUT) / "launcher";
+    fs::create_directories(out_);
+    const fs::path data = root_ / "data";
+    // The recorder writes its arguments one a line, and the activation token it was started with.
+    write(root_ / "record.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (root_ / "args.tmp").string() +
+                                   "\"\nprintf '%s' \"$XDG_ACTIVATION_TOKEN\" > \"" + (root_ / "token").string() +
+                                   "\"\nmv \"" + (root_ / "args.tmp").string() + "\" \"" +
+                                   (root_ / "args").string() + "\"\n");
+    fs::permissions(root_ / "record.sh", fs::perms::owner_all);
+    for (const Fixture* f : {&kRed, &kGreen, &kBlue}) {
+      const fs::path icon = root_ / "icons" / (std::string(f->id) + ".svg");
+      write(icon, std::string("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+                              "<rect width='64' height='64' fill='") +
+                      f->colour + "'/></svg>");
+      std::string exec = f == &kBlue ? (root_ / "record.sh").string() + " --take \"two words\" %U" : "true";
+      write(data / "applications" / (std::string(f->id) + ".desktop"),
+            std::string("[Desktop Entry]\nType=Application\nName=") + f->name + "\nExec=" + exec +
+                "\nIcon=" + icon.string() + "\n");
+    }
+
+    bench::Env env = sway_.client_env();
+    env["HOME"] = (root_ / "home").string();
+    env["XDG_CONFIG_HOME"] = (root_ / "config").string();
+    env["XDG_DATA_HOME"] = data.string();
+    env["XDG_DATA_DIRS"] = (root_ / "none").string();
+    env["XDG_STATE_HOME"] = (root_ / "state").string();
+    env["XDG_CACHE_HOME"] = (root_ / "cache").string();
+    env["OVK_THEMES_DIR"] = HALVORIS_THEMES;
+    env["OVK_FORCE_SOFTWARE"] = "1";
+    env["NO_COLOR"] = "1";
+    env["SPDLOG_LEVEL"] = "halvoris::launcher=debug";
+    if (protocol_log_) env["WAYLAND_DEBUG"] = "client";
+    env["QUARN_MOBILE"] = "1";
+    env["PATH"] = "/usr/bin:/bin";
+    socket_ = sway_.runtime_dir() + "/halvoris-" + env["WAYLAND_DISPLAY"] + ".sock";
+    shell_ = bench::Process::start(
+        {.argv = {HALVORIS_BIN}, .env = env, .unset = {"WAYLAND_SOCKET", "LOGINMANAGER_SESSION_SOCK"}});
+    ASSERT_TRUE(wait_for([&] { return fs::exists(socket_); }, 15s)) << shell_.err() << shell_.out();
+    // The home screen is up once a screenshot shows anything but black.
+    ASSERT_TRUE(wait_for(
+        [&] {
+          auto png = shot("start");
+          return png && !bench::near(png->at(kWidth / 2, kHeight / 2), {0, 0, 0, 255}, 2);
+        },
+        15s))
+        << shell_.err();
+  }
+
+  void TearDown() override {
+    shell_.stop();
+    sway_.stop();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  static bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return done();
+  }
+
+  std::optional<bench::Png> shot(const std::string& name) {
+    const std::string path = (out_ / (name + ".png")).string();
+    if (!sway_.screenshot(path)) return std::nullopt;
+    return bench::read_png(path);
+  }
+
+  // Waits until a screenshot shows exactly these icons of the three; the last screenshot is kept.
+  bool wait_shown(const std::string& name, bool red, bool green, bool blue) {
+    return wait_for(
+        [&] {
+          auto png = shot(name);
+          return png && shows(*png, kRed.rgba) == red && shows(*png, kGreen.rgba) == green &&
+                 shows(*png, kBlue.rgba) == blue;
+        },
+        10s);
+  }
+
+  void send(const std::string& json) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string line = json + "\n";
+    ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ::close(fd);
+  }
+
+  void cursor(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--", "seat", "seat0", "cursor"});
+    const auto r = sway_.swaymsg(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  void click(int x, int y) {
+    cursor({"set", std::to_string(x), std::to_string(y)});
+    cursor({"press", "button1"});
+    cursor({"release", "button1"});
+  }
+  // Press, move in steps to the end point, release: a finger's swipe with the pointer.
+  void drag(int x, int y0, int y1) {
+    cursor({"set", std::to_string(x), std::to_string(y0)});
+    cursor({"press", "button1"});
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+      // A relative move goes to the client holding the button; an absolute "set" only warps.
+      cursor({"move", "0", std::to_string((y1 - y0) / steps)});
+      std::this_thread::sleep_for(30ms);
+    }
+    cursor({"release", "button1"});
+  }
+  void wtype(std::vector<std::string> args) {
+    args.insert(args.begin(), "wtype");
+    const auto r = bench::run({.argv = args, .env = sway_.client_env(), .unset = {"WAYLAND_SOCKET"}});
+    ASSERT_EQ(r.status, 0) << "wtype: " << r.err;
+  }
+
+  bool protocol_log_ = false;
+  bench::Sway sway_;
+  bench::Process shell_;
+  fs::path root_;
+  fs::path out_;
+  std::string socket_;
+};
+
+TEST_F(ShellOnSway, ToggleOpensTheLauncherTypingFiltersAndReturnLaunchesWithAToken) {
+  ASSERT_TRUE(wait_shown("home", false, false, false)) << "no launcher before it is asked for";
+  send(R"({"action":"toggle_launcher"})");
+  ASSERT_TRUE(wait_shown("open", true, true, true)) << shell_.err();
+
+  // The search row sits at the top of the launcher, below the status strip: a click gives it the keys.
+  click(kWidth / 2, 28 + 24 + 20);
+  std::this_thread::sleep_for(300ms);
+  wtype({"rec"});
+  ASSERT_TRUE(wait_shown("filtered", false, false, true)) << "only the recorder matches \"rec\"";
+
+  wtype({"-k", "Return"});
+  ASSERT_TRUE(wait_for([&] { return fs::exists(root_ / "args"); }, 10s)) << shell_.err();
+  EXPECT_EQ(bench::read_file((root_ / "args").string()), "--take\ntwo words\n")
+      << "the quoted argument arrives as one word; the field code is dropped";
+  const std::string token = bench::read_file((root_ / "token").string());
+  EXPECT_FALSE(token.empty()) << "started with the compositor's activation token";
+  ASSERT_TRUE(wait_shown("launched", false, false, false)) << "the launcher is gone after a launch";
+  EXPECT_EQ(shell_.err().find(token), std::string::npos) << "the token is never logged in full";
+}
+
+// The protocol log shows whether the compositor moved the pointer while the button was down.
+class SwipeOnSway : public ShellOnSway {
+ protected:
+  SwipeOnSway() { protocol_log_ = true; }
+  [[nodiscard]] bool moved_while_pressed() const {
+    const std::string log = shell_.err();
+    const auto press = log.find(".button(");
+    if (press == std::string::npos) return false;
+    const auto release = log.find(".button(", press + 1);
+    return log.find(".motion(", press) < release;
+  }
+};
+
+TEST_F(SwipeOnSway, PointerSwipesTheDrawerOpenAndPullsItClosed) {
+  ASSERT_TRUE(wait_shown("before-swipe", false, false, false));
+  // Up from near the bottom over more than a quarter of the height.
+  drag(kWidth / 2, kHeight - 200, kHeight - 200 - kHeight / 2);
+  std::this_thread::sleep_for(300ms);
+  if (!moved_while_pressed())
+    GTEST_SKIP() << "this compositor's cursor commands move the pointer only between presses (sway 1.7 sends no "
+                    "motion while a button is held), so no drag reaches the shell";
+  ASSERT_TRUE(wait_shown("swiped-open", true, true, true)) << shell_.err() << shell_.out();
+  // Down on the application list, at its top, by more than a quarter of the height.
+  drag(kWidth / 2, 900, 900 + kHeight / 2);
+  ASSERT_TRUE(wait_shown("pulled-closed", false, false, false)) << shell_.err();
+}
+
+}  // namespace
+
+#endif
