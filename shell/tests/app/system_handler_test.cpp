@@ -136,7 +136,9 @@ TEST_P(Handler, ChangesTheStoredStateRunsTheToolsAndShowsTheDisplay) {
   EXPECT_EQ(s.status.bluetooth_powered, c.after.bt_powered);
   EXPECT_EQ(s.status.bluetooth_connected, c.after.bt_connected);
   EXPECT_EQ(s.osd.text, c.osd);
-  if (c.osd) EXPECT_FLOAT_EQ(s.osd.level, c.level);
+  if (c.osd) {
+    EXPECT_FLOAT_EQ(s.osd.level, c.level);
+  }
 
   ASSERT_TRUE(rig.rec->wait_for(c.commands));
   rig.settle();
