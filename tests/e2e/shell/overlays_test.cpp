@@ -137,11 +137,18 @@ TEST(OverlaysOnSway, ThePowerMenuDimsTheScreenWithItsFiveRows) {
   EXPECT_TRUE(seen) << out_path("power_menu.png") << "\n" << shell.log();
 }
 
+// The home screen is up: its wallpaper covers the compositor's plain grey background (the shell's
+// surface is transparent until its first paint).
+bool home_drawn(const bench::Png& png) {
+  const auto p = png.at(10, png.height - 10);
+  return !bench::near(p, bench::Rgba{0x3f, 0x3f, 0x3f, 0xff}, 3);
+}
+
 TEST(OverlaysOnSway, TheCalendarShowsTheMonthCardBelowTheStatusStrip) {
   ShellOnSway shell({});
   ASSERT_TRUE(shell.wait_ready()) << shell.log();
   const std::string before = out_path("calendar_before.png");
-  ASSERT_TRUE(shell.wait_screen(before, [](const bench::Png&) { return true; }));
+  ASSERT_TRUE(shell.wait_screen(before, home_drawn));
   const auto empty = bench::read_png(before);
   ASSERT_TRUE(empty);
   ASSERT_TRUE(shell.send(R"({"action":"toggle_calendar"})"));
@@ -163,7 +170,7 @@ TEST(OverlaysOnSway, ALaunchFromTheLauncherShowsTheSplashUntilItsTimeout) {
                                "[Desktop Entry]\nType=Application\nName=Fixture Notes\nExec=sleep 30\n"}}});
   ASSERT_TRUE(shell.wait_ready()) << shell.log();
   const std::string before = out_path("splash_before.png");
-  ASSERT_TRUE(shell.wait_screen(before, [](const bench::Png&) { return true; }));
+  ASSERT_TRUE(shell.wait_screen(before, home_drawn));
   const auto empty = bench::read_png(before);
   ASSERT_TRUE(empty);
   const int w = shell.width(), h = shell.height();
