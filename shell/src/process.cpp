@@ -32,27 +32,6 @@ bool is_executable_file(const std::filesystem::path& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
 
-// The shell's environment with the command's changes applied, as NAME=value strings.
-std::vector<std::string> child_environment(const Command& cmd) {
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; e && *e; ++e) {
-    std::string_view entry(*e);
-    auto eq = entry.find('=');
-    if (eq == std::string_view::npos) continue;
-    vars.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
-  }
-  for (const auto& [name, value] : cmd.env) {
-    if (value)
-      vars[name] = *value;
-    else
-      vars.erase(name);
-  }
-  std::vector<std::string> out;
-  out.reserve(vars.size());
-  for (auto& [k, v] : vars) out.push_back(k + "=" + v);
-  return out;
-}
-
 struct SpawnSetup {
   posix_spawn_file_actions_t actions{};
   posix_spawnattr_t attr{};
@@ -84,7 +63,7 @@ std::expected<pid_t, SpawnError> spawn_with(const Command& cmd, std::optional<st
   // not it was opened close-on-exec.
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 
-  std::vector<std::string> env = child_environment(cmd);
+  std::vector<std::string> env = child_environment(cmd.env);
   std::vector<char*> envp;
   envp.reserve(env.size() + 1);
   for (auto& s : env) envp.push_back(s.data());
@@ -107,6 +86,27 @@ std::expected<pid_t, SpawnError> spawn_with(const Command& cmd, std::optional<st
 }
 
 }  // namespace
+
+std::vector<std::string> child_environment(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    auto eq = entry.find('=');
+    if (eq == std::string_view::npos) continue;
+    vars.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+  }
+  for (const auto& [name, value] : changes) {
+    if (value)
+      vars[name] = *value;
+    else
+      vars.erase(name);
+  }
+  std::vector<std::string> out;
+  out.reserve(vars.size());
+  for (auto& [k, v] : vars) out.push_back(k + "=" + v);
+  return out;
+}
 
 std::optional<std::filesystem::path> find_on_path(std::string_view program, std::optional<std::string_view> path_var) {
   if (program.empty()) return std::nullopt;

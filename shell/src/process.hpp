@@ -40,6 +40,10 @@ struct SpawnError {
 [[nodiscard]] std::optional<std::filesystem::path> find_on_path(std::string_view program,
                                                                 std::optional<std::string_view> path_var = {});
 
+// The shell's environment with these changes applied (a value sets, none removes), as NAME=value.
+[[nodiscard]] std::vector<std::string> child_environment(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes);
+
 // Starts the command with standard streams inherited. The child must be waited for by the caller.
 [[nodiscard]] std::expected<pid_t, SpawnError> start(const Command& cmd,
                                                      std::optional<std::string_view> path_var = {});

@@ -20,7 +20,6 @@
 #include "config/utf8.hpp"
 #include "process.hpp"
 
-extern char** environ;
 
 namespace halvoris::system::color_scheme_watcher {
 namespace {
@@ -35,24 +34,6 @@ std::shared_ptr<spdlog::logger> logger() {
   return halvoris::log::get("halvoris::system::color_scheme_watcher");
 }
 
-std::vector<std::string> child_environment(const Options& o) {
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; e && *e; ++e) {
-    std::string_view entry(*e);
-    auto eq = entry.find('=');
-    if (eq == std::string_view::npos) continue;
-    vars.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
-  }
-  for (const auto& [name, value] : o.env) {
-    if (value)
-      vars[name] = *value;
-    else
-      vars.erase(name);
-  }
-  std::vector<std::string> out;
-  for (auto& [k, v] : vars) out.push_back(k + "=" + v);
-  return out;
-}
 
 struct Monitor {
   pid_t pid = -1;
@@ -80,7 +61,7 @@ std::expected<Monitor, std::string> spawn_monitor(const Options& o) {
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<std::string> env = child_environment(o);
+  std::vector<std::string> env = process::child_environment(o.env);
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
