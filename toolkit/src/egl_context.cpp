@@ -180,6 +180,13 @@ EglContext::~EglContext() {
   lib_->Terminate(display_);
 }
 
+EglContext EglContext::adopt_current(std::shared_ptr<const gles_render::GlFns> gl, bool gles3) {
+  EglContext ctx;
+  ctx.gl_ = std::make_unique<std::shared_ptr<const gles_render::GlFns>>(std::move(gl));
+  ctx.gles3_ = gles3;
+  return ctx;
+}
+
 std::expected<EglContext, std::string> EglContext::create(wl_display* wl) {
   if (force_software_from(std::getenv("OVK_FORCE_SOFTWARE"))) {
     return std::unexpected(std::string("OVK_FORCE_SOFTWARE=1"));

@@ -65,6 +65,9 @@ class EglContext {
  public:
   // Fails with a reason text; also when OVK_FORCE_SOFTWARE is set to anything but "0".
   static std::expected<EglContext, std::string> create(wl_display* display);
+  // A record of a GL context that someone else made and keeps current (an offscreen test context): it
+  // owns no display and serves only its function table. Surfaces and swaps need a created context.
+  [[nodiscard]] static EglContext adopt_current(std::shared_ptr<const gles_render::GlFns> gl, bool gles3);
   ~EglContext();
   EglContext(EglContext&&) noexcept;
   EglContext& operator=(EglContext&&) = delete;

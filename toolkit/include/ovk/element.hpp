@@ -88,7 +88,9 @@ struct Image {
 };
 
 struct Column {
-  std::vector<Element> children{};
+  // The child lists have no `{}`: clang checks a default member initialiser where it is written, while
+  // Element and StackChild are still incomplete, and refuses it. An omitted list starts empty all the same.
+  std::vector<Element> children;
   Length spacing = Length::px(0);
   Length padding = Length::px(0);
   std::optional<Length> max_width{};
@@ -101,7 +103,7 @@ struct Column {
 };
 
 struct Row {
-  std::vector<Element> children{};
+  std::vector<Element> children;
   Length spacing = Length::px(0);
   Length padding = Length::px(0);
   bool justify_end = false;
@@ -114,7 +116,7 @@ struct Row {
 };
 
 struct Stack {
-  std::vector<StackChild> children{};
+  std::vector<StackChild> children;
   bool hug = false;
 
   // Aligned, margin 0, offset (0, 0), not absolute, no clip.
@@ -165,7 +167,7 @@ struct Clip {
 
 struct WrapGrid {
   std::optional<std::uint32_t> max_columns{};
-  std::vector<Element> children{};
+  std::vector<Element> children;
   std::uint32_t columns = 1;
   Length column_spacing = Length::px(0);
   Length row_spacing = Length::px(0);
@@ -292,7 +294,7 @@ struct CustomPaint {
 };
 
 struct Centered {
-  std::vector<Element> children{};
+  std::vector<Element> children;
   float fraction = 1;  // of the width, per child box
   float gap = 0;       // px
   float offset_x = 0;  // px
@@ -352,8 +354,9 @@ struct Element {
   };
   static constexpr std::size_t kKindCount = std::variant_size_v<Node>;
 
-  // An empty element: a spacer without size or weight, which takes no room.
-  Element() : node(element::Spacer{std::nullopt, std::nullopt, 0}) {}
+  // An empty element: a spacer without size or weight, which takes no room. Defined below StackChild:
+  // making the node needs every kind complete, a stack's children included.
+  Element();
 
   // Every kind converts into an element, so builders and kinds can be passed where an Element is wanted.
   template <ElementKind K>
@@ -386,5 +389,7 @@ struct StackChild {
   Element element;
   StackPlacement placement;
 };
+
+inline Element::Element() : node(element::Spacer{std::nullopt, std::nullopt, 0}) {}
 
 }  // namespace ovk

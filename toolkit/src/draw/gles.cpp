@@ -38,6 +38,7 @@ render::Canvas& gles_canvas(event_loop::SurfaceState& s, const egl_context::EglC
     s.canvas->resize(w, h);
     s.canvas->set_device_scale(static_cast<float>(scale));
   }
+  s.canvas->gles()->set_egl_context(&egl);
   return *s.canvas;
 }
 

@@ -61,6 +61,7 @@ GlesCanvas& GlesCanvas::operator=(GlesCanvas&& o) noexcept {
   scissor_on_ = o.scissor_on_;
   scissor_ = o.scissor_;
   clip_list_ = std::move(o.clip_list_);
+  egl_ = o.egl_;
   return *this;
 }
 
@@ -95,6 +96,7 @@ GlesCanvas GlesCanvas::new_layer(std::uint32_t width, std::uint32_t height) cons
   layer.font_registry_ = font_registry_;
   layer.device_scale_ = device_scale_;
   layer.opacity_ = opacity_;
+  layer.egl_ = egl_;
   layer.viewport_override_ =
       viewport_override_ ? viewport_override_ : std::optional(std::pair(float(width_), float(height_)));
   return layer;

@@ -160,6 +160,8 @@ void GlesCanvas::draw_image(std::span<const std::uint8_t> rgba, std::uint32_t w,
 
 void GlesCanvas::draw_texture(std::uint32_t texture, Rect dest, float opacity) {
   bind();
+  gl_->Enable(GL_BLEND);
+  gl_->BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   textured_quad(texture, dest, opacity);
 }
 

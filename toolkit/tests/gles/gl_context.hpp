@@ -27,6 +27,15 @@ class SurfacelessGl {
     if (gl) gl->make_current();
     return gl;
   }
+  // At exit: the context and display go back to EGL, so the leak checker sees only what EGL keeps.
+  ~SurfacelessGl() {
+    if (display_ == EGL_NO_DISPLAY) return;
+    current_(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_ != EGL_NO_CONTEXT) destroy_(display_, context_);
+    terminate_(display_);
+  }
+  SurfacelessGl(const SurfacelessGl&) = delete;
+  SurfacelessGl& operator=(const SurfacelessGl&) = delete;
   [[nodiscard]] const std::shared_ptr<const gles_render::GlFns>& fns() const { return fns_; }
   [[nodiscard]] bool gles3() const { return gles3_; }
 
@@ -42,7 +51,9 @@ class SurfacelessGl {
     auto bind = reinterpret_cast<PFNEGLBINDAPIPROC>(dlsym(lib, "eglBindAPI"));
     auto create = reinterpret_cast<PFNEGLCREATECONTEXTPROC>(dlsym(lib, "eglCreateContext"));
     auto current = reinterpret_cast<PFNEGLMAKECURRENTPROC>(dlsym(lib, "eglMakeCurrent"));
-    if (!gpa || !init || !bind || !create || !current) return nullptr;
+    auto destroy = reinterpret_cast<PFNEGLDESTROYCONTEXTPROC>(dlsym(lib, "eglDestroyContext"));
+    auto terminate = reinterpret_cast<PFNEGLTERMINATEPROC>(dlsym(lib, "eglTerminate"));
+    if (!gpa || !init || !bind || !create || !current || !destroy || !terminate) return nullptr;
     auto platform = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(gpa("eglGetPlatformDisplayEXT"));
     if (!platform) return nullptr;
     EGLDisplay d = platform(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -56,6 +67,8 @@ class SurfacelessGl {
     out->display_ = d;
     out->context_ = ctx;
     out->current_ = current;
+    out->destroy_ = destroy;
+    out->terminate_ = terminate;
     out->fns_ = std::make_shared<const gles_render::GlFns>(gles_render::GlFns::load(
         [gpa](const char* n) { return reinterpret_cast<void*>(gpa(n)); }, out->gles3_));
     return out;
@@ -66,6 +79,8 @@ class SurfacelessGl {
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLContext context_ = EGL_NO_CONTEXT;
   PFNEGLMAKECURRENTPROC current_ = nullptr;
+  PFNEGLDESTROYCONTEXTPROC destroy_ = nullptr;
+  PFNEGLTERMINATEPROC terminate_ = nullptr;
 };
 
 }  // namespace ovk::testing

@@ -26,6 +26,9 @@ namespace ovk::gles_render {
 struct GlFns;
 struct Programs;
 }  // namespace ovk::gles_render
+namespace ovk::egl_context {
+class EglContext;
+}  // namespace ovk::egl_context
 
 namespace ovk::render {
 
@@ -190,6 +193,8 @@ class GlesCanvas {
 
   void draw_image(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height, Rect dest,
                   float opacity);
+  // Draws a texture the canvas does not own. The target, blending and scissor are set afresh first, so
+  // GL calls made by application code since the last draw cannot leak into this one.
   void draw_texture(std::uint32_t texture, Rect dest, float opacity);
   void blit(const GlesCanvas& source, std::int32_t x, std::int32_t y, float fade_height);
   // Copies the canvas to the window framebuffer; the caller swaps buffers next.
@@ -206,6 +211,10 @@ class GlesCanvas {
   void set_device_scale(float s) { device_scale_ = s; }
   [[nodiscard]] float opacity() const { return opacity_; }
   void set_opacity(float o) { opacity_ = o; }
+  // The EGL context the canvas's GL context belongs to, handed to application GL painting; null when
+  // none was given. Not owned: the runtime's context outlives every canvas it draws.
+  [[nodiscard]] const egl_context::EglContext* egl_context() const { return egl_; }
+  void set_egl_context(const egl_context::EglContext* egl) { egl_ = egl; }
 
  private:
   GlesCanvas() = default;
@@ -236,6 +245,7 @@ class GlesCanvas {
   bool scissor_on_ = false;
   Rect scissor_;
   std::vector<Rect> clip_list_;
+  const egl_context::EglContext* egl_ = nullptr;
 };
 
 }  // namespace ovk::render

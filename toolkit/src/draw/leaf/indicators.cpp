@@ -40,10 +40,17 @@ void paint_spinner(const element::Spinner& s, render::Canvas& canvas, Rect r) {
 }
 
 void paint_custom(const element::CustomPaint& p, render::Canvas& canvas, Rect r) {
-  // The GL form draws only on the OpenGL ES canvas; on this canvas it is not called.
   if (const auto* fn = std::get_if<CanvasPaintFn>(&p.paint)) {
     if (*fn) (*fn)(canvas, r);
+    return;
   }
+  // The GL form has nothing to draw with on the software canvas, so it is not called there; nor on a
+  // GPU canvas that was given no context to hand over.
+  const auto& fn = std::get<GlPaintFn>(p.paint);
+  render::GlesCanvas* gles = canvas.gles();
+  if (!fn || !gles || !gles->egl_context()) return;
+  const std::uint32_t texture = fn(*gles->egl_context(), r);
+  if (texture != 0) gles->draw_texture(texture, r, p.opacity);
 }
 
 }  // namespace ovk::draw::layout
