@@ -150,29 +150,29 @@ std::string printable(std::string_view text, std::size_t max_bytes) {
     bool valid = i + len <= text.size();
     for (std::size_t k = 1; valid && k < len; ++k)
       valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    std::string piece;
+    std::string chunk;
     if (c < 0x20 || c == 0x7F) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      piece = buf;
+      chunk = buf;
       len = 1;
     } else if (c == '\\') {
-      piece = "\\\\";
+      chunk = "\\\\";
     } else if (len > 1 && valid) {
-      piece.assign(text.substr(i, len));
+      chunk.assign(text.substr(i, len));
     } else if (c >= 0x80) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      piece = buf;
+      chunk = buf;
       len = 1;
     } else {
-      piece.assign(1, static_cast<char>(c));
+      chunk.assign(1, static_cast<char>(c));
     }
-    if (out.size() + piece.size() > max_bytes) {
+    if (out.size() + chunk.size() > max_bytes) {
       out += "…";
       return out;
     }
-    out += piece;
+    out += chunk;
     i += len;
   }
   return out;

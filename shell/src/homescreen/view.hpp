@@ -1,5 +1,5 @@
 #pragma once
-// The home screen's pieces as view trees: the wallpaper strip, the grid of one page or of the desktop
+// The home screen as view trees: the wallpaper strip, the grid of one page or of the desktop
 // items with their cells and the empty state, the dock cells and bar, and the page dots. Building reads
 // the state it is given and borrows the icon cache; it changes nothing else.
 #include <cstddef>

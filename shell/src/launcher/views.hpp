@@ -1,5 +1,5 @@
 #pragma once
-// The three pieces the launcher's screen is built from: the search row, the action strip and the
+// The three views the launcher's screen is built from: the search row, the action strip and the
 // application grid, plus the tinted copies of the launcher's own icons. The launcher overlay and the
 // sliding drawer compose them; neither keeps any of the trees between turns.
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The launcher's view pieces: what each button and field sends, which icon each grid cell shows, the
+// The launcher's views: what each button and field sends, which icon each grid cell shows, the
 // keyboard highlight, and the tinted copies of the built-in icons.
 #include <gtest/gtest.h>
 
