@@ -33,14 +33,11 @@ ovk::StackPlacement fill() {
 
 ovk::Element Halvoris::view() {
   const std::uint32_t w = width, h = height;
-  const float s = hv::scale_unit(ovk::render::ui_scale());
   const float wp = static_cast<float>(std::max<std::uint32_t>(w, 1));
   const bool landscape = w > h;
   const bool desktop = desktop_layout();
   const auto palette = ovk::theme::palette();
-  const float a = landscape ? 12.0f * s : 16.0f * wp / 480.0f;
-  const float b = landscape ? 24.0f * s : std::round(0.0583f * static_cast<float>(w));
-  const float t = 2.0f * a + 28.0f * s;  // the grid top, where hit testing puts the first row
+  const auto [a, b, t] = hv::main_insets(w, h);
 
   ovk::element::Stack content;
   ovk::element::Column bottom;

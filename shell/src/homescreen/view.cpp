@@ -256,4 +256,15 @@ ovk::element::Row page_dots(std::size_t pages, std::size_t current, std::uint32_
   return row;
 }
 
+MainInsets main_insets(std::uint32_t w, std::uint32_t h) {
+  const float s = scale_unit(ovk::render::ui_scale());
+  const float wp = static_cast<float>(std::max<std::uint32_t>(w, 1));
+  const bool landscape = w > h;
+  MainInsets m;
+  m.a = landscape ? 12.0f * s : 16.0f * wp / 480.0f;
+  m.b = landscape ? 24.0f * s : std::round(0.0583f * static_cast<float>(w));
+  m.t = 2.0f * m.a + 28.0f * s;
+  return m;
+}
+
 }  // namespace halvoris::homescreen::view

@@ -24,6 +24,15 @@ namespace halvoris::homescreen::view {
 // The grid of a page (`page` set) or of the desktop items (`page` none), below a spacer of `grid_top`
 // and between side paddings of `side_padding`. Page 0 and the desktop show the empty state when they
 // hold no items; other pages show an empty grid.
+// The main view's insets for a surface: the half top band a, the side padding b and the grid top t,
+// where hit testing puts the first row.
+struct MainInsets {
+  float a = 0;
+  float b = 0;
+  float t = 0;
+};
+[[nodiscard]] MainInsets main_insets(std::uint32_t w, std::uint32_t h);
+
 [[nodiscard]] ovk::Element page_grid_view(std::span<const config::GridItem> items, std::optional<std::size_t> page,
                                           std::span<const launcher::AppEntry> apps,
                                           launcher::icon_cache::IconCache& icons,
