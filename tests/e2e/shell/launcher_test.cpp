@@ -83,6 +83,10 @@ class ShellOnSway : public ::testing::Test {
                 "\nIcon=" + icon.string() + "\n");
     }
 
+    // A launch splash for one second only, so that the screen after a launch shows the home screen
+    // again soon (the recorder opens no window that would end it).
+    write(root_ / "config" / "tolvo" / "halvoris.toml", "[shell]\nsplash_timeout_secs = 1\n");
+
     bench::Env env = sway_.client_env();
     env["HOME"] = (root_ / "home").string();
     env["XDG_CONFIG_HOME"] = (root_ / "config").string();
