@@ -40,17 +40,17 @@ ovk::Element osd_view(state::Halvoris& s) { return osd_card(s.osd, ovk::theme::p
 
 std::optional<ovk::OverlaySpec> osd_overlay(state::Halvoris& s) {
   if (!s.osd.text) return std::nullopt;
-  ovk::OverlaySpec spec;
-  spec.id = kOsdId;
-  spec.kind = ovk::OverlayKind::Overlay;
-  spec.view = osd_view(s);
-  spec.width = ovk::Length::px(0);
-  spec.height = ovk::Length::px(0);
-  spec.anchors = ovk::Anchors{.top = true, .bottom = true, .left = true, .right = true};
-  spec.exclusive_zone = 0;
-  spec.keyboard_exclusive = false;
-  spec.input_region = std::vector<ovk::Rect>{};  // never in the way of a press
-  return spec;
+  ovk::OverlaySpec overlay;
+  overlay.id = kOsdId;
+  overlay.kind = ovk::OverlayKind::Overlay;
+  overlay.view = osd_view(s);
+  overlay.width = ovk::Length::px(0);
+  overlay.height = ovk::Length::px(0);
+  overlay.anchors = ovk::Anchors{.top = true, .bottom = true, .left = true, .right = true};
+  overlay.exclusive_zone = 0;
+  overlay.keyboard_exclusive = false;
+  overlay.input_region = std::vector<ovk::Rect>{};  // never in the way of a press
+  return overlay;
 }
 
 }  // namespace halvoris::overlays

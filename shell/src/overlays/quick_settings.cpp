@@ -17,18 +17,18 @@ ovk::Element quick_settings_view(state::Halvoris& s) {
 std::optional<ovk::OverlaySpec> quick_settings_overlay(state::Halvoris& s) {
   if (!s.quick_settings.is_active()) return std::nullopt;
   const auto q = static_cast<float>(quicksettings::available_height(s.height, s.scale, s.quick_settings.dock_zone));
-  ovk::OverlaySpec spec;
-  spec.id = kQuickSettingsId;
-  spec.kind = ovk::OverlayKind::Overlay;
-  spec.view = quick_settings_view(s);
-  spec.width = ovk::Length::px(0);
-  spec.height = ovk::Length::px(q);
-  spec.anchors = ovk::Anchors{.top = false, .bottom = true, .left = true, .right = true};
-  spec.exclusive_zone = 0;
-  spec.keyboard_exclusive = false;
-  spec.input_region = std::vector<ovk::Rect>{ovk::Rect{0, 0, static_cast<float>(std::max(s.width, 1u)), q}};
-  spec.dismiss = message::wrap(message::CloseQuickSettings{});
-  return spec;
+  ovk::OverlaySpec overlay;
+  overlay.id = kQuickSettingsId;
+  overlay.kind = ovk::OverlayKind::Overlay;
+  overlay.view = quick_settings_view(s);
+  overlay.width = ovk::Length::px(0);
+  overlay.height = ovk::Length::px(q);
+  overlay.anchors = ovk::Anchors{.top = false, .bottom = true, .left = true, .right = true};
+  overlay.exclusive_zone = 0;
+  overlay.keyboard_exclusive = false;
+  overlay.input_region = std::vector<ovk::Rect>{ovk::Rect{0, 0, static_cast<float>(std::max(s.width, 1u)), q}};
+  overlay.dismiss = message::wrap(message::CloseQuickSettings{});
+  return overlay;
 }
 
 }  // namespace halvoris::overlays
