@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "homescreen/view.hpp"
+#include "overlays/tree.hpp"
 #include "support/shell_harness.hpp"
 
 namespace halvoris {
@@ -23,34 +24,7 @@ launcher::AppEntry app(std::string id, std::string name) {
   return e;
 }
 
-// Every element of the tree, parents before children.
-void walk(const Element& e, const std::function<void(const Element&)>& f) {
-  f(e);
-  std::visit(
-      [&](const auto& k) {
-        using K = std::decay_t<decltype(k)>;
-        if constexpr (requires { k.children; }) {
-          for (const auto& c : k.children) {
-            if constexpr (std::is_same_v<K, ovk::element::Stack>)
-              walk(c.element, f);
-            else
-              walk(c, f);
-          }
-        } else if constexpr (requires { *k.child; }) {
-          walk(*k.child, f);
-        }
-      },
-      e.node);
-}
-
-template <class K>
-std::vector<const K*> all(const Element& e) {
-  std::vector<const K*> out;
-  walk(e, [&](const Element& x) {
-    if (const auto* k = x.as<K>()) out.push_back(k);
-  });
-  return out;
-}
+using testing::tree::all;
 
 std::vector<std::string> texts(const Element& e) {
   std::vector<std::string> out;
