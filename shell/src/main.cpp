@@ -1,5 +1,6 @@
 // The shell's entry point: logging, language, settings, light or dark, the toolkit theme, the state, and
 // then the toolkit's loop, which keeps the main thread until the shell stops.
+#include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -18,6 +19,13 @@
 int main(int argc, char** argv) {
   // A write to a closed socket or pipe is an ordinary error, not the end of the shell.
   ::signal(SIGPIPE, SIG_IGN);
+  // A stop request during start-up waits for the loop's handler, which unblocks these, so the shell
+  // always stops through its clean path; threads started before then inherit the mask and never take them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   using namespace halvoris;
 
   auto platform = platform::Platform::process();

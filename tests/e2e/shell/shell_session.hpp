@@ -110,8 +110,7 @@ class ShellSession {
   // Standard output and error of the current run.
   [[nodiscard]] std::string log() const { return shell_.out() + shell_.err(); }
   bool wait_log(const std::string& needle, std::chrono::milliseconds deadline = 10s) const;
-  // True once the shell's loop runs: its socket, made in the loop's start hook after the loop's signal
-  // handling exists, is there. A SIGTERM before that ends the shell by the signal's default action.
+  // True once the shell's loop runs: its socket, made in the loop's start hook, is there.
   bool wait_running(std::chrono::milliseconds deadline = 10s) const;
 
   // The shell's own socket, $XDG_RUNTIME_DIR/halvoris-$WAYLAND_DISPLAY.sock.

@@ -65,6 +65,15 @@ TEST(ShellStartup, StartsShowsItselfTellsTheCompositorAndEndsCleanlyOnSigterm) {
   EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
 }
 
+// A service manager may stop the shell at any moment, also while it is still reading its settings and
+// scanning applications: the request waits for the loop, which then ends as on any other stop.
+TEST(ShellStartup, ASigtermDuringStartUpEndsItCleanlyToo) {
+  ShellSession session({.width = 720, .height = 1440, .apps = halvoris::e2e::generated_apps(300)});
+  session.start();
+  ASSERT_TRUE(session.wait_log("Halvoris shell starting...")) << session.log();
+  EXPECT_EQ(session.terminate(), 0) << session.log();
+}
+
 TEST(ShellStartup, WithoutALoadableDefaultThemeItEndsWithStatusOne) {
   // No default theme anywhere on the search path: not in OVK_THEMES_DIR, not under XDG_DATA_HOME, not in
   // the system's theme directory.

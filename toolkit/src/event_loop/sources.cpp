@@ -1,6 +1,7 @@
 #include "event_loop/sources.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,11 +32,17 @@ std::expected<SignalPipe, std::string> install_signal_pipe() {
   sa.sa_handler = signal_handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
   for (int sig : {SIGTERM, SIGINT}) {
     if (sigaction(sig, &sa, nullptr) != 0) {
       return std::unexpected("sigaction: " + std::string(std::strerror(errno)));
     }
+    sigaddset(&stop_signals, sig);
   }
+  // A program may hold these blocked through its start-up so that a stop request that comes early waits
+  // for the handler instead of killing it half-started; unblocking here delivers such a request now.
+  pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
   return SignalPipe{fds[0], fds[1]};
 }
 

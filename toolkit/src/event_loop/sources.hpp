@@ -24,7 +24,8 @@ struct SignalPipe {
   int write_fd = -1;
 };
 // Creates the pipe (both ends close-on-exec and non-blocking) and stores its write end; then installs the
-// handler for SIGTERM and SIGINT. Errors carry the step's prefix ("signal pipe2: ", "sigaction: ").
+// handler for SIGTERM and SIGINT and unblocks both in the calling thread, so one that arrived while they
+// were blocked is handled now. Errors carry the step's prefix ("signal pipe2: ", "sigaction: ").
 std::expected<SignalPipe, std::string> install_signal_pipe();
 
 // Empties the pipe; the signal is the first byte of the last chunk read, none when nothing was there.

@@ -1,6 +1,7 @@
 // The event loop's own machinery: timers and waits, channels, the signal self-pipe and the poll timer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -149,6 +150,27 @@ TEST(SignalPipe, TwoSignalsBeforeADispatchNameTheFirst) {
   event_loop::SIGNAL_PIPE_FD = -1;
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(SignalPipe, AStopRequestHeldBackDuringStartUpArrivesOnceTheHandlerIsIn) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stop, nullptr), 0);
+  ASSERT_EQ(raise(SIGTERM), 0);  // pending on this thread, not delivered
+
+  auto pipe = event_loop::install_signal_pipe();
+  ASSERT_TRUE(pipe) << pipe.error();
+  EXPECT_EQ(event_loop::drain_signal_pipe(pipe->read_fd), SIGTERM);
+  sigset_t now;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &now), 0);
+  EXPECT_FALSE(sigismember(&now, SIGTERM)) << "unblocked for the loop's thread";
+
+  event_loop::SIGNAL_PIPE_FD = -1;
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  close(pipe->read_fd);
+  close(pipe->write_fd);
 }
 
 TEST(SignalPipe, NamesAndLine) {
