@@ -11,7 +11,9 @@
 #include "i18n.hpp"
 #include "log.hpp"
 #include "overlays/launcher.hpp"
+#include "overlays/osd.hpp"
 #include "overlays/pages.hpp"
+#include "overlays/quick_settings.hpp"
 #include "overlays/views.hpp"
 #include "ovk/element.hpp"
 #include "ovk/render/saturate.hpp"
@@ -121,7 +123,6 @@ std::vector<OverlaySpec> Halvoris::overlays() {
   const std::uint32_t S = std::max(scale, 1u);
   const float W1 = static_cast<float>(std::max(width, 1u));
   const float strip = 28.0f * static_cast<float>(S);
-  const float H_ = static_cast<float>(height == 0 ? 720u : height);
 
   if (launcher.is_shown()) {
     const float h = static_cast<float>(overlays::launcher_height(*this));
@@ -134,11 +135,7 @@ std::vector<OverlaySpec> Halvoris::overlays() {
       out.push_back(overlay(1, overlays::launcher_view(*this), OverlayKind::Overlay, kBottom, h, -1, true, no_input(),
                          std::nullopt));
   }
-  if (quick_settings.is_active()) {
-    const float q = std::max(H_ - strip - static_cast<float>(quick_settings.dock_zone), 0.0f);
-    out.push_back(overlay(2, overlays::quick_settings_view(*this), OverlayKind::Overlay, kBottom, q, 0, false,
-                       one(Rect{0, 0, W1, q}), m::CloseQuickSettings{}));
-  }
+  if (auto panel = overlays::quick_settings_overlay(*this)) out.push_back(std::move(*panel));
   if (calendar_open) {
     const float band = std::max(static_cast<float>(height) - strip, 1.0f);
     out.push_back(overlay(4, overlays::calendar_view(*this), OverlayKind::Overlay, kFull, 0, 0, false,
@@ -147,9 +144,7 @@ std::vector<OverlaySpec> Halvoris::overlays() {
   if (power_menu_open)
     out.push_back(overlay(5, overlays::power_menu_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, std::nullopt,
                        m::PowerMenuAction{m::PowerAction::Cancel}));
-  if (osd.text)
-    out.push_back(
-        overlay(8, overlays::osd_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, no_input(), std::nullopt));
+  if (auto display = overlays::osd_overlay(*this)) out.push_back(std::move(*display));
   if (drag)
     out.push_back(overlay(12, overlays::dragged_icon_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, no_input(),
                        std::nullopt));
