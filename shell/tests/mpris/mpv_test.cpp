@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <fstream>
 
+#include "media_player.hpp"
 #include "mpris/support.hpp"
 #include "support/test_env.hpp"
 
@@ -16,73 +16,20 @@ using testing::BusUnderTest;
 using testing::eventually;
 using testing::PrivateBus;
 
-constexpr const char* kMpv = "/usr/bin/mpv";
-constexpr const char* kPlayerctl = "/usr/bin/playerctl";
-constexpr const char* kPlugin = "/usr/lib/mpv-mpris/mpris.so";
 const std::string kName = "org.mpris.MediaPlayer2.mpv";
-
-// A second of a 440 Hz tone as a WAV file whose INFO list names the title and the artist, the tags
-// mpv passes on as MPRIS metadata.
-void write_tone(const std::filesystem::path& path, const std::string& title, const std::string& artist) {
-  auto u32 = [](std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-  };
-  auto u16 = [](std::string& s, std::uint16_t v) {
-    s += static_cast<char>(v & 0xff);
-    s += static_cast<char>(v >> 8);
-  };
-  auto tag = [&](const char* id, std::string text) {
-    text += '\0';
-    if (text.size() % 2) text += '\0';
-    std::string out = id;
-    u32(out, static_cast<std::uint32_t>(text.size()));
-    return out + text;
-  };
-  const std::uint32_t rate = 8000;
-  std::string samples;
-  for (std::uint32_t i = 0; i < rate; ++i)
-    u16(samples, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate))));
-  std::string info = "INFO" + tag("INAM", title) + tag("IART", artist);
-  std::string body = "WAVEfmt ";
-  u32(body, 16);
-  u16(body, 1);
-  u16(body, 1);
-  u32(body, rate);
-  u32(body, rate * 2);
-  u16(body, 2);
-  u16(body, 16);
-  body += "LIST";
-  u32(body, static_cast<std::uint32_t>(info.size()));
-  body += info + "data";
-  u32(body, static_cast<std::uint32_t>(samples.size()));
-  body += samples;
-  std::string file = "RIFF";
-  u32(file, static_cast<std::uint32_t>(body.size()));
-  std::ofstream(path, std::ios::binary) << file << body;
-}
 
 class Mpv : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* p : {kMpv, kPlayerctl, kPlugin, "/usr/bin/dbus-daemon"})
-      if (::access(p, R_OK) != 0) GTEST_SKIP() << p << " missing";
+    if (auto missing = bench::media_player_missing()) GTEST_SKIP() << *missing << " missing";
     ASSERT_TRUE(bus.ok());
-    write_tone(dir.path() / "first.wav", "First Tone", "Band A");
-    write_tone(dir.path() / "second.wav", "Second Tone", "Band B");
-    mpv = bench::Process::start({.argv = {kMpv, "--no-config", std::string("--script=") + kPlugin, "--ao=null",
-                                          "--vo=null", "--idle=no", "--loop-file=inf",
-                                          (dir.path() / "first.wav").string(), (dir.path() / "second.wav").string()},
-                                 .env = bus.env()});
+    bench::write_tone(dir.path() / "first.wav", "First Tone", "Band A");
+    bench::write_tone(dir.path() / "second.wav", "Second Tone", "Band B");
+    mpv = bench::start_media_player({dir.path() / "first.wav", dir.path() / "second.wav"}, bus.address());
   }
   void TearDown() override { mpv.stop(); }
 
-  std::string playerctl(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {kPlayerctl, "--player=mpv"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto r = bench::run({.argv = argv, .env = bus.env()}, 5s);
-    while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-    return r.out;
-  }
+  std::string playerctl(const std::vector<std::string>& args) { return bench::playerctl(bus.address(), args); }
 
   PrivateBus bus;
   halvoris::testing::ScratchDir dir;

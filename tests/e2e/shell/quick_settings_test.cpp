@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "media_player.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
 #include "sway.hpp"
@@ -49,45 +50,6 @@ class Bus {
   std::string address_;
 };
 
-// A second of a tone as WAV with a title and an artist in its INFO list, which mpv hands on as metadata.
-void write_tone(const fs::path& path, const std::string& title, const std::string& artist) {
-  auto u32 = [](std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-  };
-  auto u16 = [](std::string& s, std::uint16_t v) {
-    s += static_cast<char>(v & 0xff);
-    s += static_cast<char>(v >> 8);
-  };
-  auto tag = [&](const char* id, std::string text) {
-    text += '\0';
-    if (text.size() % 2) text += '\0';
-    std::string out = id;
-    u32(out, static_cast<std::uint32_t>(text.size()));
-    return out + text;
-  };
-  const std::uint32_t rate = 8000;
-  std::string samples;
-  for (std::uint32_t i = 0; i < rate; ++i)
-    u16(samples, static_cast<std::uint16_t>(static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * 440 * i / rate))));
-  std::string info = "INFO" + tag("INAM", title) + tag("IART", artist);
-  std::string body = "WAVEfmt ";
-  u32(body, 16);
-  u16(body, 1);
-  u16(body, 1);
-  u32(body, rate);
-  u32(body, rate * 2);
-  u16(body, 2);
-  u16(body, 16);
-  body += "LIST";
-  u32(body, static_cast<std::uint32_t>(info.size()));
-  body += info + "data";
-  u32(body, static_cast<std::uint32_t>(samples.size()));
-  body += samples;
-  std::string file = "RIFF";
-  u32(file, static_cast<std::uint32_t>(body.size()));
-  std::ofstream(path, std::ios::binary) << file << body;
-}
-
 struct Size {
   int w, h;
 };
@@ -95,8 +57,8 @@ struct Size {
 class QuickSettingsOnSway : public ::testing::TestWithParam<Size> {
  protected:
   void SetUp() override {
-    for (const char* p : {"/usr/bin/mpv", "/usr/bin/playerctl", "/usr/lib/mpv-mpris/mpris.so", "/usr/bin/busctl"})
-      if (::access(p, R_OK) != 0) GTEST_SKIP() << p << " missing";
+    if (auto missing = bench::media_player_missing()) GTEST_SKIP() << *missing << " missing";
+    if (::access("/usr/bin/busctl", X_OK) != 0) GTEST_SKIP() << "/usr/bin/busctl missing";
     bench::become_subreaper();
     dir_ = fs::temp_directory_path() / ("halvoris-qs-e2e-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
@@ -117,11 +79,8 @@ class QuickSettingsOnSway : public ::testing::TestWithParam<Size> {
     ASSERT_FALSE(session_bus_.address().empty());
     start_network_manager();
 
-    write_tone(dir_ / "tone.wav", "Quiet Tone", "Test Band");
-    mpv_ = bench::Process::start({.argv = {"/usr/bin/mpv", "--no-config", "--script=/usr/lib/mpv-mpris/mpris.so",
-                                           "--ao=null", "--vo=null", "--idle=no", "--loop-file=inf",
-                                           (dir_ / "tone.wav").string()},
-                                  .env = {{"DBUS_SESSION_BUS_ADDRESS", session_bus_.address()}}});
+    bench::write_tone(dir_ / "tone.wav", "Quiet Tone", "Test Band");
+    mpv_ = bench::start_media_player({dir_ / "tone.wav"}, session_bus_.address());
     ASSERT_TRUE(eventually([&] { return playerctl({"status"}) == "Playing"; }, 15s)) << mpv_.err();
 
     sway_ = bench::Sway::start({.width = GetParam().w, .height = GetParam().h, .preload = OVK_INPUT_PRELOAD});
@@ -186,11 +145,7 @@ class QuickSettingsOnSway : public ::testing::TestWithParam<Size> {
   }
 
   std::string playerctl(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/playerctl", "--player=mpv"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto r = bench::run({.argv = argv, .env = {{"DBUS_SESSION_BUS_ADDRESS", session_bus_.address()}}}, 5s);
-    while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-    return r.out;
+    return bench::playerctl(session_bus_.address(), args);
   }
 
   // One JSON line on its own connection, as the compositor sends them.
