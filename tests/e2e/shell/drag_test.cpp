@@ -133,6 +133,17 @@ bool square_at(const Box& b, double x, double y, double size) {
          std::abs(b.cx() - x) <= 4 && std::abs(b.cy() - y) <= 4;
 }
 
+// From (x, y) along the row by `step` while the pixels keep the colour found there: the last such x, where
+// a card of one colour ends.
+double run_end(const bench::Png& png, double x, double y, int step) {
+  const auto row = static_cast<std::uint32_t>(y);
+  auto at = static_cast<std::int64_t>(x);
+  const bench::Rgba fill = png.at(static_cast<std::uint32_t>(at), row);
+  while (at + step >= 0 && at + step < png.width && bench::near(png.at(static_cast<std::uint32_t>(at + step), row), fill, 2))
+    at += step;
+  return static_cast<double>(at);
+}
+
 // The shell on sway with the bench's pointer, in a private home with the given layout.
 class ArrangeOnSway : public ::testing::Test {
  protected:
@@ -312,11 +323,18 @@ TEST_F(ArrangeOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard
     ok(pointer_->release());
     const double hx = m.card_x + 12 + kHeaderIcon / 2, hy = m.card_y + 12 + kHeaderIcon / 2;
     const std::string name = std::string("menu-") + m.app;
+    // Clamped to the corner, the card covers the held icon (once the dragged icon of the hold is gone).
+    const bool covers = m.card_x == 12 && m.card_y == 12;
     auto menu = wait_screen(name, [&](const bench::Png& png) {
       return square_at(find(png, m.colour, m.card_x, m.card_y, m.card_x + kCardWidth, m.card_y + 60), hx, hy,
-                       kHeaderIcon);
+                       kHeaderIcon) &&
+             (!covers || find(png, m.colour, cell_x(0) - 40, icon_y(0) - 40, cell_x(0) + 40, icon_y(0) + 40).count == 0);
     });
     ASSERT_TRUE(menu);
+    // The card is 260 px wide from its corner: beside the header's icon, and right of the header's name.
+    const double top = m.card_y + 20;
+    EXPECT_NEAR(run_end(*menu, m.card_x + 8, top, -1), m.card_x, 3);
+    EXPECT_NEAR(run_end(*menu, m.card_x + kCardWidth - 20, top, +1), m.card_x + kCardWidth - 1, 3);
     // The card is opaque: nothing of what lies beneath shows through in its middle.
     const auto card = menu->at(static_cast<std::uint32_t>(m.card_x + kCardWidth - 10),
                                static_cast<std::uint32_t>(m.card_y + 10));
@@ -325,10 +343,6 @@ TEST_F(ArrangeOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard
                                        static_cast<std::uint32_t>(y)),
                               card, 4))
           << "the card's right margin at y = " << y;
-    if (m.card_x == 12) {
-      EXPECT_EQ(find(*menu, m.colour, cell_x(0) - 40, icon_y(0) - 40, cell_x(0) + 40, icon_y(0) + 40).count, 0u)
-          << "the card clamped to the corner covers the held icon";
-    }
     if (&m == &kMenus[std::size(kMenus) - 1]) break;
     // A tap beside the card dismisses the menu.
     click(kWidth - 40, kHeight - 300);
@@ -347,6 +361,10 @@ TEST_F(ArrangeOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard
            std::abs(b.cx() - kWidth / 2.0) <= 4 && b.cy() > kHeight / 4.0 && b.cy() < kHeight / 2.0;
   });
   ASSERT_TRUE(info);
+  // The card is the column's 360 px, its 16 px padding and the card's 4 px wide, centred: 160 to 560.
+  const Box icon = find(*info, last.colour, 150, 200, kWidth - 150, kHeight - 200);
+  EXPECT_NEAR(run_end(*info, icon.x0 - 4, icon.cy(), -1), kWidth / 2.0 - 200, 3);
+  EXPECT_NEAR(run_end(*info, icon.x1 + 4, icon.cy(), +1), kWidth / 2.0 + 200 - 1, 3);
   // The menu closed when the card opened, and a tap beside the card closes it too.
   EXPECT_EQ(find(*info, last.colour, last.card_x, last.card_y, last.card_x + kCardWidth, last.card_y + 60).count, 0u);
   click(40, kHeight - 300);
