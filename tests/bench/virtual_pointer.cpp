@@ -22,7 +22,9 @@ int remaining_ms(Clock::time_point end) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-std::string os_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string os_error(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 // Writes out every queued request; a full socket is waited on, up to the deadline.
 std::expected<void, std::string> flush(wl_display* d, Clock::time_point end) {
@@ -39,11 +41,10 @@ std::expected<void, std::string> flush(wl_display* d, Clock::time_point end) {
 // wl_display_roundtrip with a deadline: a sync callback, and events read until it fires.
 std::expected<void, std::string> roundtrip(wl_display* d, Clock::time_point end) {
   bool done = false;
-  static const wl_callback_listener listener{
-      .done = [](void* data, wl_callback* cb, std::uint32_t) {
-        *static_cast<bool*>(data) = true;
-        wl_callback_destroy(cb);
-      }};
+  static const wl_callback_listener listener{.done = [](void* data, wl_callback* cb, std::uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(cb);
+  }};
   wl_callback* cb = wl_display_sync(d);
   if (!cb) return std::unexpected(os_error("wl_display_sync"));
   wl_callback_add_listener(cb, &listener, &done);
@@ -66,7 +67,8 @@ std::expected<void, std::string> roundtrip(wl_display* d, Clock::time_point end)
     if (r <= 0) {
       wl_display_cancel_read(d);
       if (r < 0 && errno == EINTR) continue;
-      return fail(r == 0 ? std::string("no answer from the compositor before the deadline") : os_error("poll"));
+      return fail(r == 0 ? std::string("no answer from the compositor before the deadline")
+                         : os_error("poll"));
     }
     if (wl_display_read_events(d) != 0) return fail(os_error("wayland read"));
     if (wl_display_dispatch_pending(d) < 0) return fail(os_error("wayland dispatch"));
@@ -78,7 +80,8 @@ struct Globals {
   zwlr_virtual_pointer_manager_v1* manager = nullptr;
 };
 
-void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+               std::uint32_t version) {
   auto* g = static_cast<Globals*>(data);
   if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0 && !g->manager) {
     g->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
@@ -104,7 +107,9 @@ void VirtualPointer::DisplayDeleter::operator()(wl_display* d) const {
 void VirtualPointer::ManagerDeleter::operator()(zwlr_virtual_pointer_manager_v1* m) const {
   zwlr_virtual_pointer_manager_v1_destroy(m);
 }
-void VirtualPointer::PointerDeleter::operator()(zwlr_virtual_pointer_v1* p) const { zwlr_virtual_pointer_v1_destroy(p); }
+void VirtualPointer::PointerDeleter::operator()(zwlr_virtual_pointer_v1* p) const {
+  zwlr_virtual_pointer_v1_destroy(p);
+}
 
 std::expected<VirtualPointer, std::string> VirtualPointer::create(const Options& o) {
   if (o.width == 0 || o.height == 0) return std::unexpected("virtual pointer: the output size is not set");
@@ -142,8 +147,10 @@ std::expected<VirtualPointer, std::string> VirtualPointer::create(const Env& cli
   const auto dir = client_env.find("XDG_RUNTIME_DIR");
   const auto display = client_env.find("WAYLAND_DISPLAY");
   if (dir == client_env.end() || display == client_env.end())
-    return std::unexpected("virtual pointer: no XDG_RUNTIME_DIR or WAYLAND_DISPLAY in the client environment");
-  return create(Options{.runtime_dir = dir->second, .display = display->second, .width = width, .height = height});
+    return std::unexpected(
+        "virtual pointer: no XDG_RUNTIME_DIR or WAYLAND_DISPLAY in the client environment");
+  return create(
+      Options{.runtime_dir = dir->second, .display = display->second, .width = width, .height = height});
 }
 
 VirtualPointer::VirtualPointer(VirtualPointer&& o) noexcept
@@ -190,8 +197,8 @@ VirtualPointer::Result VirtualPointer::sync(const char* what) {
 
 VirtualPointer::Result VirtualPointer::move_to(double x, double y) {
   if (!pointer_) return std::unexpected("move: no device");
-  zwlr_virtual_pointer_v1_motion_absolute(pointer_.get(), now_ms(), clamp_to(x, width_), clamp_to(y, height_), width_,
-                                          height_);
+  zwlr_virtual_pointer_v1_motion_absolute(pointer_.get(), now_ms(), clamp_to(x, width_), clamp_to(y, height_),
+                                          width_, height_);
   zwlr_virtual_pointer_v1_frame(pointer_.get());
   x_ = x;
   y_ = y;
@@ -221,7 +228,8 @@ VirtualPointer::Result VirtualPointer::scroll(Axis axis, int steps) {
   return sync("scroll");
 }
 
-VirtualPointer::Result VirtualPointer::glide_to(double x, double y, int steps, std::chrono::milliseconds pause) {
+VirtualPointer::Result VirtualPointer::glide_to(double x, double y, int steps,
+                                                std::chrono::milliseconds pause) {
   const double x0 = x_, y0 = y_;
   steps = std::max(steps, 1);
   for (int i = 1; i <= steps; ++i) {

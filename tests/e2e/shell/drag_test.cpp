@@ -38,15 +38,21 @@ constexpr double kColumnLeft = 42, kColumnPitch = 135.6, kColumnWidth = 93.6;
 constexpr double kRowTop = 76, kRowPitch = 122 + 74.57, kCellHeight = 122, kIcon = 94;
 constexpr double kDraggedIcon = 56;
 
-double cell_x(std::uint32_t col) { return kColumnLeft + col * kColumnPitch + kColumnWidth / 2; }
-double cell_y(std::uint32_t row) { return kRowTop + row * kRowPitch + kCellHeight / 2; }
-double icon_y(std::uint32_t row) { return kRowTop + row * kRowPitch + kIcon / 2; }
+double cell_x(std::uint32_t col) {
+  return kColumnLeft + col * kColumnPitch + kColumnWidth / 2;
+}
+double cell_y(std::uint32_t row) {
+  return kRowTop + row * kRowPitch + kCellHeight / 2;
+}
+double icon_y(std::uint32_t row) {
+  return kRowTop + row * kRowPitch + kIcon / 2;
+}
 
 constexpr std::uint32_t kRed = 0xff0000ff, kGreen = 0x00ff00ff, kBlue = 0x0000ffff, kYellow = 0xffff00ff;
 
 bench::Rgba rgba(std::uint32_t c) {
-  return {static_cast<std::uint8_t>(c >> 24), static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-          static_cast<std::uint8_t>(c)};
+  return {static_cast<std::uint8_t>(c >> 24), static_cast<std::uint8_t>(c >> 16),
+          static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
 }
 
 // ---- the layout, and the settings file it is written as ----
@@ -60,8 +66,10 @@ using Pages = std::vector<std::vector<Item>>;
 // The settings file exactly as the shell writes it, for this home-screen layout (the dock stays empty).
 std::string settings_text(const Pages& pages) {
   std::string t =
-      "[shell]\nlock_timeout_secs = 300\nscreen_off_timeout_secs = 60\ntheme = \"light\"\nswipe_threshold = 0.5\n"
-      "splash_timeout_secs = 15\nrestore_session = false\n\n[display]\nmode = \"auto\"\n\n[dock]\nitems = []\n"
+      "[shell]\nlock_timeout_secs = 300\nscreen_off_timeout_secs = 60\ntheme = \"light\"\nswipe_threshold = "
+      "0.5\n"
+      "splash_timeout_secs = 15\nrestore_session = false\n\n[display]\nmode = \"auto\"\n\n[dock]\nitems = "
+      "[]\n"
       "always_visible = true\n";
   if (pages.empty()) t += "\n[mobile]\npages = []\n";
   for (const auto& page : pages) {
@@ -85,7 +93,8 @@ std::vector<Item> filled_page(const std::string& prefix, std::size_t count) {
 }
 
 // One fixture application per item, each in its colour.
-std::vector<FixtureApp> apps_for(const Pages& pages, const std::function<std::uint32_t(const std::string&)>& colour) {
+std::vector<FixtureApp> apps_for(const Pages& pages,
+                                 const std::function<std::uint32_t(const std::string&)>& colour) {
   std::vector<FixtureApp> apps;
   for (const auto& page : pages)
     for (const Item& i : page) apps.push_back({.id = i.app, .name = i.app, .colour = colour(i.app)});
@@ -104,7 +113,8 @@ struct Box {
   [[nodiscard]] double cy() const { return (y0 + y1 + 1) / 2; }
 };
 
-Box find(const bench::Png& png, std::uint32_t colour, double x0 = 0, double y0 = 0, double x1 = 1e9, double y1 = 1e9) {
+Box find(const bench::Png& png, std::uint32_t colour, double x0 = 0, double y0 = 0, double x1 = 1e9,
+         double y1 = 1e9) {
   Box b;
   const auto want = rgba(colour);
   const auto xe = static_cast<std::uint32_t>(std::min<double>(x1, png.width));
@@ -123,8 +133,9 @@ Box find(const bench::Png& png, std::uint32_t colour, double x0 = 0, double y0 =
 
 std::string describe(const Box& b) {
   if (!b.count) return "nothing";
-  return std::to_string(b.count) + " px in " + std::to_string(b.width()) + " x " + std::to_string(b.height()) +
-         " around (" + std::to_string(b.cx()) + ", " + std::to_string(b.cy()) + ")";
+  return std::to_string(b.count) + " px in " + std::to_string(b.width()) + " x " +
+         std::to_string(b.height()) + " around (" + std::to_string(b.cx()) + ", " + std::to_string(b.cy()) +
+         ")";
 }
 
 // A square of `size` (within a few pixels, the pointer's arrow may cover part of it) centred on (x, y).
@@ -139,7 +150,8 @@ double run_end(const bench::Png& png, double x, double y, int step) {
   const auto row = static_cast<std::uint32_t>(y);
   auto at = static_cast<std::int64_t>(x);
   const bench::Rgba fill = png.at(static_cast<std::uint32_t>(at), row);
-  while (at + step >= 0 && at + step < png.width && bench::near(png.at(static_cast<std::uint32_t>(at + step), row), fill, 2))
+  while (at + step >= 0 && at + step < png.width &&
+         bench::near(png.at(static_cast<std::uint32_t>(at + step), row), fill, 2))
     at += step;
   return static_cast<double>(at);
 }
@@ -172,7 +184,8 @@ class ArrangeOnSway : public ::testing::Test {
   }
 
   // Screenshots until `seen` holds for one, or the deadline; the last one stays under `name`.
-  std::optional<bench::Png> wait_screen(const std::string& name, const std::function<bool(const bench::Png&)>& seen,
+  std::optional<bench::Png> wait_screen(const std::string& name,
+                                        const std::function<bool(const bench::Png&)>& seen,
                                         std::chrono::milliseconds deadline = 10s) {
     std::optional<bench::Png> last;
     const auto end = Clock::now() + deadline;
@@ -182,8 +195,8 @@ class ArrangeOnSway : public ::testing::Test {
       if (last && last->width > 0 && seen(*last)) return last;
       std::this_thread::sleep_for(100ms);
     } while (Clock::now() < end);
-    ADD_FAILURE() << "the screen never showed what " << name << " should: "
-                  << std::string(HALVORIS_E2E_OUT) + "/arrange-" + name + ".png";
+    ADD_FAILURE() << "the screen never showed what " << name
+                  << " should: " << std::string(HALVORIS_E2E_OUT) + "/arrange-" + name + ".png";
     return last;
   }
 
@@ -222,7 +235,9 @@ struct DragCase {
   std::uint32_t to_col, to_row;  // the cell of page 1 it is dropped on
 };
 
-void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DragCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DragToNextPage : public ArrangeOnSway, public ::testing::WithParamInterface<DragCase> {};
 
@@ -243,15 +258,25 @@ TEST_P(DragToNextPage, HoldAtTheEdgeFlipsThePageAndTheDropMovesTheIconThere) {
   ok(pointer_->glide_to(fx + 60, fy + 60, 6, 20ms));
   ok(pointer_->glide_to(kWidth - 10, cell_y(1), 10, 20ms));
   std::this_thread::sleep_for(1200ms);
+  const std::size_t next = c.before.size() > 1 ? c.before[1].size() : 0;
+  if (next > 1) {
+    // Over page 1's second icon a drop would be refused: the held icon is drawn at 40 %, red over blue.
+    ok(pointer_->glide_to(cell_x(1), cell_y(0), 10, 20ms));
+    const auto px = static_cast<std::uint32_t>(cell_x(1) - 15),
+               py = static_cast<std::uint32_t>(cell_y(0) - 15);
+    wait_screen("drag-refused", [&](const bench::Png& png) {
+      return bench::near(png.at(px, py), {102, 0, 153, 255}, 24);
+    });
+  }
   const double tx = cell_x(c.to_col), ty = cell_y(c.to_row);
   ok(pointer_->glide_to(tx, ty, 10, 20ms));
 
   // Mid-drag: page 1 is shown (page 0's green icons are gone, its own blue ones there) and the held icon
   // follows the pointer at 56 px, fully opaque over the free cell.
-  const std::size_t next = c.before.size() > 1 ? c.before[1].size() : 0;
   auto mid = wait_screen("drag-mid", [&](const bench::Png& png) {
     const Box first = find(png, kBlue, 0, 0, cell_x(0) + kColumnPitch / 2, cell_y(0) + kRowPitch / 2);
-    const bool page_one = next == 0 ? find(png, kBlue).count == 0 : square_at(first, cell_x(0), icon_y(0), kIcon);
+    const bool page_one =
+        next == 0 ? find(png, kBlue).count == 0 : square_at(first, cell_x(0), icon_y(0), kIcon);
     return find(png, kGreen).count == 0 && page_one && square_at(find(png, kRed), tx, ty, kDraggedIcon);
   });
   ASSERT_TRUE(mid);
@@ -328,7 +353,8 @@ TEST_F(ArrangeOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard
     auto menu = wait_screen(name, [&](const bench::Png& png) {
       return square_at(find(png, m.colour, m.card_x, m.card_y, m.card_x + kCardWidth, m.card_y + 60), hx, hy,
                        kHeaderIcon) &&
-             (!covers || find(png, m.colour, cell_x(0) - 40, icon_y(0) - 40, cell_x(0) + 40, icon_y(0) + 40).count == 0);
+             (!covers ||
+              find(png, m.colour, cell_x(0) - 40, icon_y(0) - 40, cell_x(0) + 40, icon_y(0) + 40).count == 0);
     });
     ASSERT_TRUE(menu);
     // The card is 260 px wide from its corner: beside the header's icon, and right of the header's name.
@@ -339,9 +365,9 @@ TEST_F(ArrangeOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard
     const auto card = menu->at(static_cast<std::uint32_t>(m.card_x + kCardWidth - 10),
                                static_cast<std::uint32_t>(m.card_y + 10));
     for (double y : {m.card_y + 60, m.card_y + kCardHeight / 2, m.card_y + kCardHeight - 10})
-      EXPECT_TRUE(bench::near(menu->at(static_cast<std::uint32_t>(m.card_x + kCardWidth - 10),
-                                       static_cast<std::uint32_t>(y)),
-                              card, 4))
+      EXPECT_TRUE(bench::near(
+          menu->at(static_cast<std::uint32_t>(m.card_x + kCardWidth - 10), static_cast<std::uint32_t>(y)),
+          card, 4))
           << "the card's right margin at y = " << y;
     if (&m == &kMenus[std::size(kMenus) - 1]) break;
     // A tap beside the card dismisses the menu.
@@ -366,7 +392,9 @@ TEST_F(ArrangeOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard
   EXPECT_NEAR(run_end(*info, icon.x0 - 4, icon.cy(), -1), kWidth / 2.0 - 200, 3);
   EXPECT_NEAR(run_end(*info, icon.x1 + 4, icon.cy(), +1), kWidth / 2.0 + 200 - 1, 3);
   // The menu closed when the card opened, and a tap beside the card closes it too.
-  EXPECT_EQ(find(*info, last.colour, last.card_x, last.card_y, last.card_x + kCardWidth, last.card_y + 60).count, 0u);
+  EXPECT_EQ(
+      find(*info, last.colour, last.card_x, last.card_y, last.card_x + kCardWidth, last.card_y + 60).count,
+      0u);
   click(40, kHeight - 300);
   wait_screen("app-info-closed", [&](const bench::Png& png) {
     return find(png, last.colour, 150, 200, kWidth - 150, kHeight - 200).count == 0 &&
