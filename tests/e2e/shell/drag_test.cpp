@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -131,13 +132,6 @@ Box find(const bench::Png& png, std::uint32_t colour, double x0 = 0, double y0 =
   return b;
 }
 
-std::string describe(const Box& b) {
-  if (!b.count) return "nothing";
-  return std::to_string(b.count) + " px in " + std::to_string(b.width()) + " x " +
-         std::to_string(b.height()) + " around (" + std::to_string(b.cx()) + ", " + std::to_string(b.cy()) +
-         ")";
-}
-
 // A square of `size` (within a few pixels, the pointer's arrow may cover part of it) centred on (x, y).
 bool square_at(const Box& b, double x, double y, double size) {
   return b.count > size * size / 2 && std::abs(b.width() - size) <= 4 && std::abs(b.height() - size) <= 4 &&
@@ -173,7 +167,9 @@ class ArrangeOnSway : public ::testing::Test {
     // sway draws the older of two surfaces on one layer above the newer: the session's background
     // client, started first on the background layer, would hide the shell's main surface there. Set
     // again, the background is painted by a new client, beneath the shell.
-    const auto bg = session_->sway().swaymsg({"output", "*", "bg", "#ff00ff", "solid_color"});
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "#%06x", halvoris::e2e::kSwayBackground >> 8);
+    const auto bg = session_->sway().swaymsg({"output", "*", "bg", colour, "solid_color"});
     ASSERT_EQ(bg.status, 0) << bg.out << bg.err;
   }
 
@@ -183,7 +179,8 @@ class ArrangeOnSway : public ::testing::Test {
     session_.reset();
   }
 
-  // Screenshots until `seen` holds for one, or the deadline; the last one stays under `name`.
+  // Screenshots until `seen` holds for one (returned), or the deadline (nothing; the last one stays
+  // under `name` for a person to look at).
   std::optional<bench::Png> wait_screen(const std::string& name,
                                         const std::function<bool(const bench::Png&)>& seen,
                                         std::chrono::milliseconds deadline = 10s) {
@@ -197,7 +194,7 @@ class ArrangeOnSway : public ::testing::Test {
     } while (Clock::now() < end);
     ADD_FAILURE() << "the screen never showed what " << name
                   << " should: " << std::string(HALVORIS_E2E_OUT) + "/arrange-" + name + ".png";
-    return last;
+    return std::nullopt;
   }
 
   bool wait_settings(const std::string& text, std::chrono::milliseconds deadline = 10s) const {
@@ -280,7 +277,6 @@ TEST_P(DragToNextPage, HoldAtTheEdgeFlipsThePageAndTheDropMovesTheIconThere) {
     return find(png, kGreen).count == 0 && page_one && square_at(find(png, kRed), tx, ty, kDraggedIcon);
   });
   ASSERT_TRUE(mid);
-  EXPECT_TRUE(square_at(find(*mid, kRed), tx, ty, kDraggedIcon)) << describe(find(*mid, kRed));
 
   ok(pointer_->release());
   Pages after = c.before;
