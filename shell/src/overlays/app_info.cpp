@@ -2,6 +2,7 @@
 // opened for, or a notice that it is no longer installed.
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "i18n.hpp"
 #include "overlays/parts.hpp"
@@ -49,9 +50,13 @@ ovk::Element app_info_view(state::Halvoris& s) {
   close.height.reset();
 
   ovk::element::Column column;
+  std::optional<float> card_width;
   if (const auto* entry = s.launcher.find(id)) {
     column = card_column(10);
     column.max_width = Length::px(360.0f * u);
+    // A column is as wide as it is offered, whatever its maximum: the card around it takes the column's
+    // maximum and paddings, or it would run from one screen edge to the other.
+    card_width = (360.0f + 2 * 16.0f + 2 * 4.0f) * u;
     const auto px = parts::pixels(std::round(72.0f * u));
     auto icon = parts::icon_or(s.icon_cache, entry->icon, px, blank_pixel());
     column.push(parts::image(std::move(icon), Length::scaled(72)));
@@ -72,6 +77,7 @@ ovk::Element app_info_view(state::Halvoris& s) {
   card.background = parts::solid(pal.surface);
   card.radii = ovk::CornerRadii::all(14.0f * u);
   card.padding_top = card.padding_right = card.padding_bottom = card.padding_left = Length::scaled(4);
+  card.max_width = card_width;
   card.child = ovk::Element(std::move(column));
 
   ovk::element::Column page;

@@ -74,7 +74,9 @@ ovk::Element edit_menu_view(state::Halvoris& s) {
   header.spacing = Length::scaled(6);
   header.push(parts::image(std::move(icon), Length::scaled(27)));
   header.push(parts::text(t.label, 13.5f, pal.text_primary));
-  header.push(parts::flexible());
+  // Expanded, so the row takes the card's width: a bare spacer measures nothing, and the menu column
+  // would centre a row that only hugs its icon and name.
+  header.push(ovk::element::Expanded{ovk::Element(parts::flexible()), 1});
 
   ovk::element::Divider divider;
   divider.color = pal.divider;
@@ -98,6 +100,9 @@ ovk::Element edit_menu_view(state::Halvoris& s) {
   card.background = parts::solid(pal.surface);
   card.radii = ovk::CornerRadii::all(12.0f * u);
   card.padding_top = card.padding_right = card.padding_bottom = card.padding_left = Length::scaled(4);
+  // A column takes the whole width it is offered, whatever its maximum: without this cap the card would
+  // run from its corner to the screen's edge instead of being the 260 px the placement clamps.
+  card.max_width = edit_menu::kCardWidth * u;
   card.child = ovk::Element(std::move(menu));
 
   const auto at = edit_menu_placement(s);

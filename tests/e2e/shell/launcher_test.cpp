@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "png_probe.hpp"
 #include "process.hpp"
 #include "sway.hpp"
+#include "virtual_pointer.hpp"
 
 #ifdef OVK_INPUT_PRELOAD
 
@@ -170,18 +172,6 @@ class ShellOnSway : public ::testing::Test {
     cursor({"press", "button1"});
     cursor({"release", "button1"});
   }
-  // Press, move in steps to the end point, release: a finger's swipe with the pointer.
-  void drag(int x, int y0, int y1) {
-    cursor({"set", std::to_string(x), std::to_string(y0)});
-    cursor({"press", "button1"});
-    const int steps = 12;
-    for (int i = 1; i <= steps; ++i) {
-      // A relative move goes to the client holding the button; an absolute "set" only warps.
-      cursor({"move", "0", std::to_string((y1 - y0) / steps)});
-      std::this_thread::sleep_for(30ms);
-    }
-    cursor({"release", "button1"});
-  }
   void wtype(std::vector<std::string> args) {
     args.insert(args.begin(), "wtype");
     const auto r = bench::run({.argv = args, .env = sway_.client_env(), .unset = {"WAYLAND_SOCKET"}});
@@ -217,10 +207,32 @@ TEST_F(ShellOnSway, ToggleOpensTheLauncherTypingFiltersAndReturnLaunchesWithATok
   EXPECT_EQ(shell_.err().find(token), std::string::npos) << "the token is never logged in full";
 }
 
-// The protocol log shows whether the compositor moved the pointer while the button was down.
+// The swipes go through the bench's virtual pointer: with the button held it moves the pointer as a
+// mouse would, where the compositor's own cursor commands only warp it between presses.
 class SwipeOnSway : public ShellOnSway {
  protected:
   SwipeOnSway() { protocol_log_ = true; }
+  void SetUp() override {
+    ShellOnSway::SetUp();
+    if (HasFatalFailure()) return;
+    auto vp = bench::VirtualPointer::create(sway_.client_env(), kWidth, kHeight);
+    ASSERT_TRUE(vp) << vp.error();
+    pointer_.emplace(std::move(*vp));
+  }
+  void TearDown() override {
+    pointer_.reset();
+    ShellOnSway::TearDown();
+  }
+  // Press, move in steps to the end point, release: a finger's swipe with the pointer.
+  void swipe(int x, int y0, int y1) {
+    auto& p = *pointer_;
+    bench::VirtualPointer::Result r = p.move_to(x, y0);
+    if (r) r = p.press();
+    if (r) r = p.glide_to(x, y1, 12, 30ms);
+    if (r) r = p.release();
+    ASSERT_TRUE(r) << r.error();
+  }
+  // The protocol log shows that the compositor moved the pointer while the button was down.
   [[nodiscard]] bool moved_while_pressed() const {
     const std::string log = shell_.err();
     const auto press = log.find(".button(");
@@ -228,19 +240,17 @@ class SwipeOnSway : public ShellOnSway {
     const auto release = log.find(".button(", press + 1);
     return log.find(".motion(", press) < release;
   }
+  std::optional<bench::VirtualPointer> pointer_;
 };
 
 TEST_F(SwipeOnSway, PointerSwipesTheDrawerOpenAndPullsItClosed) {
   ASSERT_TRUE(wait_shown("before-swipe", false, false, false));
   // Up from near the bottom over more than a quarter of the height.
-  drag(kWidth / 2, kHeight - 200, kHeight - 200 - kHeight / 2);
-  std::this_thread::sleep_for(300ms);
-  if (!moved_while_pressed())
-    GTEST_SKIP() << "this compositor's cursor commands move the pointer only between presses (sway 1.7 sends no "
-                    "motion while a button is held), so no drag reaches the shell";
+  swipe(kWidth / 2, kHeight - 200, kHeight - 200 - kHeight / 2);
+  ASSERT_TRUE(wait_for([&] { return moved_while_pressed(); }, 5s)) << "no motion reached the shell while pressed";
   ASSERT_TRUE(wait_shown("swiped-open", true, true, true)) << shell_.err() << shell_.out();
   // Down on the application list, at its top, by more than a quarter of the height.
-  drag(kWidth / 2, 900, 900 + kHeight / 2);
+  swipe(kWidth / 2, 900, 900 + kHeight / 2);
   ASSERT_TRUE(wait_shown("pulled-closed", false, false, false)) << shell_.err();
 }
 
