@@ -164,13 +164,7 @@ class ArrangeOnSway : public ::testing::Test {
     pointer_.emplace(std::move(*vp));
     session_->start({.env = {{"QUARN_MOBILE", "1"}}});
     ASSERT_TRUE(session_->wait_running(20s)) << session_->log();
-    // sway draws the older of two surfaces on one layer above the newer: the session's background
-    // client, started first on the background layer, would hide the shell's main surface there. Set
-    // again, the background is painted by a new client, beneath the shell.
-    char colour[16];
-    std::snprintf(colour, sizeof colour, "#%06x", halvoris::e2e::kSwayBackground >> 8);
-    const auto bg = session_->sway().swaymsg({"output", "*", "bg", colour, "solid_color"});
-    ASSERT_EQ(bg.status, 0) << bg.out << bg.err;
+    ASSERT_TRUE(session_->put_background_beneath_shell());
   }
 
   void TearDown() override {

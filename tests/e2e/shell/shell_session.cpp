@@ -389,6 +389,12 @@ std::optional<int> ShellSession::terminate(std::chrono::milliseconds deadline) {
   return shell_.wait(deadline);
 }
 
+bool ShellSession::put_background_beneath_shell() const {
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "#%06x", kSwayBackground >> 8);
+  return sway_.swaymsg({"output", "*", "bg", colour, "solid_color"}).status == 0;
+}
+
 std::string ShellSession::screenshot(const std::string& name) const {
   fs::create_directories(HALVORIS_E2E_OUT);
   const std::string path = std::string(HALVORIS_E2E_OUT) + "/" + name + ".png";

@@ -126,6 +126,12 @@ class ShellSession {
   // The exit status of a shell that ends by itself.
   std::optional<int> wait_exit(std::chrono::milliseconds deadline = 10s) { return shell_.wait(deadline); }
 
+  // sway 1.7 draws the older of two surfaces on one layer above the newer, so the session's background
+  // client, started before the shell, hides the shell's main surface on the background layer. Setting
+  // the background again starts a new client beneath it; call once the shell runs, before screenshots
+  // of the home screen. False when sway refused.
+  bool put_background_beneath_shell() const;
+
   // A screenshot under HALVORIS_E2E_OUT/<name>.png; its path, or empty when grim failed.
   std::string screenshot(const std::string& name) const;
 
