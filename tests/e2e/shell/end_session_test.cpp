@@ -70,6 +70,18 @@ ShellOnTestComp::Options two_apps() {
 
 bool light(bench::Rgba p) { return p.r > 200 && p.g > 200 && p.b > 200; }
 
+// The brightest green channel of the label beside an application's icon in a dialog list: text-primary
+// (#E8EDF3 in the dark theme) while it is open, text-secondary (#AAB4C2) once it has closed.
+int label_brightness(const bench::Png& png, std::uint32_t icon) {
+  const Box b = find_colour(png, icon);
+  if (b.empty()) return -1;
+  int most = 0;
+  for (int y = b.y0; y <= b.y1; ++y)
+    for (int x = b.x1 + 4; x < std::min(b.x1 + 160, static_cast<int>(png.width)); ++x)
+      most = std::max<int>(most, png.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)).g);
+  return most;
+}
+
 // The session file as the shell writes it, with its time of writing left out.
 struct SessionText {
   std::string head, tail;
@@ -175,12 +187,15 @@ TEST_F(EndSessionOnTestComp, AWindowThatRefusesTurnsTheDialogStuckAfterFifteenSe
   EXPECT_TRUE(shell_.wait_window_gone("tc-alpha"));
   ASSERT_TRUE(shell_.window("tc-beta")->wait_out("close refused"));
   // The closing card is a window of the shell's own app id (never listed as an open application); it
-  // keeps listing both while it waits.
+  // keeps listing both while it waits, the one that closed in the dimmer text.
   const auto closing = shell_.wait_snapshot(
       "halvoris", "end_session_closing",
-      [](const bench::Png& p) { return find_colour(p, kAlphaIcon).area() > 200 && find_colour(p, kBetaIcon).area() > 200; },
+      [](const bench::Png& p) {
+        const int alpha = label_brightness(p, kAlphaIcon), beta = label_brightness(p, kBetaIcon);
+        return alpha > 0 && beta > 0 && alpha + 30 < beta;
+      },
       5s, /*app=*/true);
-  EXPECT_TRUE(closing) << shell_.log();
+  EXPECT_TRUE(closing) << ShellOnTestComp::out_path("end_session_closing") << "\n" << shell_.log();
 
   // After its 15 s the dialog lists only the window still open, with "force" as its accent button.
   const Box force = wait_dialog("end_session_stuck", false, true, 30s);

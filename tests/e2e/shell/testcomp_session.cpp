@@ -57,7 +57,7 @@ ShellOnTestComp::ShellOnTestComp(Options options)
   comp_ = bench::TestComp::start({.globals = kGlobals,
                                   .size = std::to_string(options_.width) + "x" + std::to_string(options_.height),
                                   .seat_caps = 1,  // a pointer
-                                  .quiet = true});
+                                  .quiet = !options_.record_requests});
   for (const char* d : {"home", "config", "data", "state", "cache", "bin", "fakes", "system-data"})
     fs::create_directories(dir_ / d);
   if (options_.settings) write_text(settings_path(), *options_.settings);

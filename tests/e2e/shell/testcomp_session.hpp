@@ -38,6 +38,7 @@ class ShellOnTestComp {
     std::vector<FixtureApp> apps;
     std::vector<std::string> fake_tools = {"gsettings", "systemctl"};
     bench::Env env;  // more for the shell's environment
+    bool record_requests = false;  // the compositor logs every request (a lot, for a whole shell)
   };
 
   explicit ShellOnTestComp(Options options);
