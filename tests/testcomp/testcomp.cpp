@@ -183,7 +183,7 @@ bool is(const wl_resource* r, const char* iface) {
   return std::strcmp(wl_resource_get_class(const_cast<wl_resource*>(r)), iface) == 0;
 }
 
-void announce(wl_resource* list, wl_resource* toplevel, Window& w) {
+void announce(wl_resource* list, Window& w) {
   wl_resource* h = track(wl_resource_get_client(list), &ext_foreign_toplevel_handle_v1_interface, 1, 0);
   ext_foreign_toplevel_list_v1_send_toplevel(list, h);
   ext_foreign_toplevel_handle_v1_send_title(h, w.title.c_str());
@@ -191,7 +191,6 @@ void announce(wl_resource* list, wl_resource* toplevel, Window& w) {
   ext_foreign_toplevel_handle_v1_send_identifier(h, ("window-" + std::to_string(w.number)).c_str());
   ext_foreign_toplevel_handle_v1_send_done(h);
   w.handles.push_back(h);
-  (void)toplevel;
 }
 
 void after_create(wl_resource* parent, const wl_message* msg, wl_resource* child, wl_argument* args) {
@@ -250,7 +249,7 @@ void map_windows(wl_resource* surface) {
     Window& w = g_windows[t];
     if (w.surface != surface || w.mapped) continue;
     w.mapped = true;
-    for (wl_resource* list : g_toplevel_lists) announce(list, t, w);
+    for (wl_resource* list : g_toplevel_lists) announce(list, w);
   }
 }
 
@@ -386,7 +385,7 @@ void bind(wl_client* c, void* data, std::uint32_t version, std::uint32_t id) {
   } else if (is(r, "ext_foreign_toplevel_list_v1")) {
     g_toplevel_lists.push_back(r);
     for (wl_resource* t : g_window_order) {
-      if (g_windows[t].mapped) announce(r, t, g_windows[t]);
+      if (g_windows[t].mapped) announce(r, g_windows[t]);
     }
   }
 }

@@ -5,8 +5,10 @@
 // the compositor, and the end of the session shows as the session file and the fake systemctl's call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,15 +72,19 @@ ShellOnTestComp::Options two_apps() {
 
 bool light(bench::Rgba p) { return p.r > 200 && p.g > 200 && p.b > 200; }
 
-// The brightest green channel of the label beside an application's icon in a dialog list: text-primary
-// (#E8EDF3 in the dark theme) while it is open, text-secondary (#AAB4C2) once it has closed.
-int label_brightness(const bench::Png& png, std::uint32_t icon) {
+// How far the label beside an application's icon in a dialog list stands out from the card: its
+// text-primary while the application is open stands out more than text-secondary once it has closed,
+// in the light theme and in the dark one alike.
+int label_contrast(const bench::Png& png, std::uint32_t icon) {
   const Box b = find_colour(png, icon);
   if (b.empty()) return -1;
+  const bench::Rgba card = png.at(static_cast<std::uint32_t>(b.x1 + 3), static_cast<std::uint32_t>(b.y0));
   int most = 0;
   for (int y = b.y0; y <= b.y1; ++y)
-    for (int x = b.x1 + 4; x < std::min(b.x1 + 160, static_cast<int>(png.width)); ++x)
-      most = std::max<int>(most, png.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)).g);
+    for (int x = b.x1 + 4; x < std::min(b.x1 + 160, static_cast<int>(png.width)); ++x) {
+      const bench::Rgba p = png.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      most = std::max(most, std::abs(p.r - card.r) + std::abs(p.g - card.g) + std::abs(p.b - card.b));
+    }
   return most;
 }
 
@@ -191,8 +197,8 @@ TEST_F(EndSessionOnTestComp, AWindowThatRefusesTurnsTheDialogStuckAfterFifteenSe
   const auto closing = shell_.wait_snapshot(
       "halvoris", "end_session_closing",
       [](const bench::Png& p) {
-        const int alpha = label_brightness(p, kAlphaIcon), beta = label_brightness(p, kBetaIcon);
-        return alpha > 0 && beta > 0 && alpha + 30 < beta;
+        const int alpha = label_contrast(p, kAlphaIcon), beta = label_contrast(p, kBetaIcon);
+        return alpha > 0 && beta > 0 && alpha + 60 < beta;
       },
       5s, /*app=*/true);
   EXPECT_TRUE(closing) << ShellOnTestComp::out_path("end_session_closing") << "\n" << shell_.log();
