@@ -5,11 +5,17 @@
 namespace bench {
 
 TestComp TestComp::start(const std::vector<std::string>& globals, const std::string& size) {
+  return start(Options{.globals = globals, .size = size});
+}
+
+TestComp TestComp::start(const Options& o) {
   TestComp t;
   t.runtime_dir_ = make_temp_dir("ovk-tc");
   t.socket_ = "testcomp-0";
-  std::vector<std::string> argv{OVK_TESTCOMP, "--socket", t.socket_, "--size", size};
-  for (const auto& g : globals) {
+  std::vector<std::string> argv{OVK_TESTCOMP, "--socket", t.socket_, "--size", o.size,
+                                "--seat-caps", std::to_string(o.seat_caps)};
+  if (o.quiet) argv.push_back("--quiet");
+  for (const auto& g : o.globals) {
     argv.push_back("--global");
     argv.push_back(g);
   }

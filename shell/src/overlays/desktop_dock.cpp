@@ -31,7 +31,10 @@ ovk::Element padded_column(ovk::Element icon, std::uint32_t icon_size, const ovk
                            bool running) {
   const float i = static_cast<float>(icon_size);
   const float v = 0.1f * i;
+  // A cell is as wide as its icon: a column that took the width on offer would spread the cells over the
+  // whole bar.
   ovk::element::Column col;
+  col.hug = true;
   col.push(std::move(icon));
   col.push(parts::spacer(std::nullopt, Length::px(0.125f * i)));
   if (running) {

@@ -1,0 +1,243 @@
+#include "testcomp_session.hpp"
+
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace halvoris::e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Every global the shell binds on sway, plus the foreign toplevel list and cursor shapes.
+const std::vector<std::string> kGlobals = {
+    "wl_compositor:5", "wl_shm:1",        "wl_subcompositor:1",    "wl_seat:7",
+    "wl_output:4",     "xdg_wm_base:3",   "wl_data_device_manager:3", "zwlr_layer_shell_v1:4",
+    "ext_foreign_toplevel_list_v1:1",     "wp_cursor_shape_manager_v1:1",
+};
+
+void write_text(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+std::size_t count_of(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + needle.size())) ++n;
+  return n;
+}
+
+// The app id of a {"action":"close_app_id","app_id":"..."} notice (ids without escapes, as the tests
+// use); none for any other notice.
+std::optional<std::string> close_app_id_of(const std::string& notice) {
+  if (notice.find(R"("action":"close_app_id")") == std::string::npos) return std::nullopt;
+  const std::string key = R"("app_id":")";
+  const auto at = notice.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  const auto end = notice.find('"', at + key.size());
+  if (end == std::string::npos) return std::nullopt;
+  return notice.substr(at + key.size(), end - at - key.size());
+}
+
+}  // namespace
+
+ShellOnTestComp::ShellOnTestComp(Options options)
+    : options_(std::move(options)), dir_(bench::make_temp_dir("halvoris-tc")) {
+  bench::become_subreaper();
+  comp_ = bench::TestComp::start({.globals = kGlobals,
+                                  .size = std::to_string(options_.width) + "x" + std::to_string(options_.height),
+                                  .seat_caps = 1,  // a pointer
+                                  .quiet = !options_.record_requests});
+  for (const char* d : {"home", "config", "data", "state", "cache", "bin", "fakes", "system-data"})
+    fs::create_directories(dir_ / d);
+  if (options_.settings) write_text(settings_path(), *options_.settings);
+  for (const FixtureApp& app : options_.apps) {
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + app.name + "\nExec=" + app.exec +
+                       "\nIcon=" + app.id + "\n" + app.extra;
+    if (text.back() != '\n') text += '\n';
+    write_text(dir_ / "data/applications" / (app.id + ".desktop"), text);
+    write_text(dir_ / "data/icons/hicolor/48x48/apps" / (app.id + ".png"), solid_png(48, 48, app.colour));
+  }
+  for (const std::string& tool : options_.fake_tools) {
+    std::error_code ec;
+    fs::create_symlink(fs::path(HALVORIS_FAKES) / "fake-tool", dir_ / "bin" / tool, ec);
+    if (ec) throw std::runtime_error("cannot link fake " + tool + ": " + ec.message());
+  }
+
+  env_ = comp_.client_env();
+  env_["HOME"] = (dir_ / "home").string();
+  env_["XDG_CONFIG_HOME"] = (dir_ / "config").string();
+  env_["XDG_DATA_HOME"] = (dir_ / "data").string();
+  env_["XDG_STATE_HOME"] = (dir_ / "state").string();
+  env_["XDG_CACHE_HOME"] = (dir_ / "cache").string();
+  env_["XDG_DATA_DIRS"] = (dir_ / "system-data").string();
+  env_["PATH"] = (dir_ / "bin").string() + ":/usr/local/bin:/usr/bin:/bin";
+  env_["FAKE_TOOL_LOG"] = (dir_ / "fake-tool.log").string();
+  env_["FAKE_TOOL_DIR"] = (dir_ / "fakes").string();
+  env_["OVK_THEMES_DIR"] = HALVORIS_THEMES;
+  env_["OVK_FORCE_SOFTWARE"] = "1";
+  env_["NO_COLOR"] = "1";
+  env_["LANG"] = "C.UTF-8";
+  env_["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir_ / "no-session-bus").string();
+  env_["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + (dir_ / "no-system-bus").string();
+  for (const auto& [k, v] : options_.env) env_[k] = v;
+
+  compositor_socket_ = std::make_unique<RecordingListener>(fs::path(comp_.runtime_dir()) /
+                                                           ("quarn-" + comp_.socket() + ".sock"));
+  forwarder_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "close-forwarder");
+    forward_closes();
+  });
+}
+
+ShellOnTestComp::~ShellOnTestComp() {
+  shell_.stop();
+  stopping_ = true;
+  if (forwarder_.joinable()) forwarder_.join();
+  for (auto& [id, p] : windows_) p.stop();
+  compositor_socket_.reset();
+  comp_.stop();
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void ShellOnTestComp::forward_closes() {
+  std::size_t seen = 0;
+  while (!stopping_) {
+    const auto connections = compositor_socket_->connections();
+    for (; seen < connections.size(); ++seen) {
+      const auto id = close_app_id_of(connections[seen].bytes);
+      if (!id) continue;
+      {
+        std::lock_guard lock(closes_mutex_);
+        closes_.push_back(*id);
+      }
+      command("close-app " + *id, "close-app " + *id + " ");
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+bool ShellOnTestComp::start(std::chrono::milliseconds deadline) {
+  shell_ = bench::Process::start({.argv = {HALVORIS_BIN}, .env = env_, .clean_env = true, .log_dir = dir_.string()});
+  const fs::path socket = fs::path(comp_.runtime_dir()) / ("halvoris-" + comp_.socket() + ".sock");
+  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+    struct stat st{};
+    if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+bool ShellOnTestComp::wait_log(const std::string& needle, std::chrono::milliseconds deadline) const {
+  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+    if (log().find(needle) != std::string::npos) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+bool ShellOnTestComp::open_window(const TestWindow& w, std::chrono::milliseconds deadline) {
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "%06x", w.colour & 0xffffff);
+  std::vector<std::string> argv{OVK_TEST_WINDOW, "--app-id", w.app_id, "--colour", colour};
+  if (w.refuse_close) argv.push_back("--refuse-close");
+  windows_.emplace_back(w.app_id, bench::Process::start({.argv = argv, .env = comp_.client_env(), .log_dir = dir_.string()}));
+  return windows_.back().second.wait_out("mapped", deadline);
+}
+
+bench::Process* ShellOnTestComp::window(const std::string& app_id) {
+  for (auto& [id, p] : windows_)
+    if (id == app_id) return &p;
+  return nullptr;
+}
+
+bool ShellOnTestComp::wait_window_gone(const std::string& app_id, std::chrono::milliseconds deadline) {
+  bench::Process* p = window(app_id);
+  return p && p->wait(deadline).has_value();
+}
+
+bool ShellOnTestComp::send(const std::string& json) const {
+  const std::string path = comp_.runtime_dir() + "/halvoris-" + comp_.socket() + ".sock";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  const std::string line = json + "\n";
+  ok = ok && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  return ok;
+}
+
+bool ShellOnTestComp::command(const std::string& line, const std::string& reply, std::chrono::milliseconds deadline) {
+  std::lock_guard lock(comp_mutex_);
+  const std::size_t before = reply.empty() ? 0 : count_of(comp_.log(), reply);
+  comp_.command(line);
+  if (reply.empty()) return true;
+  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+    if (count_of(comp_.log(), reply) > before) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+std::string ShellOnTestComp::out_path(const std::string& name) {
+  fs::create_directories(HALVORIS_E2E_OUT);
+  return std::string(HALVORIS_E2E_OUT) + "/" + name + ".png";
+}
+
+std::optional<bench::Png> ShellOnTestComp::snapshot(const std::string& selector, const std::string& name, bool app) {
+  const std::string path = out_path(name);
+  std::error_code ec;
+  fs::remove(path, ec);
+  // Both "snapshot PATH WxH" and "snapshot-failed PATH WHY" hold the path and a space.
+  if (!command((app ? "snapshot-app " : "snapshot-layer ") + selector + " " + path, " " + path + " ")) return std::nullopt;
+  return bench::read_png(path);
+}
+
+std::optional<bench::Png> ShellOnTestComp::wait_snapshot(const std::string& selector, const std::string& name,
+                                                         const std::function<bool(const bench::Png&)>& seen,
+                                                         std::chrono::milliseconds deadline, bool app) {
+  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+    if (auto png = snapshot(selector, name, app); png && png->width > 0 && seen(*png)) return png;
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ShellOnTestComp::close_requests() const {
+  std::lock_guard lock(closes_mutex_);
+  return closes_;
+}
+
+bool ShellOnTestComp::wait_close_requests(std::size_t count, std::chrono::milliseconds deadline) const {
+  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+    if (close_requests().size() >= count) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+std::string ShellOnTestComp::fake_tool_log() const { return bench::read_file((dir_ / "fake-tool.log").string()); }
+
+bool ShellOnTestComp::wait_fake_tool(const std::string& needle, std::chrono::milliseconds deadline) const {
+  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+    if (fake_tool_log().find(needle) != std::string::npos) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+}  // namespace halvoris::e2e
