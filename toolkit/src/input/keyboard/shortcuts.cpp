@@ -2,9 +2,7 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-#include "event_loop/app_data.hpp"
-#include "event_loop/text_editing/cursor.hpp"
-#include "event_loop/text_editing/insert_delete.hpp"
+#include "input/context.hpp"
 #include "input/keyboard/text_keys.hpp"
 
 namespace ovk::input::keyboard {
@@ -25,12 +23,12 @@ bool is_shortcut_key(std::uint32_t k) {
   }
 }
 
-void run_shortcut(event_loop::AppData& data, SurfaceKey key, std::uint32_t k) {
+void run_shortcut(Context& data, SurfaceKey key, std::uint32_t k) {
   if (!focused_is_text_field(data, key)) return;
   switch (k) {
     case XKB_KEY_a:
     case XKB_KEY_A:
-      event_loop::text_editing::select_all(data, key);
+      data.select_all_text(key);
       break;
     case XKB_KEY_c:
     case XKB_KEY_C:
@@ -42,7 +40,7 @@ void run_shortcut(event_loop::AppData& data, SurfaceKey key, std::uint32_t k) {
       break;
     case XKB_KEY_v:
     case XKB_KEY_V:
-      if (!data.clipboard_text.empty()) data.insert_text(key, std::string(data.clipboard_text));
+      data.paste(key);
       break;
     default:
       break;
