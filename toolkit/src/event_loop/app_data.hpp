@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,7 +114,7 @@ struct Globals {
   Global<ext_foreign_toplevel_list_v1> toplevel_list;
   Global<zxdg_output_manager_v1> output_manager;
   Global<wp_cursor_shape_manager_v1> cursor_shape_manager;
-  std::vector<Seat> seats;
+  std::list<Seat> seats;  // a list: each seat's listener holds its address
   std::vector<Output> outputs;
 };
 

@@ -22,7 +22,19 @@ std::uint32_t bit(Capability c) {
   return 0;
 }
 
+void on_capabilities(void* d, wl_seat*, std::uint32_t caps) {
+  Seat& seat = *static_cast<Seat*>(d);
+  if (seat.context) capabilities_changed(*seat.context, seat, caps);
+}
+void on_name(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeatListener{.capabilities = on_capabilities, .name = on_name};
+
 }  // namespace
+
+void attach(Context& data, Seat& seat) {
+  seat.context = &data;
+  wl_seat_add_listener(seat.seat.get(), &kSeatListener, &seat);
+}
 
 void capabilities_changed(Context& data, Seat& seat, std::uint32_t caps) {
   const std::uint32_t before = seat.capabilities;

@@ -16,7 +16,12 @@ struct Seat {
   std::uint32_t version = 0;
   platform::WlProxy<wl_seat> seat;
   std::uint32_t capabilities = 0;
+  // The input state its devices feed; set by `attach`. The seat's listener reaches everything through it.
+  Context* context = nullptr;
 };
+
+// Listens to the seat's capabilities; `seat` must stay where it is while it is bound.
+void attach(Context& data, Seat& seat);
 
 enum class Capability : std::uint8_t { Keyboard = 0, Pointer = 1, Touch = 2 };
 

@@ -22,14 +22,6 @@ void attach(Context& data, wl_touch* touch);
 // surface the toolkit does not know (a subsurface, a destroyed overlay); events on the last two are ignored.
 [[nodiscard]] Target target_for(const Context& data, const wl_surface* surface);
 
-// A press (a finger down, or the left button) on `key` at `p` in buffer px: begins the gesture, then
-// moves the focus, sends a slider's first value and an auto-repeating button's first message, and places
-// the caret, selects a word or toggles the password eye in text fields.
-void begin_press(Context& data, SurfaceKey key, Point p, bool pointer);
-// The contact driving `key` moved to `p` (buffer px): the gesture's outcome is dispatched, and a press
-// that began in a text field extends its selection.
-void move_press(Context& data, SurfaceKey key, Point p);
-
 // Event grouping, as the listener feeds it.
 void queue_event(Context& data, TouchEvent event);
 void frame(Context& data);

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "input/context.hpp"
+#include "input/contact.hpp"
 #include "input/cursor.hpp"
 #include "input/dispatch/outcomes.hpp"
 #include "input/pointer/frame.hpp"
 #include "input/repeat/button.hpp"
-#include "input/touch.hpp"
 
 namespace ovk::input::pointer::motion {
 namespace {
@@ -132,7 +132,7 @@ void motion(Context& data, SurfaceKey key, const pointer_event::Motion& e) {
   drag_by_moving(data, key, p);
   // Without a held button the gesture has no anchor and this changes nothing (unless a drag or slider
   // is active).
-  touch::move_press(data, key, p);
+  contact::move(data, key, p);
   cursor::update_cursor_shape(data, key);
 }
 

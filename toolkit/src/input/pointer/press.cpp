@@ -1,13 +1,12 @@
 #include "input/pointer/press.hpp"
 
 #include "input/context.hpp"
+#include "input/contact.hpp"
 #include "input/cursor.hpp"
 #include "input/dispatch/outcomes.hpp"
-#include "input/overlay_hooks.hpp"
 #include "input/pointer/motion.hpp"
 #include "input/repeat/button.hpp"
 #include "input/text_hooks.hpp"
-#include "input/touch.hpp"
 
 namespace ovk::input::pointer::press {
 namespace {
@@ -64,10 +63,9 @@ void left_press(Context& data, SurfaceKey key, const pointer_event::Button& e) {
   in.press_serial = in.last_serial = e.serial;
   motion::hide_tooltips(data);
   const Point p = position(data, key);
-  if (key.is_main() && !data.overlays.empty()) overlay_hooks::dismiss_overlays_outside(data, p);
-  if (text_hooks::shows_context_menu(data, key) && text_hooks::context_menu_action(data, key, p)) return;
+  if (contact::taken_by_menu(data, key, p)) return;
   if (decorations(data, key, p)) return;
-  touch::begin_press(data, key, p, true);
+  contact::begin(data, key, p, true);
   cursor::update_cursor_shape(data, key);
 }
 
