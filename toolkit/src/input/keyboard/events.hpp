@@ -35,7 +35,7 @@ inline constexpr std::uint32_t kLegacyRepeatDelay = 200;
 
 void attach_listener(Context& data, wl_keyboard* keyboard);
 
-// The events, on the loop state. `on_keymap` owns and closes `fd`.
+// The events, on the input context. `on_keymap` owns and closes `fd`.
 void on_keymap(Context& data, std::uint32_t format, int fd, std::uint32_t size);
 void on_keymap_text(Context& data, std::string_view text);
 void on_enter(Context& data, wl_surface* surface);

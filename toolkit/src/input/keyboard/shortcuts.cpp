@@ -7,39 +7,33 @@
 
 namespace ovk::input::keyboard {
 
+namespace {
+
+// Shortcuts hold in either case (Caps Lock, or Shift held with Ctrl).
+std::uint32_t lower(std::uint32_t k) {
+  return k >= XKB_KEY_A && k <= XKB_KEY_Z ? k - XKB_KEY_A + XKB_KEY_a : k;
+}
+
+}  // namespace
+
 bool is_shortcut_key(std::uint32_t k) {
-  switch (k) {
-    case XKB_KEY_a:
-    case XKB_KEY_A:
-    case XKB_KEY_c:
-    case XKB_KEY_C:
-    case XKB_KEY_v:
-    case XKB_KEY_V:
-    case XKB_KEY_x:
-    case XKB_KEY_X:
-      return true;
-    default:
-      return false;
-  }
+  const std::uint32_t l = lower(k);
+  return l == XKB_KEY_a || l == XKB_KEY_c || l == XKB_KEY_v || l == XKB_KEY_x;
 }
 
 void run_shortcut(Context& data, SurfaceKey key, std::uint32_t k) {
   if (!focused_is_text_field(data, key)) return;
-  switch (k) {
+  switch (lower(k)) {
     case XKB_KEY_a:
-    case XKB_KEY_A:
       data.select_all_text(key);
       break;
     case XKB_KEY_c:
-    case XKB_KEY_C:
       data.copy_selection(key);
       break;
     case XKB_KEY_x:
-    case XKB_KEY_X:
       data.cut_selection(key);
       break;
     case XKB_KEY_v:
-    case XKB_KEY_V:
       data.paste(key);
       break;
     default:
