@@ -15,35 +15,6 @@ constexpr std::uint64_t kMaxBufferBytes = 268435456;  // 256 MiB
 
 }  // namespace
 
-SurfaceState& AppData::surface_mut(SurfaceKey key) {
-  if (key.is_main()) return main;
-  auto it = overlays.find(key.id);
-  if (it == overlays.end()) {
-    std::fputs("surface_mut(): overlay not registered\n", stderr);
-    std::abort();
-  }
-  return it->second;
-}
-
-const SurfaceState& AppData::surface(SurfaceKey key) const {
-  if (key.is_main()) return main;
-  auto it = overlays.find(key.id);
-  if (it == overlays.end()) {
-    std::fputs("surface(): overlay not registered\n", stderr);
-    std::abort();
-  }
-  return it->second;
-}
-
-std::optional<SurfaceKey> AppData::surface_key_for(const wl_surface* s) const {
-  if (!s) return std::nullopt;
-  if (main.surface() == s) return SurfaceKey::main();
-  for (const auto& [id, st] : overlays) {
-    if (st.surface() == s) return SurfaceKey::overlay(id);
-  }
-  return std::nullopt;
-}
-
 void on_configure(SurfaceState& s, wl_shm* shm, std::uint32_t w, std::uint32_t h) {
   const auto scale = static_cast<std::uint32_t>(s.effective_scale());
   const std::uint32_t pw = saturating_mul_u32(w, scale);

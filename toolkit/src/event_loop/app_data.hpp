@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,8 +24,10 @@
 #include "event_loop/text_editing/cursor.hpp"
 #include "event_loop/text_editing/selection.hpp"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
-#include "input/keyboard/events.hpp"
-#include "input/repeat/key.hpp"
+#include "event_loop/outbox.hpp"
+#include "event_loop/surfaces.hpp"
+#include "input/context.hpp"
+#include "input/seat.hpp"
 #include "ovk/app.hpp"
 #include "ovk/render/saturate.hpp"
 #include "platform/channel.hpp"
@@ -46,23 +49,13 @@ namespace ovk::event_loop {
 template <class T>
 using Global = platform::WlProxy<T>;
 
-struct Seat {
-  std::uint32_t name = 0;
-  std::uint32_t version = 0;
-  Global<wl_seat> seat;
-  std::uint32_t capabilities = 0;
-};
+using Seat = input::seat::Seat;
 
 struct Output {
   std::uint32_t name = 0;
   std::uint32_t version = 0;
   Global<wl_output> output;
   std::int32_t scale = 1;
-};
-
-struct SecondarySurface {
-  wl_output* output = nullptr;
-  SurfaceState state;
 };
 
 struct ToplevelFields {
@@ -121,40 +114,35 @@ struct Globals {
   Global<ext_foreign_toplevel_list_v1> toplevel_list;
   Global<zxdg_output_manager_v1> output_manager;
   Global<wp_cursor_shape_manager_v1> cursor_shape_manager;
-  std::vector<Seat> seats;
+  std::list<Seat> seats;  // a list: each seat's listener holds its address
   std::vector<Output> outputs;
 };
 
-struct AppData {
-  std::unique_ptr<App> app;
-  std::string app_id;
-
+// The connection to the compositor: display, registry, bound globals and the GL context. A part of its
+// own so that it outlives every surface made from it.
+struct Connection {
   wl_display* display = nullptr;
   Registry* registry = nullptr;
-  platform::EventLoop* loop = nullptr;
   Globals globals;
   bool software_only = true;
   // The process's OpenGL ES context, shared by every surface; absent on the software back-end.
   std::shared_ptr<const egl_context::EglContext> egl;
+};
 
-  SurfaceState main;
-  std::map<OverlayId, SurfaceState> overlays;
-  std::vector<SecondarySurface> secondaries;
-  wl_output* primary_output = nullptr;
+// The loop state: the connection, the parts input handling works on (surfaces, outbox, seat, keyboard,
+// application; see input/context.hpp) and what only the loop itself reads.
+struct AppData : Connection, input::Context {
+  std::string app_id;
+
   std::map<std::uint32_t, LiveSubsurface> subsurfaces;
   // One GPU canvas for every subsurface painted through EGL, sized to the one being painted.
   std::optional<render::Canvas> subsurface_canvas;
 
   std::optional<Element> view_cache;
   std::optional<std::vector<OverlaySpec>> overlays_cache;
-  bool view_flag = true;
-  bool overlays_flag = true;
   bool first_frame = false;
   FramePacer pacer;
 
-  std::vector<Message> pending;
-  std::vector<DragPosition> drag_positions;
-  bool exit = false;
   std::optional<const char*> pending_focus;
 
   std::string clipboard_text;
@@ -181,23 +169,12 @@ struct AppData {
   // Frame callbacks in flight, with the surface each one paces.
   std::map<wl_callback*, SurfaceKey> frame_callbacks;
 
-  // Input: seat devices, touch routing, pointer, tooltips and cursor shape.
-  input::SeatInput input;
-  // --- Keyboard, focus and text fields (input/keyboard, input/repeat, event_loop/focus, text_editing) ---
-  std::optional<input::keyboard::KeyboardDevice> keyboard;
-  SurfaceKey keyboard_focus = SurfaceKey::main();  // the surface keys go to
-  bool shift = false;
-  bool ctrl = false;
-  std::uint32_t repeat_rate = 0;  // as the compositor announced; both 0 until then
-  std::uint32_t repeat_delay = 0;
-  bool repeat_disabled = false;  // the compositor announced rate 0
-  std::optional<input::repeat::KeyRepeat> key_repeat;
+  // --- Focus and text fields (event_loop/focus, text_editing) ---
   TextInputPtr text_input;
   bool text_input_password = false;
   text_editing::TextFieldMetrics text_metrics;  // the text field painter's line layout and hit test
 
-  [[nodiscard]] bool has_surface(SurfaceKey key) const;
-  void set_focus(SurfaceKey key, std::optional<draw::NodeIndex> node);
+  void set_focus(SurfaceKey key, std::optional<draw::NodeIndex> node) override;
   void activate_text_input(bool password);
   // Focused node with a copy of its current text (empty for a widget that is no text field).
   [[nodiscard]] std::optional<std::pair<draw::NodeIndex, std::string>> focused_text(SurfaceKey key) const;
@@ -205,25 +182,23 @@ struct AppData {
       SurfaceKey key, draw::NodeIndex node) const;
   [[nodiscard]] std::optional<std::string> selected_text(SurfaceKey key) const;
   std::optional<std::string> delete_selection(SurfaceKey key);
-  void insert_text(SurfaceKey key, std::string_view text);
-  void place_caret_at(SurfaceKey key, draw::NodeIndex node, float x, float y);
-  void select_word_at(SurfaceKey key, draw::NodeIndex node, float x, float y);
-  void extend_selection_to(SurfaceKey key, draw::NodeIndex node, float x, float y);
+  void insert_text(SurfaceKey key, std::string_view text) override;
+  void place_caret_at(SurfaceKey key, draw::NodeIndex node, float x, float y) override;
+  void select_word_at(SurfaceKey key, draw::NodeIndex node, float x, float y) override;
+  void extend_selection_to(SurfaceKey key, draw::NodeIndex node, float x, float y) override;
   void clear_edit_buffers();
   void offer_clipboard();
   // Every copy and cut goes through these two, so a masked password never reaches the clipboard.
-  void copy_selection(SurfaceKey key);
-  void cut_selection(SurfaceKey key);
-  void handle_key(SurfaceKey key, const KeyInput& input);
-  void key_pressed_repeating(const KeyInput& input);
-  void key_repeated(const KeyInput& input);
-  void key_released(const KeyInput& input);
-  void cancel_key_repeat();
-
-  // Never fails for the main key; a missing overlay is a programming error.
-  SurfaceState& surface_mut(SurfaceKey key);
-  const SurfaceState& surface(SurfaceKey key) const;
-  [[nodiscard]] std::optional<SurfaceKey> surface_key_for(const wl_surface* s) const;
+  void copy_selection(SurfaceKey key) override;
+  void cut_selection(SurfaceKey key) override;
+  void select_all_text(SurfaceKey key) override;
+  void paste(SurfaceKey key) override;
+  void handle_key(SurfaceKey key, const KeyInput& input) override;
+  void open_text_menu(SurfaceKey key, draw::NodeIndex node, Point p) override;
+  bool text_menu_action(SurfaceKey key, Point p) override;
+  [[nodiscard]] std::optional<Message> dismiss_message_of(OverlayId id) override;
+  void window_focus_changed(bool focused) override;
+  [[nodiscard]] input::SeatGlobals seat_globals() const override;
 
   void configure_main_surface(std::uint32_t width, std::uint32_t height);
   // The compositor's integer buffer scale for a surface changed.

@@ -313,17 +313,6 @@ const wl_output_listener kOutputListener{
 #endif
 };
 
-// --- seats -------------------------------------------------------------------------------------------
-
-void seat_capabilities(void* d, wl_seat* seat, std::uint32_t caps) {
-  auto* data = static_cast<AppData*>(d);
-  for (auto& s : data->globals.seats) {
-    if (s.seat.get() == seat) input::seat::capabilities_changed(*data, s, caps);
-  }
-}
-void seat_name(void*, wl_seat*, const char*) {}
-const wl_seat_listener kSeatListener{.capabilities = seat_capabilities, .name = seat_name};
-
 // --- frame callbacks ---------------------------------------------------------------------------------
 
 void callback_done(void* d, wl_callback* cb, std::uint32_t) {
@@ -392,7 +381,7 @@ void bind_seat(AppData& data, const GlobalInfo& g) {
   if (!b) return;
   auto* s = static_cast<wl_seat*>(b->proxy);
   data.globals.seats.push_back(Seat{g.name, b->version, Global<wl_seat>(s), 0});
-  wl_seat_add_listener(s, &kSeatListener, &data);
+  input::seat::attach(data, data.globals.seats.back());
   data_device::create_for_seat(data, s);
 }
 

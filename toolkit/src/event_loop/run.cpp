@@ -11,8 +11,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "a11y/turn.hpp"
 #include "egl_context.hpp"
+#include "event_loop/a11y_turn.hpp"
 #include "event_loop/focus.hpp"
 #include "event_loop/frame.hpp"
 #include "event_loop/handlers.hpp"
@@ -249,12 +249,12 @@ void turn_after_dispatch(AppData& data) {
     if (data.frame()) app.on_first_frame();
     input::pointer::motion::refresh_hover(data);
     // 16 (the keyboard-focus surface joins with keyboard focus; until then it is the main surface)
-    a11y::update_a11y_tree(data, data.keyboard_focus);
+    a11y_turn::update_a11y_tree(data, data.keyboard_focus);
   }
   // 17
   update_subsurfaces(data);
   // 18
-  a11y::handle_a11y_actions(data);
+  a11y_turn::handle_a11y_actions(data);
   // 19
   honour_focus_request(data);
 }

@@ -1,6 +1,6 @@
 #include "input/cursor.hpp"
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 #include "input/gesture.hpp"
 #include "input/pointer/cursor_image.hpp"
 #include "input/pointer/frame.hpp"
@@ -28,7 +28,7 @@ std::optional<CursorShape> edge_shape(const event_loop::SurfaceState& s, Point p
 
 }  // namespace
 
-CursorShape cursor_shape_for(event_loop::AppData& data, SurfaceKey key) {
+CursorShape cursor_shape_for(Context& data, SurfaceKey key) {
   App& app = *data.app;
   if (auto drag = app.drag_position(); drag && !app.can_drop(drag->x, drag->y)) return CursorShape::NoDrop;
   const event_loop::SurfaceState& s = data.surface(key);
@@ -44,7 +44,7 @@ CursorShape cursor_shape_for(event_loop::AppData& data, SurfaceKey key) {
   return CursorShape::Default;
 }
 
-void update_cursor_shape(event_loop::AppData& data, SurfaceKey key) {
+void update_cursor_shape(Context& data, SurfaceKey key) {
   // Off our surfaces (after a leave, over a subsurface or a destroyed overlay) the image is not ours.
   if (!pointer::frame::pointer_key(data)) return;
   if (!key.is_main() && !data.overlays.contains(key.id)) return;

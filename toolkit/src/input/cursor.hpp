@@ -7,14 +7,14 @@
 #include "ovk/element/types.hpp"
 #include "ovk/surface_key.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::cursor {
 
 // The shape the pointer should show over `key` now.
-[[nodiscard]] CursorShape cursor_shape_for(event_loop::AppData& data, SurfaceKey key);
-void update_cursor_shape(event_loop::AppData& data, SurfaceKey key);
+[[nodiscard]] CursorShape cursor_shape_for(Context& data, SurfaceKey key);
+void update_cursor_shape(Context& data, SurfaceKey key);
 
 }  // namespace ovk::input::cursor

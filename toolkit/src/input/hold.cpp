@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 #include "input/dispatch/outcomes.hpp"
 #include "input/repeat/button.hpp"
 #include "input/text_hooks.hpp"
@@ -34,7 +34,7 @@ void visit(event_loop::SurfaceState& s, SurfaceKey key, Clock::time_point now, s
 
 }  // namespace
 
-void drag_tick(event_loop::AppData& data, Clock::time_point now) {
+void drag_tick(Context& data, Clock::time_point now) {
   std::vector<Fired> fired;
   visit(data.main, SurfaceKey::main(), now, fired);
   for (auto& [id, s] : data.overlays) visit(s, SurfaceKey::overlay(id), now, fired);
@@ -56,7 +56,7 @@ void drag_tick(event_loop::AppData& data, Clock::time_point now) {
   if (queued) data.view_flag = data.overlays_flag = true;
 }
 
-std::optional<Clock::time_point> hold_deadline(const event_loop::AppData& data) {
+std::optional<Clock::time_point> hold_deadline(const Context& data) {
   std::optional<Clock::time_point> out;
   auto consider = [&](const event_loop::SurfaceState& s) {
     if (const auto& start = s.input.gesture.hold_started) {

@@ -4,17 +4,17 @@
 #include <chrono>
 #include <optional>
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::hold {
 
 inline constexpr std::chrono::milliseconds kHoldDelay{500};
 
-void drag_tick(event_loop::AppData& data, std::chrono::steady_clock::time_point now);
+void drag_tick(Context& data, std::chrono::steady_clock::time_point now);
 // When the earliest pending hold fires; none while no press is held.
 [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> hold_deadline(
-    const event_loop::AppData& data);
+    const Context& data);
 
 }  // namespace ovk::input::hold

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 
 namespace ovk::input::overlay_hooks {
 
-void dismiss_overlays_outside(AppData& data, Point p) {
+void dismiss_overlays_outside(Context& data, Point p) {
   for (const OverlaySpec& decl : data.app->overlays()) {
     if (!decl.anchor_widget || !decl.dismiss) continue;
     bool inside = false;

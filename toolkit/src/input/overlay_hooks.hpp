@@ -7,15 +7,13 @@
 #include "ovk/message.hpp"
 #include "ovk/overlay.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::overlay_hooks {
 
-using event_loop::AppData;
-
 // Queues the dismiss message of every overlay anchored on a main-surface widget that `p` lies outside.
-void dismiss_overlays_outside(AppData& data, Point p);
+void dismiss_overlays_outside(Context& data, Point p);
 
 }  // namespace ovk::input::overlay_hooks

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 #include "input/keyboard/seat_keyboard.hpp"
 #include "input/pointer/frame.hpp"
 #include "input/touch.hpp"
@@ -22,9 +22,21 @@ std::uint32_t bit(Capability c) {
   return 0;
 }
 
+void on_capabilities(void* d, wl_seat*, std::uint32_t caps) {
+  Seat& seat = *static_cast<Seat*>(d);
+  if (seat.context) capabilities_changed(*seat.context, seat, caps);
+}
+void on_name(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeatListener{.capabilities = on_capabilities, .name = on_name};
+
 }  // namespace
 
-void capabilities_changed(event_loop::AppData& data, event_loop::Seat& seat, std::uint32_t caps) {
+void attach(Context& data, Seat& seat) {
+  seat.context = &data;
+  wl_seat_add_listener(seat.seat.get(), &kSeatListener, &seat);
+}
+
+void capabilities_changed(Context& data, Seat& seat, std::uint32_t caps) {
   const std::uint32_t before = seat.capabilities;
   seat.capabilities = caps;
   for (Capability c : {Capability::Keyboard, Capability::Pointer, Capability::Touch}) {
@@ -34,7 +46,7 @@ void capabilities_changed(event_loop::AppData& data, event_loop::Seat& seat, std
   }
 }
 
-void new_capability(event_loop::AppData& data, wl_seat* seat, Capability capability) {
+void new_capability(Context& data, wl_seat* seat, Capability capability) {
   SeatInput& in = data.input;
   switch (capability) {
     case Capability::Keyboard:
@@ -47,7 +59,7 @@ void new_capability(event_loop::AppData& data, wl_seat* seat, Capability capabil
       in.pointer.reset(p);
       in.pointer_seat = seat;
       pointer::frame::attach(data, p);
-      if (auto* manager = data.globals.cursor_shape_manager.get()) {
+      if (auto* manager = data.seat_globals().cursor_shape_manager) {
         in.cursor_shape_device.reset(wp_cursor_shape_manager_v1_get_pointer(manager, p));
       }
       return;
@@ -67,7 +79,7 @@ void new_capability(event_loop::AppData& data, wl_seat* seat, Capability capabil
   }
 }
 
-void seat_removed(event_loop::AppData& data, event_loop::Seat& seat) {
+void seat_removed(Context& data, Seat& seat) {
   // The devices of a seat that is gone would never send another event, and requests naming them would
   // name a dead seat: they go as if the seat had lost every capability.
   capabilities_changed(data, seat, 0);
@@ -75,7 +87,7 @@ void seat_removed(event_loop::AppData& data, event_loop::Seat& seat) {
   if (data.input.touch_seat == seat.seat.get()) data.input.touch_seat = nullptr;
 }
 
-void capability_lost(event_loop::AppData& data, wl_seat* seat, Capability capability) {
+void capability_lost(Context& data, wl_seat* seat, Capability capability) {
   SeatInput& in = data.input;
   switch (capability) {
     case Capability::Keyboard:

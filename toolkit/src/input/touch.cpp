@@ -2,19 +2,17 @@
 
 #include <algorithm>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
+#include "input/contact.hpp"
 #include "input/dispatch/outcomes.hpp"
-#include "input/dispatch/password_toggle.hpp"
-#include "input/overlay_hooks.hpp"
 #include "input/repeat/button.hpp"
-#include "input/text_hooks.hpp"
 
 namespace ovk::input::touch {
 namespace {
 
 // The surface a touch point went down on, while it is still there; none for a point that went down
 // elsewhere (a wallpaper surface, a surface the toolkit does not know) or whose overlay has gone.
-std::optional<SurfaceKey> key_of(const AppData& data, std::int32_t id) {
+std::optional<SurfaceKey> key_of(const Context& data, std::int32_t id) {
   auto it = data.input.touch_surfaces.find(id);
   if (it == data.input.touch_surfaces.end()) return std::nullopt;
   const SurfaceKey key = it->second;
@@ -27,7 +25,7 @@ Point to_buffer(const event_loop::SurfaceState& s, float x, float y) {
   return {x * scale, y * scale};
 }
 
-void down(AppData& data, const touch_event::Down& e) {
+void down(Context& data, const touch_event::Down& e) {
   SeatInput& in = data.input;
   in.last_serial = e.serial;
   // A subsurface, an overlay on its way out or a wallpaper surface: no widget of ours is under it, and
@@ -47,12 +45,11 @@ void down(AppData& data, const touch_event::Down& e) {
     }
     si.touch_owner = e.id;
   }
-  if (key.is_main() && !data.overlays.empty()) overlay_hooks::dismiss_overlays_outside(data, p);
-  if (text_hooks::shows_context_menu(data, key) && text_hooks::context_menu_action(data, key, p)) return;
-  begin_press(data, key, p, false);
+  if (contact::taken_by_menu(data, key, p)) return;
+  contact::begin(data, key, p, false);
 }
 
-void motion(AppData& data, const touch_event::Motion& e) {
+void motion(Context& data, const touch_event::Motion& e) {
   const std::optional<SurfaceKey> found = key_of(data, e.id);
   if (!found) return;
   const SurfaceKey key = *found;
@@ -63,10 +60,10 @@ void motion(AppData& data, const touch_event::Motion& e) {
     return;
   }
   data.input.last_position = p;
-  move_press(data, key, p);
+  contact::move(data, key, p);
 }
 
-void up(AppData& data, const touch_event::Up& e) {
+void up(Context& data, const touch_event::Up& e) {
   const std::optional<SurfaceKey> found = key_of(data, e.id);
   data.input.touch_surfaces.erase(e.id);
   if (!found) return;
@@ -87,7 +84,7 @@ void up(AppData& data, const touch_event::Up& e) {
   repeat::cancel_button_repeat(data);
 }
 
-void process(AppData& data) {
+void process(Context& data) {
   std::vector<TouchEvent> events;
   events.swap(data.input.touch_queue.events);
   for (const TouchEvent& e : events) handle(data, e);
@@ -97,29 +94,29 @@ void process(AppData& data) {
 
 void on_down(void* d, wl_touch*, std::uint32_t serial, std::uint32_t, wl_surface* surface, std::int32_t id,
              wl_fixed_t x, wl_fixed_t y) {
-  auto& data = *static_cast<AppData*>(d);
+  auto& data = *static_cast<Context*>(d);
   queue_event(data, touch_event::Down{serial, target_for(data, surface), id,
                                       static_cast<float>(wl_fixed_to_double(x)),
                                       static_cast<float>(wl_fixed_to_double(y))});
 }
 void on_up(void* d, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t id) {
-  queue_event(*static_cast<AppData*>(d), touch_event::Up{id});
+  queue_event(*static_cast<Context*>(d), touch_event::Up{id});
 }
 void on_motion(void* d, wl_touch*, std::uint32_t, std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
-  queue_event(*static_cast<AppData*>(d), touch_event::Motion{id, static_cast<float>(wl_fixed_to_double(x)),
+  queue_event(*static_cast<Context*>(d), touch_event::Motion{id, static_cast<float>(wl_fixed_to_double(x)),
                                                              static_cast<float>(wl_fixed_to_double(y))});
 }
 void on_frame(void* d, wl_touch*) {
-  frame(*static_cast<AppData*>(d));
+  frame(*static_cast<Context*>(d));
 }
 void on_cancel(void* d, wl_touch*) {
-  cancel(*static_cast<AppData*>(d));
+  cancel(*static_cast<Context*>(d));
 }
 void on_shape(void* d, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {
-  queue_event(*static_cast<AppData*>(d), touch_event::Other{});
+  queue_event(*static_cast<Context*>(d), touch_event::Other{});
 }
 void on_orientation(void* d, wl_touch*, std::int32_t, wl_fixed_t) {
-  queue_event(*static_cast<AppData*>(d), touch_event::Other{});
+  queue_event(*static_cast<Context*>(d), touch_event::Other{});
 }
 const wl_touch_listener kTouchListener{
     .down = on_down,
@@ -137,60 +134,11 @@ const wl_touch_listener kTouchListener{
 
 }  // namespace
 
-void attach(AppData& data, wl_touch* touch) {
+void attach(Context& data, wl_touch* touch) {
   wl_touch_add_listener(touch, &kTouchListener, &data);
 }
 
-void begin_press(AppData& data, SurfaceKey key, Point p, bool pointer) {
-  SeatInput& in = data.input;
-  event_loop::SurfaceState& s = data.surface_mut(key);
-  const gesture::BeginResult b =
-      gesture::begin(s.input.gesture, s.layout.records, s.layout.scroll_regions, p.x, p.y, in.now());
-  s.input.gesture.pointer_press = pointer;
-  s.dirty = true;
-  text_hooks::set_focus(data, key, b.pressed);
-  if (b.slider_message) data.pending.push_back(*b.slider_message);
-  const draw::WidgetRecord* rec =
-      b.pressed ? gesture::record_for(data.surface(key).layout.records, *b.pressed) : nullptr;
-  if (rec) {
-    if (const auto* button = rec->interaction.as<interaction::Button>();
-        button && button->repeat && button->press) {
-      data.pending.push_back(*button->press);
-      repeat::start_button_repeat(data, key, *b.pressed);
-    }
-  }
-  if (rec && rec->interaction.as<interaction::TextEdit>()) {
-    const draw::NodeIndex node = *b.pressed;
-    if (dispatch::password_toggle_hit(data, key, node, p.x, p.y)) {
-      in.double_tap.register_tap(p, in.now());
-    } else if (in.double_tap.register_tap(p, in.now())) {
-      text_hooks::select_word_at(data, key, node, p);
-    } else {
-      text_hooks::place_caret_at(data, key, node, p);
-    }
-    return;
-  }
-  // Only text fields use the answer, but every press counts towards the next double tap.
-  in.double_tap.register_tap(p, in.now());
-}
-
-void move_press(AppData& data, SurfaceKey key, Point p) {
-  const bool dragging = dispatch::dragging_anywhere(data);
-  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
-  event_loop::SurfaceState& s = data.surface_mut(key);
-  const gesture::MotionOutcome outcome =
-      gesture::update(s.input.gesture, s.layout.records, s.layout.scroll_offsets, config, p.x, p.y, dragging);
-  dispatch::dispatch_motion_outcome(data, key, outcome);
-  // Dispatch may have called into the application: look the surface up again.
-  const event_loop::SurfaceState& after = data.surface(key);
-  if (const auto pressed = after.input.gesture.pressed) {
-    const draw::WidgetRecord* rec = gesture::record_for(after.layout.records, *pressed);
-    if (rec && rec->interaction.as<interaction::TextEdit>())
-      text_hooks::extend_selection_to(data, key, *pressed, p);
-  }
-}
-
-Target target_for(const AppData& data, const wl_surface* surface) {
+Target target_for(const Context& data, const wl_surface* surface) {
   for (const auto& sec : data.secondaries) {
     if (surface && sec.state.surface() == surface) return Target{SurfaceKey::main(), true, false};
   }
@@ -198,7 +146,7 @@ Target target_for(const AppData& data, const wl_surface* surface) {
   return Target{SurfaceKey::main(), false, true};
 }
 
-void queue_event(AppData& data, TouchEvent event) {
+void queue_event(Context& data, TouchEvent event) {
   TouchQueue& q = data.input.touch_queue;
   if (const auto* d = std::get_if<touch_event::Down>(&event)) {
     auto it = std::lower_bound(q.down.begin(), q.down.end(), d->id);
@@ -216,17 +164,17 @@ void queue_event(AppData& data, TouchEvent event) {
   q.events.push_back(std::move(event));
 }
 
-void frame(AppData& data) {
+void frame(Context& data) {
   process(data);
 }
 
-void cancel(AppData& data) {
+void cancel(Context& data) {
   data.input.touch_queue.events.clear();
   data.input.touch_queue.down.clear();
   reset_touch_state(data);
 }
 
-void handle(AppData& data, const TouchEvent& event) {
+void handle(Context& data, const TouchEvent& event) {
   if (const auto* d = std::get_if<touch_event::Down>(&event)) down(data, *d);
   if (const auto* m = std::get_if<touch_event::Motion>(&event)) motion(data, *m);
   if (const auto* u = std::get_if<touch_event::Up>(&event)) up(data, *u);
@@ -238,7 +186,7 @@ void clear_press_state(event_loop::SurfaceState& s) {
   s.input.gesture = gesture::GestureState{};
 }
 
-bool reset_touch_state(AppData& data) {
+bool reset_touch_state(Context& data) {
   auto live_touch = [](const event_loop::SurfaceState& s) {
     return s.input.touch_owner || !s.input.secondary_touches.empty();
   };

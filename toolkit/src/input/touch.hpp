@@ -7,38 +7,31 @@
 #include "input/state.hpp"
 
 namespace ovk::event_loop {
-struct AppData;
 struct SurfaceState;
 }  // namespace ovk::event_loop
 
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
+
 namespace ovk::input::touch {
 
-using event_loop::AppData;
-
-void attach(AppData& data, wl_touch* touch);
+void attach(Context& data, wl_touch* touch);
 
 // The surface an event names: a toolkit surface by its key, a wallpaper surface of a further output, or a
 // surface the toolkit does not know (a subsurface, a destroyed overlay); events on the last two are ignored.
-[[nodiscard]] Target target_for(const AppData& data, const wl_surface* surface);
-
-// A press (a finger down, or the left button) on `key` at `p` in buffer px: begins the gesture, then
-// moves the focus, sends a slider's first value and an auto-repeating button's first message, and places
-// the caret, selects a word or toggles the password eye in text fields.
-void begin_press(AppData& data, SurfaceKey key, Point p, bool pointer);
-// The contact driving `key` moved to `p` (buffer px): the gesture's outcome is dispatched, and a press
-// that began in a text field extends its selection.
-void move_press(AppData& data, SurfaceKey key, Point p);
+[[nodiscard]] Target target_for(const Context& data, const wl_surface* surface);
 
 // Event grouping, as the listener feeds it.
-void queue_event(AppData& data, TouchEvent event);
-void frame(AppData& data);
-void cancel(AppData& data);
+void queue_event(Context& data, TouchEvent event);
+void frame(Context& data);
+void cancel(Context& data);
 
 // One event of a processed frame.
-void handle(AppData& data, const TouchEvent& event);
+void handle(Context& data, const TouchEvent& event);
 
 // Drops every touch and press; true when anything was in progress.
-bool reset_touch_state(AppData& data);
+bool reset_touch_state(Context& data);
 // Returns one surface to idle.
 void clear_press_state(event_loop::SurfaceState& s);
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "a11y/bridge.hpp"
-#include "a11y/turn.hpp"
+#include "event_loop/a11y_turn.hpp"
 #include "event_loop/recording_app.hpp"
 #include "input/keyboard/events.hpp"
 #include "ovk/element/interaction.hpp"
@@ -14,6 +14,10 @@ namespace {
 
 using draw::WidgetRecord;
 using event_loop::SurfaceState;
+using event_loop::a11y_turn::handle_a11y_actions;
+using event_loop::a11y_turn::overlay_numbers;
+using event_loop::a11y_turn::overlay_origin;
+using event_loop::a11y_turn::update_a11y_tree;
 using namespace interaction;
 
 Message msg(int v) {

@@ -98,10 +98,6 @@ namespace ovk::event_loop {
 using text_editing::clamp_offset;
 using text_editing::END_OFFSET;
 
-bool AppData::has_surface(SurfaceKey key) const {
-  return key.is_main() || overlays.contains(key.id);
-}
-
 std::optional<std::pair<draw::NodeIndex, std::string>> AppData::focused_text(SurfaceKey key) const {
   const SurfaceState& s = surface(key);
   if (!s.focus || !text_editing::find_record(s, *s.focus)) return std::nullopt;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "event_loop/app_data.hpp"
-#include "event_loop/overlays_reconcile.hpp"
+#include "input/context.hpp"
 #include "input/overlay_hooks.hpp"
+#include "ovk/render/saturate.hpp"
 
 namespace ovk::input::dispatch {
 namespace {
@@ -18,12 +18,12 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-void mark_main_now(AppData& data) {
+void mark_main_now(Context& data) {
   mark(data, SurfaceKey::main());
   data.main.frame_pending = false;
 }
 
-void mark_everything(AppData& data) {
+void mark_everything(Context& data) {
   data.view_flag = true;
   data.overlays_flag = true;
   mark_main_now(data);
@@ -35,35 +35,35 @@ void mark_everything(AppData& data) {
 
 }  // namespace
 
-void mark(AppData& data, SurfaceKey key) {
+void mark(Context& data, SurfaceKey key) {
   event_loop::SurfaceState& s = data.surface_mut(key);
   s.dirty = true;
   s.needs_relayout = true;
 }
 
-void mark_overlays(AppData& data) {
+void mark_overlays(Context& data) {
   for (auto& [id, s] : data.overlays) s.dirty = s.needs_relayout = true;
 }
 
-gesture::GestureConfig gesture_config(AppData& data, SurfaceKey key) {
+gesture::GestureConfig gesture_config(Context& data, SurfaceKey key) {
   const event_loop::SurfaceState& s = data.surface(key);
   gesture::GestureConfig c;
   c.top_zone_fraction = data.app->top_zone_fraction();
   // The lower bound first, then the upper: a NaN threshold ends at the lower bound.
   c.horizontal_fraction = std::min(std::max(0.1f, data.app->swipe_threshold()), 0.9f);
   const auto scale = static_cast<std::uint32_t>(s.effective_scale());
-  c.width = event_loop::saturating_mul_u32(s.logical_width, scale);
-  c.height = event_loop::saturating_mul_u32(s.logical_height, scale);
+  c.width = render::saturating_mul_u32(s.logical_width, scale);
+  c.height = render::saturating_mul_u32(s.logical_height, scale);
   return c;
 }
 
-bool dragging_anywhere(const AppData& data) {
+bool dragging_anywhere(const Context& data) {
   if (data.main.input.gesture.dragging) return true;
   return std::any_of(data.overlays.begin(), data.overlays.end(),
                      [](const auto& kv) { return kv.second.input.gesture.dragging; });
 }
 
-Point surface_origin(const AppData& data, SurfaceKey key) {
+Point surface_origin(const Context& data, SurfaceKey key) {
   if (key.is_main()) return {};
   auto it = data.overlays.find(key.id);
   if (it == data.overlays.end()) return {};
@@ -83,7 +83,7 @@ Point surface_origin(const AppData& data, SurfaceKey key) {
   return p;
 }
 
-void dispatch_motion_outcome(AppData& data, SurfaceKey key, const gesture::MotionOutcome& outcome) {
+void dispatch_motion_outcome(Context& data, SurfaceKey key, const gesture::MotionOutcome& outcome) {
   namespace m = gesture::motion;
   App& app = *data.app;
   std::visit(Overloaded{
@@ -120,7 +120,7 @@ void dispatch_motion_outcome(AppData& data, SurfaceKey key, const gesture::Motio
              outcome);
 }
 
-void dispatch_release_outcomes(AppData& data, SurfaceKey key, std::vector<gesture::ReleaseOutcome> outcomes) {
+void dispatch_release_outcomes(Context& data, SurfaceKey key, std::vector<gesture::ReleaseOutcome> outcomes) {
   namespace r = gesture::release;
   App& app = *data.app;
   for (gesture::ReleaseOutcome& outcome : outcomes) {
@@ -162,7 +162,7 @@ void dispatch_release_outcomes(AppData& data, SurfaceKey key, std::vector<gestur
     [&](r::Message& m) { data.pending.push_back(std::move(m.message)); }, [&](const r::OutsideRelease& o) {
       if (key.is_main()) {
         app.gesture_released(o);
-      } else if (auto m = event_loop::overlay_dismiss_message(data, key.id)) {
+      } else if (auto m = data.dismiss_message_of(key.id)) {
         data.pending.push_back(std::move(*m));
       }
     },

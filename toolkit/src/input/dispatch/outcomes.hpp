@@ -7,26 +7,24 @@
 #include "ovk/geometry.hpp"
 #include "ovk/surface_key.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::dispatch {
 
-using event_loop::AppData;
-
 // Thresholds and size of a surface, asked anew for every motion and release.
-[[nodiscard]] gesture::GestureConfig gesture_config(AppData& data, SurfaceKey key);
+[[nodiscard]] gesture::GestureConfig gesture_config(Context& data, SurfaceKey key);
 // Whether an item drag runs on the main surface or any overlay.
-[[nodiscard]] bool dragging_anywhere(const AppData& data);
+[[nodiscard]] bool dragging_anywhere(const Context& data);
 // Top-left of a surface in main-surface logical px; (0, 0) for the main surface, popups and windows.
-[[nodiscard]] Point surface_origin(const AppData& data, SurfaceKey key);
+[[nodiscard]] Point surface_origin(const Context& data, SurfaceKey key);
 
-void dispatch_motion_outcome(AppData& data, SurfaceKey key, const gesture::MotionOutcome& outcome);
-void dispatch_release_outcomes(AppData& data, SurfaceKey key, std::vector<gesture::ReleaseOutcome> outcomes);
+void dispatch_motion_outcome(Context& data, SurfaceKey key, const gesture::MotionOutcome& outcome);
+void dispatch_release_outcomes(Context& data, SurfaceKey key, std::vector<gesture::ReleaseOutcome> outcomes);
 
 // Sets the dirty and full-redraw flags of one surface.
-void mark(AppData& data, SurfaceKey key);
-void mark_overlays(AppData& data);
+void mark(Context& data, SurfaceKey key);
+void mark_overlays(Context& data);
 
 }  // namespace ovk::input::dispatch

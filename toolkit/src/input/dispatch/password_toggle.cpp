@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 #include "input/dispatch/outcomes.hpp"
 
 namespace ovk::input::dispatch {
 
-bool password_toggle_hit(event_loop::AppData& data, SurfaceKey key, draw::NodeIndex node, float x, float y) {
+bool password_toggle_hit(Context& data, SurfaceKey key, draw::NodeIndex node, float x, float y) {
   const auto* rec = gesture::record_for(data.surface(key).layout.records, node);
   const auto* field = rec ? rec->interaction.as<interaction::TextEdit>() : nullptr;
   if (!field || !field->toggle) return false;

@@ -3,14 +3,14 @@
 #include "draw/records.hpp"
 #include "ovk/surface_key.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::dispatch {
 
 // A press at (x, y) on the field `node`: when it hits the toggle, queues the toggle's message, marks the
 // surface and returns true.
-bool password_toggle_hit(event_loop::AppData& data, SurfaceKey key, draw::NodeIndex node, float x, float y);
+bool password_toggle_hit(Context& data, SurfaceKey key, draw::NodeIndex node, float x, float y);
 
 }  // namespace ovk::input::dispatch

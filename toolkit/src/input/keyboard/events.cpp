@@ -5,12 +5,10 @@
 
 #include <cstdio>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
 
 namespace ovk::input::keyboard {
-
-using event_loop::AppData;
 
 void WlKeyboardDeleter::operator()(wl_keyboard* k) const {
   if (wl_keyboard_get_version(k) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
@@ -35,23 +33,23 @@ constexpr std::uint32_t kPressed = 1;
 constexpr std::uint32_t kRepeated = 2;
 
 void keymap(void* d, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
-  on_keymap(*static_cast<AppData*>(d), format, fd, size);
+  on_keymap(*static_cast<Context*>(d), format, fd, size);
 }
 void enter(void* d, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
-  on_enter(*static_cast<AppData*>(d), surface);
+  on_enter(*static_cast<Context*>(d), surface);
 }
 void leave(void* d, wl_keyboard*, std::uint32_t, wl_surface*) {
-  on_leave(*static_cast<AppData*>(d));
+  on_leave(*static_cast<Context*>(d));
 }
 void key(void* d, wl_keyboard*, std::uint32_t, std::uint32_t time, std::uint32_t k, std::uint32_t state) {
-  on_key(*static_cast<AppData*>(d), time, k, state);
+  on_key(*static_cast<Context*>(d), time, k, state);
 }
 void modifiers(void* d, wl_keyboard*, std::uint32_t, std::uint32_t dep, std::uint32_t lat, std::uint32_t lock,
                std::uint32_t group) {
-  on_modifiers(*static_cast<AppData*>(d), dep, lat, lock, group);
+  on_modifiers(*static_cast<Context*>(d), dep, lat, lock, group);
 }
 void repeat_info(void* d, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
-  on_repeat_info(*static_cast<AppData*>(d), rate, delay);
+  on_repeat_info(*static_cast<Context*>(d), rate, delay);
 }
 const wl_keyboard_listener kListener{
     .keymap = keymap,
@@ -66,11 +64,11 @@ const wl_keyboard_listener kListener{
 
 }  // namespace
 
-void attach_listener(AppData& data, wl_keyboard* keyboard) {
+void attach_listener(Context& data, wl_keyboard* keyboard) {
   wl_keyboard_add_listener(keyboard, &kListener, &data);
 }
 
-void on_keymap(AppData& data, std::uint32_t format, int fd, std::uint32_t size) {
+void on_keymap(Context& data, std::uint32_t format, int fd, std::uint32_t size) {
   FdCloser closer{fd};
   if (format != kKeymapFormatXkbV1) {
     std::fprintf(stderr, "[ovk] keyboard: keymap format %u is not xkb_v1 — ignored\n", format);
@@ -88,28 +86,28 @@ void on_keymap(AppData& data, std::uint32_t format, int fd, std::uint32_t size) 
   munmap(map, size);
 }
 
-void on_keymap_text(AppData& data, std::string_view text) {
+void on_keymap_text(Context& data, std::string_view text) {
   if (!data.keyboard) return;
   if (auto r = data.keyboard->xkb.set_keymap(text); !r) {
     std::fprintf(stderr, "[ovk] keyboard: %s — keeping the previous keymap\n", r.error().c_str());
   }
 }
 
-void on_enter(AppData& data, wl_surface* surface) {
+void on_enter(Context& data, wl_surface* surface) {
   data.keyboard_focus = data.surface_key_for(surface).value_or(SurfaceKey::main());
   if (data.keyboard) data.keyboard->entered = true;
   event_loop::text_editing::mark_for_relayout(data.surface_mut(data.keyboard_focus));
-  if (data.a11y) data.a11y->adapter().update_window_focus_state(true);
+  data.window_focus_changed(true);
 }
 
-void on_leave(AppData& data) {
+void on_leave(Context& data) {
   data.cancel_key_repeat();
   data.keyboard_focus = SurfaceKey::main();
   if (data.keyboard) data.keyboard->entered = false;
-  if (data.a11y) data.a11y->adapter().update_window_focus_state(false);
+  data.window_focus_changed(false);
 }
 
-void on_modifiers(AppData& data, std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+void on_modifiers(Context& data, std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
                   std::uint32_t group) {
   if (!data.keyboard) return;
   Xkb& x = data.keyboard->xkb;
@@ -118,7 +116,7 @@ void on_modifiers(AppData& data, std::uint32_t depressed, std::uint32_t latched,
   data.ctrl = x.mod_active(XKB_MOD_NAME_CTRL);
 }
 
-void on_key(AppData& data, std::uint32_t time, std::uint32_t key, std::uint32_t state) {
+void on_key(Context& data, std::uint32_t time, std::uint32_t key, std::uint32_t state) {
   if (!data.keyboard || !data.keyboard->entered) {
     std::fputs("[ovk] keyboard: key event without keyboard focus — dropped\n", stderr);
     return;
@@ -138,7 +136,7 @@ void on_key(AppData& data, std::uint32_t time, std::uint32_t key, std::uint32_t 
   }
 }
 
-void on_repeat_info(AppData& data, std::int32_t rate, std::int32_t delay) {
+void on_repeat_info(Context& data, std::int32_t rate, std::int32_t delay) {
   if (rate > 0) {
     data.repeat_rate = static_cast<std::uint32_t>(rate);
     data.repeat_delay = delay > 0 ? static_cast<std::uint32_t>(delay) : 0;

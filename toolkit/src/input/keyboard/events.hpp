@@ -9,9 +9,9 @@
 
 #include "input/keyboard/keymap.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::keyboard {
 
@@ -33,16 +33,16 @@ inline constexpr std::uint32_t kKeymapFormatXkbV1 = 1;
 inline constexpr std::uint32_t kLegacyRepeatRate = 200;
 inline constexpr std::uint32_t kLegacyRepeatDelay = 200;
 
-void attach_listener(event_loop::AppData& data, wl_keyboard* keyboard);
+void attach_listener(Context& data, wl_keyboard* keyboard);
 
-// The events, on the loop state. `on_keymap` owns and closes `fd`.
-void on_keymap(event_loop::AppData& data, std::uint32_t format, int fd, std::uint32_t size);
-void on_keymap_text(event_loop::AppData& data, std::string_view text);
-void on_enter(event_loop::AppData& data, wl_surface* surface);
-void on_leave(event_loop::AppData& data);
-void on_modifiers(event_loop::AppData& data, std::uint32_t depressed, std::uint32_t latched,
+// The events, on the input context. `on_keymap` owns and closes `fd`.
+void on_keymap(Context& data, std::uint32_t format, int fd, std::uint32_t size);
+void on_keymap_text(Context& data, std::string_view text);
+void on_enter(Context& data, wl_surface* surface);
+void on_leave(Context& data);
+void on_modifiers(Context& data, std::uint32_t depressed, std::uint32_t latched,
                   std::uint32_t locked, std::uint32_t group);
-void on_key(event_loop::AppData& data, std::uint32_t time, std::uint32_t key, std::uint32_t state);
-void on_repeat_info(event_loop::AppData& data, std::int32_t rate, std::int32_t delay);
+void on_key(Context& data, std::uint32_t time, std::uint32_t key, std::uint32_t state);
+void on_repeat_info(Context& data, std::int32_t rate, std::int32_t delay);
 
 }  // namespace ovk::input::keyboard

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
 
 namespace ovk::input::keyboard {
 
-using event_loop::AppData;
 using event_loop::SurfaceState;
 using event_loop::text_editing::find_record;
 
-void cycle_focus(AppData& data, SurfaceKey key, bool backward) {
+void cycle_focus(Context& data, SurfaceKey key, bool backward) {
   const SurfaceState& s = data.surface(key);
   std::vector<draw::NodeIndex> nodes;
   for (const draw::WidgetRecord& r : s.layout.records) {
@@ -30,7 +29,7 @@ void cycle_focus(AppData& data, SurfaceKey key, bool backward) {
   data.set_focus(key, nodes[next]);
 }
 
-void activate_by_space(AppData& data, SurfaceKey key) {
+void activate_by_space(Context& data, SurfaceKey key) {
   const SurfaceState& s = data.surface(key);
   if (!s.focus) return;
   if (const draw::WidgetRecord* r = find_record(s, *s.focus)) {
@@ -42,7 +41,7 @@ void activate_by_space(AppData& data, SurfaceKey key) {
   data.insert_text(key, " ");
 }
 
-bool submit_or_activate(AppData& data, SurfaceKey key) {
+bool submit_or_activate(Context& data, SurfaceKey key) {
   const SurfaceState& s = data.surface(key);
   const std::optional<draw::NodeIndex> target = s.focus ? s.focus : s.hovered;
   if (!target) return false;
@@ -59,7 +58,7 @@ bool submit_or_activate(AppData& data, SurfaceKey key) {
   return false;
 }
 
-void navigate_list(AppData& data, SurfaceKey key, bool down) {
+void navigate_list(Context& data, SurfaceKey key, bool down) {
   SurfaceState& s = data.surface_mut(key);
   const auto& regions = s.layout.scroll_regions;
   for (auto region = regions.rbegin(); region != regions.rend(); ++region) {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 
 namespace ovk::input::keyboard {
 
-void keyboard_added(event_loop::AppData& data, wl_seat* seat) {
+void keyboard_added(Context& data, wl_seat* seat) {
   // The first keyboard stays: a second seat or a repeated announcement does not replace it.
   if (data.keyboard) return;
   auto xkb = Xkb::create();
@@ -26,7 +26,7 @@ void keyboard_added(event_loop::AppData& data, wl_seat* seat) {
   data.keyboard = KeyboardDevice{std::move(k), std::move(*xkb), false, seat};
 }
 
-void keyboard_removed(event_loop::AppData& data, wl_seat* seat) {
+void keyboard_removed(Context& data, wl_seat* seat) {
   // Another seat losing its keyboard leaves ours alone.
   if (!data.keyboard || data.keyboard->seat != seat) return;
   // A key held on a keyboard that vanished never gets its release: its repeat ends with the keyboard.

@@ -4,15 +4,15 @@
 
 #include "ovk/surface_key.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::keyboard {
 
 // True for a, c, v and x in either case: the keys that are shortcuts with Ctrl held.
 [[nodiscard]] bool is_shortcut_key(std::uint32_t keysym);
 // Select all, copy, paste or cut; nothing unless the focused widget is a text field.
-void run_shortcut(event_loop::AppData& data, SurfaceKey key, std::uint32_t keysym);
+void run_shortcut(Context& data, SurfaceKey key, std::uint32_t keysym);
 
 }  // namespace ovk::input::keyboard

@@ -3,17 +3,17 @@
 #include "ovk/app.hpp"
 #include "ovk/surface_key.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::keyboard {
 
 // Inserts the key's text unless it is absent, empty or holds a control character.
-void type_text(event_loop::AppData& data, SurfaceKey key, const KeyInput& input);
+void type_text(Context& data, SurfaceKey key, const KeyInput& input);
 // True when the focused widget of the surface is a text field.
-[[nodiscard]] bool focused_is_text_field(const event_loop::AppData& data, SurfaceKey key);
+[[nodiscard]] bool focused_is_text_field(const Context& data, SurfaceKey key);
 // True when the focused text field is multi-line and shown in clear (Return types a newline).
-[[nodiscard]] bool focused_is_multiline(const event_loop::AppData& data, SurfaceKey key);
+[[nodiscard]] bool focused_is_multiline(const Context& data, SurfaceKey key);
 
 }  // namespace ovk::input::keyboard

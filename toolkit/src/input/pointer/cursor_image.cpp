@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 
 namespace ovk::input::pointer::cursor_image {
 namespace {
@@ -70,7 +70,7 @@ bool is_file(const std::filesystem::path& p) {
 }
 
 // A theme wl_cursor_theme_load can use: loaded anew when the scale changes, none when not installed.
-wl_cursor_theme* theme_for(event_loop::AppData& data, int scale) {
+wl_cursor_theme* theme_for(Context& data, int scale) {
   ThemedCursor& tc = data.input.themed_cursor;
   if (tc.unavailable) return nullptr;
   if (tc.theme && tc.loaded_scale == scale) return tc.theme.get();
@@ -83,7 +83,7 @@ wl_cursor_theme* theme_for(event_loop::AppData& data, int scale) {
     tc.unavailable = true;
     return nullptr;
   }
-  wl_shm* shm = data.globals.shm.get();
+  wl_shm* shm = data.seat_globals().shm;
   if (!shm) return nullptr;
   tc.theme.reset(wl_cursor_theme_load(choice.name.c_str(), choice.size * scale, shm));
   tc.loaded_scale = scale;
@@ -139,9 +139,10 @@ Names image_names(CursorShape shape) {
   return i < std::size(kNames) ? kNames[i] : Names(kDefault);
 }
 
-bool show(event_loop::AppData& data, CursorShape shape, int scale) {
+bool show(Context& data, CursorShape shape, int scale) {
   SeatInput& in = data.input;
-  if (!in.pointer || !data.globals.compositor) return false;
+  wl_compositor* compositor = data.seat_globals().compositor;
+  if (!in.pointer || !compositor) return false;
   scale = std::max(scale, 1);
   wl_cursor_theme* theme = theme_for(data, scale);
   if (!theme) return false;
@@ -158,7 +159,7 @@ bool show(event_loop::AppData& data, CursorShape shape, int scale) {
   wl_buffer* buffer = wl_cursor_image_get_buffer(image);
   if (!buffer) return false;
   ThemedCursor& tc = in.themed_cursor;
-  if (!tc.surface) tc.surface.reset(wl_compositor_create_surface(data.globals.compositor.get()));
+  if (!tc.surface) tc.surface.reset(wl_compositor_create_surface(compositor));
   if (!tc.surface) return false;
   // A buffer scale the image size is no multiple of is a protocol error: show it unscaled instead.
   int s = image->width % static_cast<std::uint32_t>(scale) == 0 &&

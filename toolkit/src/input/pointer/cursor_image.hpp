@@ -12,9 +12,9 @@
 #include "ovk/element/types.hpp"
 #include "platform/wl.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::pointer::cursor_image {
 
@@ -50,6 +50,6 @@ struct ThemedCursor {
 
 // Shows `shape` over a surface of buffer scale `scale`; false when no image could be set (no theme, or
 // the theme lacks every name for the shape and the default arrow).
-bool show(event_loop::AppData& data, CursorShape shape, int scale);
+bool show(Context& data, CursorShape shape, int scale);
 
 }  // namespace ovk::input::pointer::cursor_image

@@ -1,6 +1,6 @@
 #include "input/pointer/frame.hpp"
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 #include "input/pointer/motion.hpp"
 #include "input/pointer/press.hpp"
 #include "input/repeat/button.hpp"
@@ -9,13 +9,11 @@
 namespace ovk::input::pointer::frame {
 namespace {
 
-using event_loop::AppData;
-
 float to_float(wl_fixed_t v) {
   return static_cast<float>(wl_fixed_to_double(v));
 }
 
-void flush(AppData& data) {
+void flush(Context& data) {
   SeatInput& in = data.input;
   if (in.axis_pending) {
     in.pointer_frame.emplace_back(pointer_event::Axis{in.axis_h, in.axis_v, in.axis_source});
@@ -29,39 +27,39 @@ void flush(AppData& data) {
 }
 
 // Seats older than version 5 send no frame events: every event is a frame of its own.
-void push(AppData& data, wl_pointer* p, PointerEvent e) {
+void push(Context& data, wl_pointer* p, PointerEvent e) {
   data.input.pointer_frame.push_back(std::move(e));
   if (wl_pointer_get_version(p) < WL_POINTER_FRAME_SINCE_VERSION) flush(data);
 }
 
 void on_enter(void* d, wl_pointer* p, std::uint32_t serial, wl_surface* s, wl_fixed_t x, wl_fixed_t y) {
-  auto& data = *static_cast<AppData*>(d);
+  auto& data = *static_cast<Context*>(d);
   push(data, p, pointer_event::Enter{serial, touch::target_for(data, s), to_float(x), to_float(y)});
 }
 void on_leave(void* d, wl_pointer* p, std::uint32_t, wl_surface* s) {
-  auto& data = *static_cast<AppData*>(d);
+  auto& data = *static_cast<Context*>(d);
   push(data, p, pointer_event::Leave{touch::target_for(data, s)});
 }
 void on_motion(void* d, wl_pointer* p, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-  push(*static_cast<AppData*>(d), p, pointer_event::Motion{to_float(x), to_float(y)});
+  push(*static_cast<Context*>(d), p, pointer_event::Motion{to_float(x), to_float(y)});
 }
 void on_button(void* d, wl_pointer* p, std::uint32_t serial, std::uint32_t, std::uint32_t button,
                std::uint32_t state) {
-  push(*static_cast<AppData*>(d), p,
+  push(*static_cast<Context*>(d), p,
        pointer_event::Button{serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED});
 }
 void on_axis(void* d, wl_pointer* p, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
-  auto& data = *static_cast<AppData*>(d);
+  auto& data = *static_cast<Context*>(d);
   (axis == WL_POINTER_AXIS_HORIZONTAL_SCROLL ? data.input.axis_h : data.input.axis_v) += to_float(value);
   data.input.axis_pending = true;
   if (wl_pointer_get_version(p) < WL_POINTER_FRAME_SINCE_VERSION) flush(data);
 }
 void on_frame(void* d, wl_pointer*) {
-  flush(*static_cast<AppData*>(d));
+  flush(*static_cast<Context*>(d));
 }
 void on_axis_source(void* d, wl_pointer*, std::uint32_t source) {
   using S = pointer_event::AxisSource;
-  auto& in = static_cast<AppData*>(d)->input;
+  auto& in = static_cast<Context*>(d)->input;
   switch (source) {
     case WL_POINTER_AXIS_SOURCE_WHEEL:
       in.axis_source = S::Wheel;
@@ -115,11 +113,11 @@ const wl_pointer_listener kPointerListener{
 
 }  // namespace
 
-void attach(AppData& data, wl_pointer* pointer) {
+void attach(Context& data, wl_pointer* pointer) {
   wl_pointer_add_listener(pointer, &kPointerListener, &data);
 }
 
-std::optional<SurfaceKey> pointer_key(const AppData& data) {
+std::optional<SurfaceKey> pointer_key(const Context& data) {
   const Target& t = data.input.pointer_target;
   if (t.ignored()) return std::nullopt;
   // An overlay destroyed under the pointer: its events mean nothing elsewhere until the next enter.
@@ -127,7 +125,7 @@ std::optional<SurfaceKey> pointer_key(const AppData& data) {
   return t.key;
 }
 
-void pointer_frame(AppData& data, const std::vector<PointerEvent>& events) {
+void pointer_frame(Context& data, const std::vector<PointerEvent>& events) {
   SeatInput& in = data.input;
   for (const PointerEvent& e : events) {
     if (const auto* en = std::get_if<pointer_event::Enter>(&e)) {
@@ -148,7 +146,7 @@ void pointer_frame(AppData& data, const std::vector<PointerEvent>& events) {
   }
 }
 
-void pointer_lost(AppData& data) {
+void pointer_lost(Context& data) {
   SeatInput& in = data.input;
   in.pointer_frame.clear();
   in.axis_h = in.axis_v = 0;

@@ -8,19 +8,19 @@
 
 #include "input/state.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::pointer::frame {
 
-void attach(event_loop::AppData& data, wl_pointer* pointer);
+void attach(Context& data, wl_pointer* pointer);
 // Handles the events of one pointer frame in order.
-void pointer_frame(event_loop::AppData& data, const std::vector<PointerEvent>& events);
+void pointer_frame(Context& data, const std::vector<PointerEvent>& events);
 // The toolkit surface the pointer is on; none after a leave, over a surface the toolkit does not know,
 // or over an overlay destroyed since the pointer entered it.
-[[nodiscard]] std::optional<SurfaceKey> pointer_key(const event_loop::AppData& data);
+[[nodiscard]] std::optional<SurfaceKey> pointer_key(const Context& data);
 // The pointer device went away: its pending frame, hover, press, hold and button repeat are dropped.
-void pointer_lost(event_loop::AppData& data);
+void pointer_lost(Context& data);
 
 }  // namespace ovk::input::pointer::frame

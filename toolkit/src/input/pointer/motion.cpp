@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
+#include "input/contact.hpp"
 #include "input/cursor.hpp"
 #include "input/dispatch/outcomes.hpp"
 #include "input/pointer/frame.hpp"
 #include "input/repeat/button.hpp"
-#include "input/touch.hpp"
 
 namespace ovk::input::pointer::motion {
 namespace {
@@ -23,7 +23,7 @@ bool is_slider(const gesture::Records& records, std::optional<draw::NodeIndex> n
 }
 
 // The hovered widget becomes `hit` (none: nothing hovered).
-void set_hover(AppData& data, SurfaceKey key, const draw::WidgetRecord* hit) {
+void set_hover(Context& data, SurfaceKey key, const draw::WidgetRecord* hit) {
   event_loop::SurfaceState& s = data.surface_mut(key);
   const std::optional<draw::NodeIndex> now = hit ? std::optional(hit->node) : std::nullopt;
   if (now == s.hovered) return;
@@ -50,13 +50,13 @@ void set_hover(AppData& data, SurfaceKey key, const draw::WidgetRecord* hit) {
   in.pending_tooltip.reset();
 }
 
-void hover(AppData& data, SurfaceKey key, Point p) {
+void hover(Context& data, SurfaceKey key, Point p) {
   set_hover(data, key, gesture::hit_test(data.surface(key).layout.records, p.x, p.y));
 }
 
 // A press on an item with a drag message starts its drag once the pointer has moved far enough, without
 // waiting for the hold.
-bool drag_by_moving(AppData& data, SurfaceKey key, Point p) {
+bool drag_by_moving(Context& data, SurfaceKey key, Point p) {
   event_loop::SurfaceState& s = data.surface_mut(key);
   gesture::GestureState& g = s.input.gesture;
   if (!g.hold_point || !g.drag_message) return false;
@@ -80,7 +80,7 @@ bool drag_by_moving(AppData& data, SurfaceKey key, Point p) {
 
 }  // namespace
 
-void hide_tooltips(AppData& data) {
+void hide_tooltips(Context& data) {
   if (data.input.active_tooltip) {
     data.input.active_tooltip.reset();
     data.overlays_flag = true;
@@ -88,11 +88,11 @@ void hide_tooltips(AppData& data) {
   data.input.pending_tooltip.reset();
 }
 
-void leave(AppData& data, SurfaceKey key) {
+void leave(Context& data, SurfaceKey key) {
   set_hover(data, key, nullptr);
 }
 
-void views_rebuilt(AppData& data, bool main_view, bool overlay_views) {
+void views_rebuilt(Context& data, bool main_view, bool overlay_views) {
   // Node indices belong to the tree they were laid out from: a hover kept across a rebuild could light up
   // another widget. Once the new tree is laid out, refresh_hover finds the widget under the pointer.
   if (main_view) data.main.hovered.reset();
@@ -101,7 +101,7 @@ void views_rebuilt(AppData& data, bool main_view, bool overlay_views) {
   }
 }
 
-void refresh_hover(AppData& data) {
+void refresh_hover(Context& data) {
   const std::optional<SurfaceKey> key = frame::pointer_key(data);
   if (!key) return;
   event_loop::SurfaceState& s = data.surface_mut(*key);
@@ -116,14 +116,14 @@ void refresh_hover(AppData& data) {
   cursor::update_cursor_shape(data, *key);
 }
 
-void enter(AppData& data, SurfaceKey key, const pointer_event::Enter& e) {
+void enter(Context& data, SurfaceKey key, const pointer_event::Enter& e) {
   data.input.enter_serial = e.serial;
   data.input.pointer_position = Point{e.x, e.y};
   data.input.last_cursor_shape.reset();
   cursor::update_cursor_shape(data, key);
 }
 
-void motion(AppData& data, SurfaceKey key, const pointer_event::Motion& e) {
+void motion(Context& data, SurfaceKey key, const pointer_event::Motion& e) {
   SeatInput& in = data.input;
   in.pointer_position = Point{e.x, e.y};
   const Point p = to_buffer(data.surface(key), in.pointer_position);
@@ -132,11 +132,11 @@ void motion(AppData& data, SurfaceKey key, const pointer_event::Motion& e) {
   drag_by_moving(data, key, p);
   // Without a held button the gesture has no anchor and this changes nothing (unless a drag or slider
   // is active).
-  touch::move_press(data, key, p);
+  contact::move(data, key, p);
   cursor::update_cursor_shape(data, key);
 }
 
-void axis(AppData& data, SurfaceKey key, const pointer_event::Axis& e) {
+void axis(Context& data, SurfaceKey key, const pointer_event::Axis& e) {
   event_loop::SurfaceState& s = data.surface_mut(key);
   const Point p = to_buffer(s, data.input.pointer_position);
   const draw::ScrollRegion* region = nullptr;

@@ -3,27 +3,25 @@
 // held left button, and wheel scrolling of scroll regions.
 #include "input/state.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::pointer::motion {
-
-using event_loop::AppData;
 
 inline constexpr auto kTooltipDelay = std::chrono::milliseconds(600);
 inline constexpr float kDragStartDistance = 24.0f;
 
-void enter(AppData& data, SurfaceKey key, const pointer_event::Enter& e);
+void enter(Context& data, SurfaceKey key, const pointer_event::Enter& e);
 // The pointer left `key`: nothing there is hovered any more.
-void leave(AppData& data, SurfaceKey key);
+void leave(Context& data, SurfaceKey key);
 // New view trees replace the main surface's or the overlays' widgets: their hover is forgotten.
-void views_rebuilt(AppData& data, bool main_view, bool overlay_views);
+void views_rebuilt(Context& data, bool main_view, bool overlay_views);
 // After a paint: the surface under the pointer hovers the widget of its new tree that lies there.
-void refresh_hover(AppData& data);
-void motion(AppData& data, SurfaceKey key, const pointer_event::Motion& e);
-void axis(AppData& data, SurfaceKey key, const pointer_event::Axis& e);
+void refresh_hover(Context& data);
+void motion(Context& data, SurfaceKey key, const pointer_event::Motion& e);
+void axis(Context& data, SurfaceKey key, const pointer_event::Axis& e);
 // Removes a shown tooltip (asking for the overlays again) and drops a pending one.
-void hide_tooltips(AppData& data);
+void hide_tooltips(Context& data);
 
 }  // namespace ovk::input::pointer::motion

@@ -1,32 +1,31 @@
 #include "input/pointer/press.hpp"
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
+#include "input/contact.hpp"
 #include "input/cursor.hpp"
 #include "input/dispatch/outcomes.hpp"
-#include "input/overlay_hooks.hpp"
 #include "input/pointer/motion.hpp"
 #include "input/repeat/button.hpp"
 #include "input/text_hooks.hpp"
-#include "input/touch.hpp"
 
 namespace ovk::input::pointer::press {
 namespace {
 
-Point position(AppData& data, SurfaceKey key) {
+Point position(Context& data, SurfaceKey key) {
   const auto scale = static_cast<float>(data.surface(key).effective_scale());
   const Point p{data.input.pointer_position.x * scale, data.input.pointer_position.y * scale};
   data.input.last_position = p;
   return p;
 }
 
-xdg_toplevel* main_toplevel(AppData& data, SurfaceKey key) {
+xdg_toplevel* main_toplevel(Context& data, SurfaceKey key) {
   if (!key.is_main()) return nullptr;
   auto* w = std::get_if<event_loop::WindowRole>(&data.main.role);
   return w ? w->toplevel.get() : nullptr;
 }
 
 // Title bar, moves and resizes; true when the press ends there.
-bool decorations(AppData& data, SurfaceKey key, Point p) {
+bool decorations(Context& data, SurfaceKey key, Point p) {
   const event_loop::SurfaceState& s = data.surface(key);
   const auto scale = static_cast<float>(s.effective_scale());
   xdg_toplevel* toplevel = main_toplevel(data, key);
@@ -59,19 +58,18 @@ bool decorations(AppData& data, SurfaceKey key, Point p) {
   return false;
 }
 
-void left_press(AppData& data, SurfaceKey key, const pointer_event::Button& e) {
+void left_press(Context& data, SurfaceKey key, const pointer_event::Button& e) {
   SeatInput& in = data.input;
   in.press_serial = in.last_serial = e.serial;
   motion::hide_tooltips(data);
   const Point p = position(data, key);
-  if (key.is_main() && !data.overlays.empty()) overlay_hooks::dismiss_overlays_outside(data, p);
-  if (text_hooks::shows_context_menu(data, key) && text_hooks::context_menu_action(data, key, p)) return;
+  if (contact::taken_by_menu(data, key, p)) return;
   if (decorations(data, key, p)) return;
-  touch::begin_press(data, key, p, true);
+  contact::begin(data, key, p, true);
   cursor::update_cursor_shape(data, key);
 }
 
-void right_press(AppData& data, SurfaceKey key) {
+void right_press(Context& data, SurfaceKey key) {
   const Point p = position(data, key);
   event_loop::SurfaceState& s = data.surface_mut(key);
   const draw::WidgetRecord* hit = gesture::hit_test(s.layout.records, p.x, p.y);
@@ -89,7 +87,7 @@ void right_press(AppData& data, SurfaceKey key) {
   }
 }
 
-void left_release(AppData& data, SurfaceKey key) {
+void left_release(Context& data, SurfaceKey key) {
   const Point p = position(data, key);
   const bool dragging = dispatch::dragging_anywhere(data);
   const gesture::GestureConfig config = dispatch::gesture_config(data, key);
@@ -121,7 +119,7 @@ std::optional<std::uint32_t> resize_edge(const event_loop::SurfaceState& main, P
   return std::nullopt;
 }
 
-void button(AppData& data, SurfaceKey key, const pointer_event::Button& e) {
+void button(Context& data, SurfaceKey key, const pointer_event::Button& e) {
   if (e.button == kLeftButton) {
     if (e.pressed) {
       left_press(data, key, e);

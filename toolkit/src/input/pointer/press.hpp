@@ -4,13 +4,14 @@
 #include "input/state.hpp"
 
 namespace ovk::event_loop {
-struct AppData;
 struct SurfaceState;
-}
+}  // namespace ovk::event_loop
+
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::pointer::press {
-
-using event_loop::AppData;
 
 inline constexpr std::uint32_t kLeftButton = 0x110;
 inline constexpr std::uint32_t kRightButton = 0x111;
@@ -18,6 +19,6 @@ inline constexpr std::uint32_t kRightButton = 0x111;
 // The xdg resize edge of a press in the border band of the main window, or none.
 [[nodiscard]] std::optional<std::uint32_t> resize_edge(const event_loop::SurfaceState& main, Point p);
 
-void button(AppData& data, SurfaceKey key, const pointer_event::Button& e);
+void button(Context& data, SurfaceKey key, const pointer_event::Button& e);
 
 }  // namespace ovk::input::pointer::press

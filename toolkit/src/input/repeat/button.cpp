@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 #include "input/gesture.hpp"
 
 namespace ovk::input::repeat {
@@ -10,7 +10,7 @@ namespace {
 
 constexpr auto kInterval = std::chrono::milliseconds(120);
 
-std::optional<Clock::time_point> on_button_repeat_timer(event_loop::AppData& data, SurfaceKey key,
+std::optional<Clock::time_point> on_button_repeat_timer(Context& data, SurfaceKey key,
                                                         draw::NodeIndex node, Clock::time_point now) {
   const event_loop::SurfaceState* s = nullptr;
   if (key.is_main()) {
@@ -30,16 +30,16 @@ std::optional<Clock::time_point> on_button_repeat_timer(event_loop::AppData& dat
 
 }  // namespace
 
-void cancel_button_repeat(event_loop::AppData& data) {
+void cancel_button_repeat(Context& data) {
   if (auto id = std::exchange(data.input.button_repeat, std::nullopt); id && data.loop)
     data.loop->remove(*id);
 }
 
-void start_button_repeat(event_loop::AppData& data, SurfaceKey key, draw::NodeIndex node) {
+void start_button_repeat(Context& data, SurfaceKey key, draw::NodeIndex node) {
   cancel_button_repeat(data);
   if (!data.loop) return;
   const std::int32_t delay = data.repeat_delay > 0 ? static_cast<std::int32_t>(data.repeat_delay) : 500;
-  event_loop::AppData* d = &data;
+  Context* d = &data;
   auto id = data.loop->insert_timer(
       Clock::now() + std::chrono::milliseconds(delay),
       [d, key, node](Clock::time_point now) { return on_button_repeat_timer(*d, key, node, now); });

@@ -3,13 +3,13 @@
 #include "draw/records.hpp"
 #include "ovk/surface_key.hpp"
 
-namespace ovk::event_loop {
-struct AppData;
-}
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
 
 namespace ovk::input::repeat {
 
-void start_button_repeat(event_loop::AppData& data, SurfaceKey key, draw::NodeIndex node);
-void cancel_button_repeat(event_loop::AppData& data);
+void start_button_repeat(Context& data, SurfaceKey key, draw::NodeIndex node);
+void cancel_button_repeat(Context& data);
 
 }  // namespace ovk::input::repeat

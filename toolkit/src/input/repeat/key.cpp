@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "event_loop/app_data.hpp"
+#include "input/context.hpp"
 
 namespace ovk::input::repeat {
 
@@ -21,22 +21,22 @@ bool never_repeats(std::uint32_t keysym) {
 
 }  // namespace ovk::input::repeat
 
-namespace ovk::event_loop {
+namespace ovk::input {
 
-void AppData::cancel_key_repeat() {
+void Context::cancel_key_repeat() {
   auto running = std::exchange(key_repeat, std::nullopt);
   if (running && loop) loop->remove(running->timer);
 }
 
-void AppData::key_pressed_repeating(const KeyInput& input) {
+void Context::key_pressed_repeating(const KeyInput& input) {
   cancel_key_repeat();
   const SurfaceKey target = keyboard_focus;
   handle_key(target, input);
-  if (input::repeat::never_repeats(input.keysym) || repeat_disabled || !loop) return;
+  if (repeat::never_repeats(input.keysym) || repeat_disabled || !loop) return;
   // Modifiers and the like: the keymap says whether holding the key means anything.
   if (keyboard && keyboard->xkb.has_keymap() && !keyboard->xkb.key_repeats(input.keycode)) return;
-  const auto timing = input::repeat::repeat_timing(repeat_rate, repeat_delay);
-  AppData* self = this;
+  const auto timing = repeat::repeat_timing(repeat_rate, repeat_delay);
+  Context* self = this;
   auto timer =
       loop->insert_timer(platform::Clock::now() + timing.delay,
                          [self, key = input, target, interval = timing.interval](
@@ -50,18 +50,18 @@ void AppData::key_pressed_repeating(const KeyInput& input) {
                            self->handle_key(target, KeyInput(key));
                            return now + interval;
                          });
-  if (timer) key_repeat = input::repeat::KeyRepeat{input, *timer};
+  if (timer) key_repeat = repeat::KeyRepeat{input, *timer};
 }
 
-void AppData::key_repeated(const KeyInput& input) {
+void Context::key_repeated(const KeyInput& input) {
   cancel_key_repeat();
   handle_key(keyboard_focus, input);
 }
 
-void AppData::key_released(const KeyInput& input) {
+void Context::key_released(const KeyInput& input) {
   // By key code: the symbol of a release depends on the modifiers let go before it (Shift first turns
   // the press's "A" into "a"), and the key would repeat on with nothing held.
   if (key_repeat && key_repeat->key.keycode == input.keycode) cancel_key_repeat();
 }
 
-}  // namespace ovk::event_loop
+}  // namespace ovk::input

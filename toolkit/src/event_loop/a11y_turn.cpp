@@ -1,13 +1,12 @@
-#include "a11y/turn.hpp"
+#include "event_loop/a11y_turn.hpp"
 
 #include "a11y/actions.hpp"
 #include "a11y/bridge.hpp"
 
-namespace ovk::a11y {
+namespace ovk::event_loop::a11y_turn {
 namespace {
 
-using event_loop::AppData;
-using event_loop::SurfaceState;
+using namespace ovk::a11y;
 
 // Per axis: at the anchored edge, or centred when anchored on neither; the main surface spans the output.
 float axis_origin(float output, float size, bool start, bool end) {
@@ -131,4 +130,4 @@ void handle_a11y_actions(AppData& data) {
   }
 }
 
-}  // namespace ovk::a11y
+}  // namespace ovk::event_loop::a11y_turn

@@ -1,4 +1,5 @@
-// AppData::handle_key: the one place where a key press (or a repetition) becomes an effect.
+// AppData::handle_key: the one place where a key press (or a repetition) becomes an effect. Keyboard
+// handling hands keys over through the input hooks; the effects are text editing, focus and the overlays.
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "event_loop/app_data.hpp"

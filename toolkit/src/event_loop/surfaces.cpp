@@ -1,0 +1,41 @@
+#include "event_loop/surfaces.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ovk::event_loop {
+
+bool Surfaces::has_surface(SurfaceKey key) const {
+  return key.is_main() || overlays.contains(key.id);
+}
+
+SurfaceState& Surfaces::surface_mut(SurfaceKey key) {
+  if (key.is_main()) return main;
+  auto it = overlays.find(key.id);
+  if (it == overlays.end()) {
+    std::fputs("surface_mut(): overlay not registered\n", stderr);
+    std::abort();
+  }
+  return it->second;
+}
+
+const SurfaceState& Surfaces::surface(SurfaceKey key) const {
+  if (key.is_main()) return main;
+  auto it = overlays.find(key.id);
+  if (it == overlays.end()) {
+    std::fputs("surface(): overlay not registered\n", stderr);
+    std::abort();
+  }
+  return it->second;
+}
+
+std::optional<SurfaceKey> Surfaces::surface_key_for(const wl_surface* s) const {
+  if (!s) return std::nullopt;
+  if (main.surface() == s) return SurfaceKey::main();
+  for (const auto& [id, st] : overlays) {
+    if (st.surface() == s) return SurfaceKey::overlay(id);
+  }
+  return std::nullopt;
+}
+
+}  // namespace ovk::event_loop

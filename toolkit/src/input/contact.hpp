@@ -1,0 +1,25 @@
+#pragma once
+// A contact is a finger on the screen or the held left button: both press, move and release widgets the
+// same way, text fields included. Touch and pointer handling call these; only how the contact arrives
+// differs.
+#include "input/state.hpp"
+
+namespace ovk::input {
+struct Context;
+}  // namespace ovk::input
+
+namespace ovk::input::contact {
+
+// A contact going down at `p` (buffer px) on `key`, before any widget sees it: anchored popups it lies
+// outside are dismissed, and an open text menu takes it. True when the menu took it.
+bool taken_by_menu(Context& data, SurfaceKey key, Point p);
+
+// A press on `key` at `p` in buffer px: begins the gesture, then moves the focus, sends a slider's first
+// value and an auto-repeating button's first message, and places the caret, selects a word or toggles
+// the password eye in text fields.
+void begin(Context& data, SurfaceKey key, Point p, bool pointer);
+// The contact driving `key` moved to `p` (buffer px): the gesture's outcome is dispatched, and a press
+// that began in a text field extends its selection.
+void move(Context& data, SurfaceKey key, Point p);
+
+}  // namespace ovk::input::contact
