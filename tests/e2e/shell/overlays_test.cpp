@@ -165,7 +165,7 @@ TEST(OverlaysOnSway, TheCalendarShowsTheMonthCardBelowTheStatusStrip) {
 }
 
 TEST(OverlaysOnSway, ALaunchFromTheLauncherShowsTheSplashUntilItsTimeout) {
-  ShellOnSway shell({.config = "[shell]\nsplash_timeout_secs = 4\n",
+  ShellOnSway shell({.config = "[shell]\nsplash_timeout_secs = 4\ntheme = \"light\"\n",
                      .apps = {{"fixture-notes.desktop",
                                "[Desktop Entry]\nType=Application\nName=Fixture Notes\nExec=sleep 30\n"}}});
   ASSERT_TRUE(shell.wait_ready()) << shell.log();
@@ -174,17 +174,17 @@ TEST(OverlaysOnSway, ALaunchFromTheLauncherShowsTheSplashUntilItsTimeout) {
   const auto empty = bench::read_png(before);
   ASSERT_TRUE(empty);
   const int w = shell.width(), h = shell.height();
-  const auto centre = [&](const bench::Png& png) {
-    return png.at(static_cast<std::uint32_t>(w / 2), static_cast<std::uint32_t>(h / 2));
-  };
   const auto corner = [&](const bench::Png& png) { return png.at(10, static_cast<std::uint32_t>(h - 10)); };
 
   ASSERT_TRUE(shell.send(R"({"action":"launcher_search_open","query":"Fixture"})"));
   ASSERT_TRUE(shell.send(R"({"action":"launcher_search_submit"})"));
-  // Portrait: the card covers the screen in the surface colour with the icon in the middle.
+  // Portrait: the card covers the screen in the surface colour with the icon and the name in the middle
+  // (which of its pixels sits exactly at the centre depends on the icon, so the middle is searched).
   const auto started = std::chrono::steady_clock::now();
   const bool shown = shell.wait_screen(out_path("splash.png"), [&](const bench::Png& png) {
-    return !bench::near(corner(png), corner(*empty), 4) && !bench::near(centre(png), corner(png), 4);
+    const auto card = corner(png);
+    return !bench::near(card, corner(*empty), 4) && bench::near(png.at(static_cast<std::uint32_t>(w - 10), 10), card, 2) &&
+           any_in(png, w / 4, h / 4, 3 * w / 4, 3 * h / 4, [&](bench::Rgba p) { return !bench::near(p, card, 24); });
   });
   ASSERT_TRUE(shown) << out_path("splash.png") << "\n" << shell.log();
   // The application never opens a window: the timeout ends the splash and the screen is as before.
