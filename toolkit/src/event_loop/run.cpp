@@ -21,11 +21,12 @@
 #include "event_loop/sources.hpp"
 #include "event_loop/subsurface.hpp"
 #include "event_loop/text_scale.hpp"
-#include "event_loop/toplevels.hpp"
 #include "event_loop/tooltip.hpp"
+#include "event_loop/toplevels.hpp"
 #include "input/cursor.hpp"
 #include "input/hold.hpp"
 #include "input/pointer/motion.hpp"
+#include "utf8.hpp"
 
 namespace ovk {
 std::expected<void, RunError> run(std::unique_ptr<App> app) {
@@ -146,27 +147,9 @@ void bind_wm_base(AppData& data, const Registry& reg) {
 
 }  // namespace
 
-bool valid_utf8(const char* s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    int n = *p < 0x80 ? 0 : (*p >> 5) == 6 ? 1 : (*p >> 4) == 14 ? 2 : (*p >> 3) == 30 ? 3 : -1;
-    if (n < 0) return false;
-    std::uint32_t cp = n == 0 ? *p : n == 1 ? (*p & 0x1f) : n == 2 ? (*p & 0x0f) : (*p & 0x07);
-    ++p;
-    for (int i = 0; i < n; ++i, ++p) {
-      if ((*p >> 6) != 2) return false;
-      cp = (cp << 6) | (*p & 0x3f);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10ffff ||
-        (cp >= 0xd800 && cp <= 0xdfff))
-      return false;
-  }
-  return true;
-}
-
 std::optional<std::string> take_activation_token() {
   const char* v = std::getenv("XDG_ACTIVATION_TOKEN");
-  if (!v || !valid_utf8(v) || !*v) return std::nullopt;
+  if (!v || !utf8::valid(v) || !*v) return std::nullopt;
   std::string token = v;
   unsetenv("XDG_ACTIVATION_TOKEN");
   return token;
@@ -431,7 +414,7 @@ std::expected<void, RunError> run(std::unique_ptr<App> app) {
     attach_toplevel_list(*data);
   }
   // 18
-  if (const char* v = std::getenv("OVK_DEBUG_LAYOUT"); v && valid_utf8(v)) data->debug_layout = true;
+  if (const char* v = std::getenv("OVK_DEBUG_LAYOUT"); v && utf8::valid(v)) data->debug_layout = true;
   // 19
   registry.data = data.get();
   for (const GlobalInfo& g : std::vector<GlobalInfo>(registry.globals)) {
