@@ -8,6 +8,7 @@
 
 #include "a11y/turn.hpp"
 #include "egl_context.hpp"
+#include "event_loop/channel_source.hpp"
 #include "event_loop/frame.hpp"
 #include "event_loop/handlers.hpp"
 #include "event_loop/outputs.hpp"
@@ -215,20 +216,10 @@ std::expected<void, RunError> install_sources(AppData& data, platform::EventLoop
   (void)loop.insert_fd(data.a11y->request_fd(), EPOLLIN,
                        [d](std::uint32_t) { a11y::queue_woken_requests(*d->a11y); });
 
-  auto channel = platform::make_channel<Message>();
-  if (!channel) {
-    std::fprintf(stderr, "ovk: message channel: %s\n", channel.error().c_str());
-    std::abort();
-  }
-  auto rx = std::make_shared<platform::Receiver<Message>>(std::move(channel->receiver));
-  auto channel_id = std::make_shared<platform::EventLoop::SourceId>(0);
-  auto inserted = loop.insert_fd(rx->fd(), EPOLLIN, [d, rx, channel_id, l = &loop](std::uint32_t) {
-    on_app_message(*d, *rx);
-    if (rx->closed()) l->remove(*channel_id);
-  });
-  if (!inserted) return std::unexpected(setup_error("channel insert_source: " + inserted.error()));
-  *channel_id = *inserted;
-  data.app->on_start(MessageSender(std::move(channel->sender)));
+  auto sender = watched_channel<Message>(loop, "message",
+                                         [d](platform::Receiver<Message>& rx) { on_app_message(*d, rx); });
+  if (!sender) return std::unexpected(setup_error("channel insert_source: " + sender.error()));
+  data.app->on_start(MessageSender(std::move(*sender)));
 
   auto text_scale = start_text_scale(data);
   if (!text_scale) return std::unexpected(setup_error("text-scale insert_source: " + text_scale.error()));

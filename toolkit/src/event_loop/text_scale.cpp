@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "event_loop/channel_source.hpp"
 #include "ovk/render/length.hpp"
 #include "platform/channel.hpp"
 #include "utf8.hpp"
@@ -162,22 +163,11 @@ void on_text_scale(AppData& data, float v) {
 }
 
 std::expected<Sender<float>, std::string> start_text_scale(AppData& data) {
-  auto ch = platform::make_channel<float>();
-  if (!ch) {
-    std::fprintf(stderr, "ovk: text-scale channel: %s\n", ch.error().c_str());
-    std::abort();
-  }
-  auto rx = std::make_shared<platform::Receiver<float>>(std::move(ch->receiver));
-  auto id = std::make_shared<platform::EventLoop::SourceId>(0);
   AppData* d = &data;
-  auto r = data.loop->insert_fd(rx->fd(), EPOLLIN, [d, rx, id](std::uint32_t) {
-    for (float v : rx->drain()) on_text_scale(*d, v);
-    // A watcher that ended never comes back: its source goes with it.
-    if (rx->closed()) d->loop->remove(*id);
+  // A watcher that ended never comes back: its source goes with it.
+  return watched_channel<float>(*data.loop, "text-scale", [d](platform::Receiver<float>& rx) {
+    for (float v : rx.drain()) on_text_scale(*d, v);
   });
-  if (!r) return std::unexpected(r.error());
-  *id = *r;
-  return std::move(ch->sender);
 }
 
 std::optional<float> parse_scale_text(std::string_view text) {
