@@ -12,6 +12,7 @@
 
 #include "event_loop/frame.hpp"
 #include "gles_render/gl.hpp"
+#include "utf8.hpp"
 
 namespace ovk::egl_context {
 
@@ -114,30 +115,9 @@ std::expected<std::shared_ptr<EglLib>, std::string> load_egl_library(std::span<c
   return std::unexpected("load libEGL: " + error);
 }
 
-namespace {
-// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or values past U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    std::uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b >> 6) != 0x2) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
-}  // namespace
-
 bool force_software_from(const char* v) {
   // A value that is not text counts as unset.
-  return v && valid_utf8(v) && std::strcmp(v, "0") != 0;
+  return v && utf8::valid(v) && std::strcmp(v, "0") != 0;
 }
 
 std::optional<std::string_view> damage_entry_point(std::string_view extensions) {

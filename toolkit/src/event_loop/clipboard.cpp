@@ -18,6 +18,7 @@
 #include "event_loop/app_data.hpp"
 #include "event_loop/data_device.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
+#include "utf8.hpp"
 
 namespace ovk::event_loop {
 
@@ -55,43 +56,6 @@ std::optional<std::string> first_listed(std::span<const std::string> offered,
     if (std::find(offered.begin(), offered.end(), want) != offered.end()) return std::string(want);
   }
   return std::nullopt;
-}
-
-// Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    const auto c1 = static_cast<unsigned char>(s[i + 1]);
-    if (c1 < lo || c1 > hi) return false;
-    for (std::size_t k = 2; k < len; ++k) {
-      const auto ck = static_cast<unsigned char>(s[i + k]);
-      if (ck < 0x80 || ck > 0xBF) return false;
-    }
-    i += len;
-  }
-  return true;
 }
 
 }  // namespace
@@ -148,7 +112,7 @@ std::optional<std::string> read_pipe_text(int fd, std::size_t limit, std::chrono
     out.resize(limit);
     drop_split_tail(out);
   }
-  if (!valid_utf8(out)) return std::nullopt;
+  if (!utf8::valid(out)) return std::nullopt;
   return out;
 }
 

@@ -24,6 +24,4 @@ void turn_after_dispatch(AppData& data);
 // otherwise the variable is removed so that children do not inherit it.
 [[nodiscard]] std::optional<std::string> take_activation_token();
 
-[[nodiscard]] bool valid_utf8(const char* s);
-
 }  // namespace ovk::event_loop

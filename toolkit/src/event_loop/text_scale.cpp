@@ -18,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "event_loop/channel_source.hpp"
 #include "ovk/render/length.hpp"
 #include "platform/channel.hpp"
+#include "utf8.hpp"
 
 namespace ovk::event_loop {
 namespace {
@@ -49,27 +51,6 @@ bool decimal_shape(std::string_view s) {
     if (digits() == 0) return false;
   }
   return i == s.size();
-}
-
-bool utf8_ok(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int n = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (n < 0) return false;
-    std::uint32_t cp = n == 0 ? b : n == 1 ? (b & 0x1f) : n == 2 ? (b & 0x0f) : (b & 0x07);
-    ++i;
-    for (int k = 0; k < n; ++k, ++i) {
-      if (i >= s.size()) return false;
-      const auto c = static_cast<unsigned char>(s[i]);
-      if ((c >> 6) != 2) return false;
-      cp = (cp << 6) | (c & 0x3f);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10ffff ||
-        (cp >= 0xd800 && cp <= 0xdfff))
-      return false;
-  }
-  return true;
 }
 
 struct Fd {
@@ -182,22 +163,11 @@ void on_text_scale(AppData& data, float v) {
 }
 
 std::expected<Sender<float>, std::string> start_text_scale(AppData& data) {
-  auto ch = platform::make_channel<float>();
-  if (!ch) {
-    std::fprintf(stderr, "ovk: text-scale channel: %s\n", ch.error().c_str());
-    std::abort();
-  }
-  auto rx = std::make_shared<platform::Receiver<float>>(std::move(ch->receiver));
-  auto id = std::make_shared<platform::EventLoop::SourceId>(0);
   AppData* d = &data;
-  auto r = data.loop->insert_fd(rx->fd(), EPOLLIN, [d, rx, id](std::uint32_t) {
-    for (float v : rx->drain()) on_text_scale(*d, v);
-    // A watcher that ended never comes back: its source goes with it.
-    if (rx->closed()) d->loop->remove(*id);
+  // A watcher that ended never comes back: its source goes with it.
+  return watched_channel<float>(*data.loop, "text-scale", [d](platform::Receiver<float>& rx) {
+    for (float v : rx.drain()) on_text_scale(*d, v);
   });
-  if (!r) return std::unexpected(r.error());
-  *id = *r;
-  return std::move(ch->sender);
 }
 
 std::optional<float> parse_scale_text(std::string_view text) {
@@ -220,7 +190,7 @@ LineOutcome handle_monitor_line(std::string_view line, const std::function<bool(
     line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
-  if (!utf8_ok(line)) return LineOutcome::Stop;
+  if (!utf8::valid(line)) return LineOutcome::Stop;
   const std::optional<float> v = parse_scale_text(line);
   if (!v) return LineOutcome::Continue;
   return send(*v) ? LineOutcome::Continue : LineOutcome::Stop;
@@ -258,7 +228,7 @@ void text_scale_watcher(Sender<float> sender, std::string_view program) {
   if (std::optional<Child> get = start_child(*path, args("get"), Stdin::Null)) {
     const std::string out = read_all(get->out.fd);
     reap(get->pid);
-    if (utf8_ok(out)) {
+    if (utf8::valid(out)) {
       if (std::optional<float> v = parse_scale_text(out)) (void)sender.send(*v);
     }
   }

@@ -83,27 +83,16 @@ void GlesCanvas::clear_rects(std::span<const Rect> rects) {
 }
 
 void GlesCanvas::fill_rounded_rect(Rect r, Color c, CornerRadii radii) {
-  const Rect quad = grown(r, 1);
-  if (culled(quad)) return;
-  bind();
-  const GlFns& g = *gl_;
-  const Programs& P = *programs_;
-  g.UseProgram(P.p[kRect].id);
-  const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, float(width_), float(height_));
-  g.UniformMatrix4fv(P.loc(kRect, kRectMvp), 1, GL_FALSE, m.data());
-  g.Uniform4f(P.loc(kRect, kRectColor), c.r, c.g, c.b, c.a * opacity_);
-  g.Uniform2f(P.loc(kRect, kRectSize), r.width, r.height);
-  g.Uniform4f(P.loc(kRect, kRectRadii), radii.top_left, radii.top_right, radii.bottom_right,
-              radii.bottom_left);
-  g.Uniform1f(P.loc(kRect, kRectStroke), 0);
-  g.Uniform1f(P.loc(kRect, kRectPad), 1);
-  g.BindVertexArray(P.quad_vao);
-  g.DrawArrays(GL_TRIANGLES, 0, 6);
-  g.BindVertexArray(0);
+  draw_rounded_rect(r, c, radii, 0);
 }
 
 void GlesCanvas::stroke_rounded_rect(Rect r, Color c, CornerRadii radii, float line_width) {
-  const float pad = line_width / 2 + 1;
+  draw_rounded_rect(r, c, radii, line_width);
+}
+
+void GlesCanvas::draw_rounded_rect(Rect r, Color c, CornerRadii radii, float stroke) {
+  // The quad reaches half the stroke and one pixel of anti-aliasing beyond the rectangle.
+  const float pad = stroke / 2 + 1;
   const Rect quad = grown(r, pad);
   if (culled(quad)) return;
   bind();
@@ -116,7 +105,7 @@ void GlesCanvas::stroke_rounded_rect(Rect r, Color c, CornerRadii radii, float l
   g.Uniform2f(P.loc(kRect, kRectSize), r.width, r.height);
   g.Uniform4f(P.loc(kRect, kRectRadii), radii.top_left, radii.top_right, radii.bottom_right,
               radii.bottom_left);
-  g.Uniform1f(P.loc(kRect, kRectStroke), line_width);
+  g.Uniform1f(P.loc(kRect, kRectStroke), stroke);
   g.Uniform1f(P.loc(kRect, kRectPad), pad);
   g.BindVertexArray(P.quad_vao);
   g.DrawArrays(GL_TRIANGLES, 0, 6);

@@ -50,6 +50,16 @@ const ProgramSource kPrograms[kProgramCount] = {
     {VertexKind::Model, kBlurV4Frag, kBlurVU},         {VertexKind::Model, kMaskCompositeFrag, kMaskU},
 };
 
+// The driver's log for a shader or a program that failed, read through the matching pair of queries.
+template <class GetIv, class GetLog>
+std::string info_log(GLuint id, GetIv get_iv, GetLog get_log) {
+  GLint n = 0;
+  get_iv(id, GL_INFO_LOG_LENGTH, &n);
+  std::string log(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
+  get_log(id, static_cast<GLsizei>(log.size()), nullptr, log.data());
+  return std::string(log.c_str());
+}
+
 GLuint compile_shader(const GlFns& gl, GLenum kind, std::string_view src, const char* label) {
   GLuint s = gl.CreateShader(kind);
   if (s == 0) fatal(fmt::format("{}create shader failed", label));
@@ -59,13 +69,7 @@ GLuint compile_shader(const GlFns& gl, GLenum kind, std::string_view src, const 
   gl.CompileShader(s);
   GLint ok = 0;
   gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (ok != 1) {
-    GLint n = 0;
-    gl.GetShaderiv(s, GL_INFO_LOG_LENGTH, &n);
-    std::string log(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
-    gl.GetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    fatal(label + std::string(log.c_str()));
-  }
+  if (ok != 1) fatal(label + info_log(s, gl.GetShaderiv, gl.GetShaderInfoLog));
   return s;
 }
 
@@ -140,13 +144,7 @@ GLuint compile_program(const GlFns& gl, std::string_view vs, std::string_view fs
   gl.LinkProgram(prog);
   GLint ok = 0;
   gl.GetProgramiv(prog, GL_LINK_STATUS, &ok);
-  if (ok != 1) {
-    GLint n = 0;
-    gl.GetProgramiv(prog, GL_INFO_LOG_LENGTH, &n);
-    std::string log(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
-    gl.GetProgramInfoLog(prog, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    fatal("Link: " + std::string(log.c_str()));
-  }
+  if (ok != 1) fatal("Link: " + info_log(prog, gl.GetProgramiv, gl.GetProgramInfoLog));
   gl.DeleteShader(v);
   gl.DeleteShader(f);
   return prog;

@@ -168,26 +168,30 @@ constexpr std::string_view kInsetOverlayFrag = OVK_FRAG_HEAD OVK_INSET_BODY
     "  gl_FragColor = vec4(ov * mask, mask);\n"
     "}\n";
 
-#define OVK_BLUR_H(R)                                                                               \
-  OVK_FRAG_HEAD                                                                                     \
+// The Gaussian sum of 2R + 1 taps along u_texel, around this fragment's place on the source.
+#define OVK_BLUR_SUM(R)                                          \
+  "  vec2 uv = gl_FragCoord.xy / u_canvas_size;\n"               \
+  "  vec4 sum = vec4(0.0);\n"                                    \
+  "  float total = 0.0;\n"                                       \
+  "  for (int i = -" R "; i <= " R                               \
+  "; ++i) {\n"                                                   \
+  "    float fi = float(i);\n"                                   \
+  "    float w = exp(-(fi * fi) / (2.0 * u_sigma * u_sigma));\n" \
+  "    sum += texture2D(u_source, uv + fi * u_texel) * w;\n"     \
+  "    total += w;\n"                                            \
+  "  }\n"
+
+#define OVK_BLUR_H(R) \
+  OVK_FRAG_HEAD       \
   "uniform sampler2D u_source;\nuniform vec2 u_texel;\nuniform vec2 u_canvas_size;\nuniform float " \
   "u_sigma;\n"                                                                                      \
   "void main() {\n"                                                                                 \
-  "  vec2 uv = gl_FragCoord.xy / u_canvas_size;\n"                                                  \
-  "  vec4 sum = vec4(0.0);\n"                                                                       \
-  "  float total = 0.0;\n"                                                                          \
-  "  for (int i = -" R "; i <= " R                                                                  \
-  "; ++i) {\n"                                                                                      \
-  "    float fi = float(i);\n"                                                                      \
-  "    float w = exp(-(fi * fi) / (2.0 * u_sigma * u_sigma));\n"                                    \
-  "    sum += texture2D(u_source, uv + fi * u_texel) * w;\n"                                        \
-  "    total += w;\n"                                                                               \
-  "  }\n"                                                                                           \
+  OVK_BLUR_SUM(R) \
   "  gl_FragColor = sum / total;\n"                                                                 \
   "}\n"
 
-#define OVK_BLUR_V(R)                                                                                        \
-  OVK_FRAG_HEAD                                                                                              \
+#define OVK_BLUR_V(R) \
+  OVK_FRAG_HEAD       \
   "uniform sampler2D u_source;\nuniform vec2 u_canvas_size;\nuniform vec2 u_texel;\nuniform float "          \
   "u_sigma;\n"                                                                                               \
   "uniform vec2 u_size;\nuniform vec2 u_padding;\nuniform vec4 u_radii;\nuniform vec4 u_tint;\n" OVK_RR_DIST \
@@ -195,16 +199,7 @@ constexpr std::string_view kInsetOverlayFrag = OVK_FRAG_HEAD OVK_INSET_BODY
   "  vec2 p = v_uv * (u_size + 2.0 * u_padding) - u_padding;\n"                                              \
   "  float cov = edge_coverage(p, u_size, u_radii);\n"                                                       \
   "  if (cov <= 0.0) discard;\n"                                                                             \
-  "  vec2 uv = gl_FragCoord.xy / u_canvas_size;\n"                                                           \
-  "  vec4 sum = vec4(0.0);\n"                                                                                \
-  "  float total = 0.0;\n"                                                                                   \
-  "  for (int i = -" R "; i <= " R                                                                           \
-  "; ++i) {\n"                                                                                               \
-  "    float fi = float(i);\n"                                                                               \
-  "    float w = exp(-(fi * fi) / (2.0 * u_sigma * u_sigma));\n"                                             \
-  "    sum += texture2D(u_source, uv + fi * u_texel) * w;\n"                                                 \
-  "    total += w;\n"                                                                                        \
-  "  }\n"                                                                                                    \
+  OVK_BLUR_SUM(R) \
   "  vec3 blurred = (sum / total).rgb;\n"                                                                    \
   "  vec3 result = u_tint.rgb * u_tint.a + blurred * (1.0 - u_tint.a);\n"                                    \
   "  gl_FragColor = vec4(result * cov, cov);\n"                                                              \

@@ -8,18 +8,15 @@
 #include "gles_render/setup.hpp"
 #include "ovk/render/gles_canvas.hpp"
 #include "ovk/render/saturate.hpp"
+#include "render/canvas_text.hpp"
 #include "render/glyph_raster.hpp"
 #include "system_fonts.hpp"
-#include "text_shaping.hpp"
 
 namespace ovk::render {
 
 using namespace gles_render;
 
 namespace {
-
-using glyph_raster::glyph_advance;
-using glyph_raster::usable_px;
 
 // The software canvas's rasterisation, in the shape the atlas uploads.
 AtlasBitmap rasterise(const FontHandle& font, float px, std::uint16_t glyph_id) {
@@ -100,37 +97,19 @@ void GlyphAtlas::prepare(std::span<const AtlasGlyph> glyphs, std::uint32_t sk,
 }
 
 FontRef GlesCanvas::font_for(std::string_view family, std::uint16_t weight, FontStyle style) const {
-  if (font_registry_) {
-    if (auto f = font_registry_->lookup(family, weight, style)) return *f;
-  }
-  return primary_font_;
+  return canvas_text::font_for(font_registry_.get(), primary_font_, family, weight, style);
 }
 
 FontRef GlesCanvas::font_for_char(char32_t c) const {
-  if (primary_font_->has_char(c)) return primary_font_;
-  if (auto f = system_fonts::fallback_font_for(c)) return *f;
-  return primary_font_;
+  return canvas_text::font_for_char(primary_font_, system_fonts::system_library(), c);
 }
 
 void GlesCanvas::set_font_registry(std::shared_ptr<const FontLookup> registry) {
-  font_registry_ = std::move(registry);
-  text_shaping::clear_shaping_cache();
+  canvas_text::set_registry(font_registry_, std::move(registry));
 }
 
 float GlesCanvas::shape_text(std::string_view text, const FontRef& font, float size) {
-  const float px = size * device_scale_;
-  if (text.empty() || !usable_px(px)) return 0;
-  const FontRef& primary = font ? font : primary_font_;
-  auto shaped = text_shaping::shape_text(text, primary, px, system_fonts::system_library());
-  float width = 0;
-  if (!shaped->empty()) {
-    for (const auto& g : *shaped) width += g.x_advance;
-    return width;
-  }
-  for (char32_t c : text_shaping::decode_utf8(text).chars) {
-    width += glyph_advance(font ? *font : *font_for_char(c), c, px);
-  }
-  return width;
+  return canvas_text::width(text, font, primary_font_, size * device_scale_, system_fonts::system_library());
 }
 
 void GlesCanvas::draw_text(std::string_view text, Color color, const FontRef& font, float x, float y,
@@ -141,10 +120,7 @@ void GlesCanvas::draw_text(std::string_view text, Color color, const FontRef& fo
   const std::uint32_t sk = GlyphAtlas::size_key(px);
   g.ActiveTexture(GL_TEXTURE0);
   g.BindTexture(GL_TEXTURE_2D, atlas_tex_);
-  text_shaping::ShapedTextRef shaped;
-  if (!text.empty() && usable_px(px)) {
-    shaped = text_shaping::shape_text(text, font ? font : primary_font_, px, system_fonts::system_library());
-  }
+  auto shaped = canvas_text::shape(text, font, primary_font_, px, system_fonts::system_library());
   if (!shaped || shaped->empty()) {
     g.BindTexture(GL_TEXTURE_2D, 0);
     return;

@@ -9,50 +9,31 @@
 
 #include "ovk/render/saturate.hpp"
 #include "ovk/render/software_canvas.hpp"
+#include "render/canvas_text.hpp"
 #include "render/glyph_raster.hpp"
 #include "system_fonts.hpp"
-#include "text_shaping.hpp"
 
 namespace ovk::render {
 namespace {
 
-using glyph_raster::glyph_advance;
 using glyph_raster::usable_px;
 
 }  // namespace
 
 FontRef SoftwareCanvas::font_for(std::string_view family, std::uint16_t weight, FontStyle style) const {
-  if (font_registry_) {
-    if (auto f = font_registry_->lookup(family, weight, style)) return *f;
-  }
-  return primary_font_;
+  return canvas_text::font_for(font_registry_.get(), primary_font_, family, weight, style);
 }
 
 FontRef SoftwareCanvas::font_for_char(char32_t c) const {
-  if (primary_font_->has_char(c)) return primary_font_;
-  if (auto f = fonts_->fallback_font_for(c)) return *f;
-  return primary_font_;
+  return canvas_text::font_for_char(primary_font_, *fonts_, c);
 }
 
 void SoftwareCanvas::set_font_registry(std::shared_ptr<const FontLookup> registry) {
-  font_registry_ = std::move(registry);
-  text_shaping::clear_shaping_cache();
+  canvas_text::set_registry(font_registry_, std::move(registry));
 }
 
 float SoftwareCanvas::shape_text(std::string_view text, const FontRef& font, float size) {
-  const float px = size * device_scale_;
-  if (text.empty() || !usable_px(px)) return 0;
-  const FontRef& primary = font ? font : primary_font_;
-  auto shaped = text_shaping::shape_text(text, primary, px, *fonts_);
-  float width = 0;
-  if (!shaped->empty()) {
-    for (const auto& g : *shaped) width += g.x_advance;
-    return width;
-  }
-  for (char32_t c : text_shaping::decode_utf8(text).chars) {
-    width += glyph_advance(font ? *font : *font_for_char(c), c, px);
-  }
-  return width;
+  return canvas_text::width(text, font, primary_font_, size * device_scale_, *fonts_);
 }
 
 const RasterGlyph* SoftwareCanvas::glyph(const FontRef& font, float px, std::uint16_t glyph_id,
@@ -86,9 +67,8 @@ void SoftwareCanvas::draw_text(std::string_view text, Color color, const FontRef
     });
     if (!reaches) return;
   }
-  const FontRef& primary = font ? font : primary_font_;
-  auto shaped = text_shaping::shape_text(text, primary, px, *fonts_);
-  if (shaped->empty()) return;
+  auto shaped = canvas_text::shape(text, font, primary_font_, px, *fonts_);
+  if (!shaped || shaped->empty()) return;
 
   struct Placed {
     const RasterGlyph* glyph;

@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "os_error.hpp"
 
 namespace ovk::theme::detail {
 namespace {
@@ -24,21 +25,17 @@ class UniqueFd {
   int fd_;
 };
 
-std::string errno_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
                                                                 std::size_t max_bytes) {
   // Non-blocking so that a FIFO in place of a file cannot hang the caller; only regular files are read.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return std::unexpected(errno_text(errno));
+  if (fd.get() < 0) return std::unexpected(os_error_text(errno));
   int raw = fd.get();
   struct stat st {};
-  if (::fstat(raw, &st) != 0) return std::unexpected(errno_text(errno));
-  if (S_ISDIR(st.st_mode)) return std::unexpected(errno_text(EISDIR));
+  if (::fstat(raw, &st) != 0) return std::unexpected(os_error_text(errno));
+  if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
   auto too_large = [&](std::uint64_t size) {
     return std::unexpected("file is too large (" + std::to_string(size) + " bytes, at most " +
@@ -52,7 +49,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::files
     ssize_t n = ::read(raw, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(errno_text(errno));
+      return std::unexpected(os_error_text(errno));
     }
     if (n == 0) break;
     // The file may grow while it is read.

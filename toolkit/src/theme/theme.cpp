@@ -120,12 +120,8 @@ Slot compile_slot(schema::raw::RawSlot raw) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, R::Color>) {
           slot.kind = Slot::Color{v.value};
-        } else if constexpr (std::is_same_v<T, R::Linear>) {
-          slot.kind =
-              Slot::Paint{Paint{Paint::Linear{limit_stops(std::move(v.stops)), v.angle_deg, v.space}}};
-        } else if constexpr (std::is_same_v<T, R::Radial>) {
-          slot.kind =
-              Slot::Paint{Paint{Paint::Radial{limit_stops(std::move(v.stops)), v.center, v.radius, v.space}}};
+        } else if constexpr (std::is_same_v<T, R::Linear> || std::is_same_v<T, R::Radial>) {
+          slot.kind = Slot::Paint{compile_paint(schema::raw::RawPaint{std::move(v)})};
         } else if constexpr (std::is_same_v<T, R::Shadows>) {
           slot.kind = Slot::Shadows{std::move(v.shadows)};
         } else if constexpr (std::is_same_v<T, R::Surface>) {

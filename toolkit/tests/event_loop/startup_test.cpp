@@ -1,4 +1,4 @@
-// Pieces of start-up that need no compositor: global versions, the activation token, UTF-8 checks.
+// Pieces of start-up that need no compositor: global versions and the activation token.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,23 +41,6 @@ TEST(ActivationToken, TakenOnceAndRemovedUnlessEmpty) {
   setenv("XDG_ACTIVATION_TOKEN", "\xff\xfe", 1);
   EXPECT_EQ(event_loop::take_activation_token(), std::nullopt);
   unsetenv("XDG_ACTIVATION_TOKEN");
-}
-
-TEST(ValidUtf8, AcceptsWellFormedOnly) {
-  struct Case {
-    const char* s;
-    bool ok;
-  } cases[] = {{"", true},
-               {"plain", true},
-               {"\xc3\xa9", true},
-               {"\xe2\x82\xac", true},
-               {"\xf0\x9f\x98\x80", true},
-               {"\xc3", false},
-               {"\xc0\xaf", false},      // overlong
-               {"\xed\xa0\x80", false},  // surrogate
-               {"\xf4\x90\x80\x80", false},
-               {"\x80", false}};
-  for (const Case& c : cases) EXPECT_EQ(event_loop::valid_utf8(c.s), c.ok) << c.s;
 }
 
 }  // namespace

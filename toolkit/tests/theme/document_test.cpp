@@ -222,6 +222,8 @@ std::vector<DocCase> slot_cases() {
        kParse + "invalid type: integer `1`, expected unit variant"},
       {"linear positional too short", doc_with_slot(R"(["linear",90])"),
        kParse + "invalid length 1, expected struct variant RawSlot::Linear with 4 elements"},
+      {"solid fill positional without its colour", doc_with_slot(R"({"type":"surface","fill":["solid"]})"),
+       kParse + "invalid length 0, expected struct variant RawPaint::Solid with 1 element"},
       {"linear positional", doc_with_slot(R"(["linear",90,"srgb",[[0.5,"#FFFFFF"]]])"), "",
        [](const Theme& t) {
          EXPECT_EQ(

@@ -220,6 +220,8 @@ class GlesCanvas {
   GlesCanvas() = default;
   void release();
   [[nodiscard]] bool culled(Rect quad) const;
+  // The rectangle program: a fill when `stroke` is 0, else a ring of that width.
+  void draw_rounded_rect(Rect rect, Color color, CornerRadii radii, float stroke);
   void apply_scissor() const;
   std::uint32_t gradient_texture(std::span<const std::uint8_t> lut);
   void draw_gradient(Rect rect, std::span<const std::uint8_t> lut, CornerRadii radii, bool radial, float a,

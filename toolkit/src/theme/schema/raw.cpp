@@ -23,8 +23,7 @@ Result<RawThemeMeta> read_meta(const json& v) {
   RawThemeMeta m;
   std::array fields{Field{"id", true, into(m.id, read_string)},
                     Field{"name", true, into(m.name, read_string)}};
-  return finish(read_record(v, {"struct RawThemeMeta", "struct RawThemeMeta with 2 elements"}, fields),
-                std::move(m));
+  return finish(read_record(v, {"struct RawThemeMeta"}, fields), std::move(m));
 }
 
 Result<RawFontSource> read_source(const json& v) {
@@ -34,8 +33,7 @@ Result<RawFontSource> read_source(const json& v) {
       Field{"style", false, into(s.style, read_font_style)},
       Field{"path", true, into(s.path, read_string)},
   };
-  return finish(read_record(v, {"struct RawFontSource", "struct RawFontSource with 3 elements"}, fields),
-                std::move(s));
+  return finish(read_record(v, {"struct RawFontSource"}, fields), std::move(s));
 }
 
 Result<RawFontFamily> read_family(const json& v) {
@@ -47,8 +45,7 @@ Result<RawFontFamily> read_family(const json& v) {
       Field{"sources", false,
             into(f.sources, [](const json& l) { return read_list<RawFontSource>(l, read_source); })},
   };
-  return finish(read_record(v, {"struct RawFontFamily", "struct RawFontFamily with 3 elements"}, fields),
-                std::move(f));
+  return finish(read_record(v, {"struct RawFontFamily"}, fields), std::move(f));
 }
 
 Result<RawWallpaper> read_wallpaper(const json& v) {
@@ -58,8 +55,7 @@ Result<RawWallpaper> read_wallpaper(const json& v) {
       Field{"fit", false,
             into(w.fit, [](const json& f) { return read_enum<WallpaperFit>(f, kFits, false); })},
   };
-  return finish(read_record(v, {"struct RawWallpaper", "struct RawWallpaper with 2 elements"}, fields),
-                std::move(w));
+  return finish(read_record(v, {"struct RawWallpaper"}, fields), std::move(w));
 }
 
 Result<RawLauncher> read_launcher(const json& v) {
@@ -68,8 +64,7 @@ Result<RawLauncher> read_launcher(const json& v) {
       Field{"background", true, into(l.background, read_string)},
       Field{"border_radius", true, into(l.border_radius, read_f32)},
   };
-  return finish(read_record(v, {"struct RawLauncher", "struct RawLauncher with 2 elements"}, fields),
-                std::move(l));
+  return finish(read_record(v, {"struct RawLauncher"}, fields), std::move(l));
 }
 
 Result<RawWindowControls> read_window_controls(const json& v) {
@@ -83,9 +78,7 @@ Result<RawWindowControls> read_window_controls(const json& v) {
       Field{"close_icon", false, into(w.close_icon, read_opt_string)},
       Field{"focus_ring", false, into(w.focus_ring, read_opt_string)},
   };
-  return finish(
-      read_record(v, {"struct RawWindowControls", "struct RawWindowControls with 7 elements"}, fields),
-      std::move(w));
+  return finish(read_record(v, {"struct RawWindowControls"}, fields), std::move(w));
 }
 
 // A record that may also be written as null, which means the same as leaving it out.
@@ -110,14 +103,14 @@ Result<RawMode> read_mode(const json& v) {
       Field{"slots", false,
             into(m.slots, [](const json& s) { return read_map<RawSlot>(s, read_slot_value); })},
   };
-  return finish(read_record(v, {"struct RawMode", "struct RawMode with 5 elements"}, fields), std::move(m));
+  return finish(read_record(v, {"struct RawMode"}, fields), std::move(m));
 }
 
 Result<RawModes> read_modes(const json& v) {
   RawModes m;
   std::array fields{Field{"light", true, into(m.light, read_mode)},
                     Field{"dark", true, into(m.dark, read_mode)}};
-  return finish(read_record(v, {"struct RawModes", "struct RawModes with 2 elements"}, fields), std::move(m));
+  return finish(read_record(v, {"struct RawModes"}, fields), std::move(m));
 }
 
 }  // namespace
@@ -130,9 +123,7 @@ std::expected<RawThemeDocument, JsonError> read_document(nlohmann::json root) {
             into(d.fonts, [](const json& f) { return read_map<RawFontFamily>(f, read_family); })},
       Field{"modes", true, into(d.modes, read_modes)},
   };
-  return finish(
-      read_record(root, {"struct RawThemeDocument", "struct RawThemeDocument with 3 elements"}, fields),
-      std::move(d));
+  return finish(read_record(root, {"struct RawThemeDocument"}, fields), std::move(d));
 }
 
 }  // namespace ovk::theme::schema::raw

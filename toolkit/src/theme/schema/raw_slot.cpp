@@ -1,5 +1,6 @@
 // Reading of one slot value of a mode's `slots` map, and of the paints, stops, shadows and typography
 // inside it.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -37,8 +38,7 @@ Result<ColorStop> read_stop(const json& v) {
       Field{"pos", true, into(s.pos, read_stop_pos), "position"},
       Field{"color", true, into(s.color, read_color)},
   };
-  if (auto r = read_record(v, {"struct RawColorStop", "struct RawColorStop with 2 elements"}, fields); !r)
-    return std::unexpected(r.error());
+  if (auto r = read_record(v, {"struct RawColorStop"}, fields); !r) return std::unexpected(r.error());
   return s;
 }
 
@@ -125,8 +125,7 @@ Result<LineHeight> read_line_height(const json& v) {
 Result<std::string> read_font_ref(const json& v) {
   std::string ref;
   std::array fields{Field{"ref", true, into(ref, read_string)}};
-  if (auto r = read_record(v, {"struct RawFontRef", "struct RawFontRef with 1 element"}, fields); !r)
-    return std::unexpected(r.error());
+  if (auto r = read_record(v, {"struct RawFontRef"}, fields); !r) return std::unexpected(r.error());
   return ref;
 }
 
@@ -147,7 +146,7 @@ Status read_meta_then(const Tagged& t, std::string_view expecting, SlotMetadata&
       rest.push_back(entry);
     }
   }
-  return read_entries(rest, {expecting, {}, UnknownKeys::Skip, false}, fields);
+  return read_entries(rest, {expecting, UnknownKeys::Skip, false}, fields);
 }
 
 Result<Typography> read_typography(const Tagged& t, SlotMetadata& meta) {
@@ -194,6 +193,33 @@ Field meta_field(SlotMetadata& meta) {
   return Field{"meta", false, into(meta, read_metadata)};
 }
 
+// A slot's fields are its kind's, then `meta` last (its place in the positional form).
+template <std::size_t N>
+std::array<Field, N + 1> with_meta(std::array<Field, N> fields, SlotMetadata& meta) {
+  std::array<Field, N + 1> out{};
+  std::move(fields.begin(), fields.end(), out.begin());
+  out[N] = meta_field(meta);
+  return out;
+}
+
+// Gradient paints and gradient slots read the same keys in the same order.
+std::array<Field, 3> linear_fields(RawPaint::Linear& p) {
+  return {
+      Field{"angle_deg", true, into(p.angle_deg, read_f32)},
+      Field{"space", false, into(p.space, read_space)},
+      Field{"stops", true, into(p.stops, read_stops)},
+  };
+}
+
+std::array<Field, 4> radial_fields(RawPaint::Radial& p) {
+  return {
+      Field{"center", true, into(p.center, read_point)},
+      Field{"radius", true, into(p.radius, read_f32)},
+      Field{"space", false, into(p.space, read_space)},
+      Field{"stops", true, into(p.stops, read_stops)},
+  };
+}
+
 }  // namespace
 
 Result<FontStyle> read_font_style(const json& v) {
@@ -211,8 +237,7 @@ Result<Shadow> read_shadow(const json& v) {
       Field{"blend", false,
             into(s.blend, [](const json& b) { return read_enum<BlendMode>(b, kBlends, true); })},
   };
-  if (auto r = read_record(v, {"struct RawShadow", "struct RawShadow with 5 elements"}, fields); !r)
-    return std::unexpected(r.error());
+  if (auto r = read_record(v, {"struct RawShadow"}, fields); !r) return std::unexpected(r.error());
   return s;
 }
 
@@ -228,9 +253,7 @@ Result<SlotMetadata> read_metadata(const json& v) {
       Field{"usage", false, into(m.usage, read_opt_string)},
       Field{"note", false, into(m.note, read_opt_string)},
   };
-  if (auto r = read_record(v, {"struct RawMetadata", "struct RawMetadata with 4 elements", UnknownKeys::Skip},
-                           fields);
-      !r)
+  if (auto r = read_record(v, {"struct RawMetadata", UnknownKeys::Skip}, fields); !r)
     return std::unexpected(r.error());
   return m;
 }
@@ -242,39 +265,21 @@ Result<RawPaint> read_paint(const json& v) {
     case 0: {
       RawPaint::Solid p;
       std::array fields{Field{"color", true, into(p.color, read_color)}};
-      if (auto r = read_variant(
-              *t, {"struct variant RawPaint::Solid", "struct variant RawPaint::Solid with 1 element"},
-              fields);
-          !r)
+      if (auto r = read_variant(*t, {"struct variant RawPaint::Solid"}, fields); !r)
         return std::unexpected(r.error());
       return RawPaint{p};
     }
     case 1: {
       RawPaint::Linear p;
-      std::array fields{
-          Field{"angle_deg", true, into(p.angle_deg, read_f32)},
-          Field{"space", false, into(p.space, read_space)},
-          Field{"stops", true, into(p.stops, read_stops)},
-      };
-      if (auto r = read_variant(
-              *t, {"struct variant RawPaint::Linear", "struct variant RawPaint::Linear with 3 elements"},
-              fields);
-          !r)
+      auto fields = linear_fields(p);
+      if (auto r = read_variant(*t, {"struct variant RawPaint::Linear"}, fields); !r)
         return std::unexpected(r.error());
       return RawPaint{std::move(p)};
     }
     default: {
       RawPaint::Radial p;
-      std::array fields{
-          Field{"center", true, into(p.center, read_point)},
-          Field{"radius", true, into(p.radius, read_f32)},
-          Field{"space", false, into(p.space, read_space)},
-          Field{"stops", true, into(p.stops, read_stops)},
-      };
-      if (auto r = read_variant(
-              *t, {"struct variant RawPaint::Radial", "struct variant RawPaint::Radial with 4 elements"},
-              fields);
-          !r)
+      auto fields = radial_fields(p);
+      if (auto r = read_variant(*t, {"struct variant RawPaint::Radial"}, fields); !r)
         return std::unexpected(r.error());
       return RawPaint{std::move(p)};
     }
@@ -290,43 +295,23 @@ Result<RawSlot> read_slot_value(const json& value) {
     case 0: {
       RawSlot::Color c;
       std::array fields{Field{"value", true, into(c.value, read_color)}, meta_field(slot.meta)};
-      if (auto r = read_variant(
-              *t, {"struct variant RawSlot::Color", "struct variant RawSlot::Color with 2 elements", skip},
-              fields);
-          !r)
+      if (auto r = read_variant(*t, {"struct variant RawSlot::Color", skip}, fields); !r)
         return std::unexpected(r.error());
       slot.kind = c;
       break;
     }
     case 1: {
       RawSlot::Linear l;
-      std::array fields{
-          Field{"angle_deg", true, into(l.angle_deg, read_f32)},
-          Field{"space", false, into(l.space, read_space)},
-          Field{"stops", true, into(l.stops, read_stops)},
-          meta_field(slot.meta),
-      };
-      if (auto r = read_variant(
-              *t, {"struct variant RawSlot::Linear", "struct variant RawSlot::Linear with 4 elements", skip},
-              fields);
-          !r)
+      auto fields = with_meta(linear_fields(l), slot.meta);
+      if (auto r = read_variant(*t, {"struct variant RawSlot::Linear", skip}, fields); !r)
         return std::unexpected(r.error());
       slot.kind = std::move(l);
       break;
     }
     case 2: {
       RawSlot::Radial rd;
-      std::array fields{
-          Field{"center", true, into(rd.center, read_point)},
-          Field{"radius", true, into(rd.radius, read_f32)},
-          Field{"space", false, into(rd.space, read_space)},
-          Field{"stops", true, into(rd.stops, read_stops)},
-          meta_field(slot.meta),
-      };
-      if (auto r = read_variant(
-              *t, {"struct variant RawSlot::Radial", "struct variant RawSlot::Radial with 5 elements", skip},
-              fields);
-          !r)
+      auto fields = with_meta(radial_fields(rd), slot.meta);
+      if (auto r = read_variant(*t, {"struct variant RawSlot::Radial", skip}, fields); !r)
         return std::unexpected(r.error());
       slot.kind = std::move(rd);
       break;
@@ -334,11 +319,7 @@ Result<RawSlot> read_slot_value(const json& value) {
     case 3: {
       RawSlot::Shadows s;
       std::array fields{Field{"shadows", true, into(s.shadows, read_shadows)}, meta_field(slot.meta)};
-      if (auto r = read_variant(
-              *t,
-              {"struct variant RawSlot::Shadows", "struct variant RawSlot::Shadows with 2 elements", skip},
-              fields);
-          !r)
+      if (auto r = read_variant(*t, {"struct variant RawSlot::Shadows", skip}, fields); !r)
         return std::unexpected(r.error());
       slot.kind = std::move(s);
       break;

@@ -24,6 +24,11 @@ std::string float_text(double d) {
   return fmt::format("{}", d);
 }
 
+// "struct RawShadow with 5 elements": the record with the number of entries its field table has.
+std::string length_text(const Record& record, std::span<const Field> fields) {
+  return fmt::format("{} with {} element{}", record.expecting, fields.size(), fields.size() == 1 ? "" : "s");
+}
+
 }  // namespace
 
 std::string unexpected_text(const json& v) {
@@ -182,7 +187,8 @@ Status read_elements(std::span<const json* const> elements, const Record& record
   for (std::size_t i = 0; i < n; ++i)
     if (auto r = fields[i].read(*elements[i]); !r) return r;
   for (std::size_t i = n; i < fields.size(); ++i)
-    if (fields[i].required) return std::unexpected(invalid_length(elements.size(), record.length_text));
+    if (fields[i].required)
+      return std::unexpected(invalid_length(elements.size(), length_text(record, fields)));
   if (elements.size() > fields.size())
     return std::unexpected(invalid_length(elements.size(), "fewer elements in array"));
   return {};

@@ -63,9 +63,11 @@ struct Field {
 
 enum class UnknownKeys { Reject, Skip };
 
+// What a record is called in errors ("struct RawShadow"). A positional form that is too short names the
+// record with its field count ("struct RawShadow with 5 elements"), counted from the field table so that a
+// field added to the table cannot leave the text behind.
 struct Record {
-  std::string_view expecting;    // "struct RawShadow"
-  std::string_view length_text;  // "struct RawShadow with 5 elements"
+  std::string_view expecting;
   UnknownKeys unknown = UnknownKeys::Reject;
   bool positional = true;
 };

@@ -54,17 +54,9 @@ struct RawSlot {
   struct Color {
     ovk::Color value;
   };
-  struct Linear {
-    float angle_deg = 0;
-    GradientSpace space = GradientSpace::LinearRgb;
-    std::vector<ColorStop> stops;
-  };
-  struct Radial {
-    Point center;
-    float radius = 0;
-    GradientSpace space = GradientSpace::LinearRgb;
-    std::vector<ColorStop> stops;
-  };
+  // A gradient slot holds what a gradient paint holds (and its `meta`, kept beside the kind).
+  using Linear = RawPaint::Linear;
+  using Radial = RawPaint::Radial;
   struct Shadows {
     std::vector<Shadow> shadows;
   };
