@@ -108,8 +108,10 @@ TEST(GlesScene, ForceSoftwareZeroStillUsesEgl) {
 }
 
 struct ForcedCase {
+  const char* name;
   const char* value;
 };
+void PrintTo(const ForcedCase& c, std::ostream* os) { *os << c.name; }
 class GlesForced : public ::testing::TestWithParam<ForcedCase> {};
 
 TEST_P(GlesForced, AnyOtherValueGivesTheSoftwareLine) {
@@ -124,7 +126,9 @@ TEST_P(GlesForced, AnyOtherValueGivesTheSoftwareLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, GlesForced,
-                         ::testing::Values(ForcedCase{"1"}, ForcedCase{"yes"}, ForcedCase{""}));
+                         ::testing::Values(ForcedCase{"One", "1"}, ForcedCase{"Yes", "yes"},
+                                           ForcedCase{"Empty", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GlesSurfaces, ScaleTwoRedrawsAtFullResolution) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
