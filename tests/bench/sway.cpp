@@ -85,6 +85,36 @@ bool Sway::screenshot(const std::string& path) const {
   return run({.argv = {"grim", path}, .env = env}).status == 0;
 }
 
+std::optional<Png> Sway::screenshot_until(const std::string& path,
+                                          const std::function<bool(const Png&)>& ready,
+                                          std::chrono::milliseconds timeout) const {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  std::optional<Png> last;
+  while (true) {
+    if (screenshot(path)) {
+      if (auto png = read_png(path)) last = std::move(png);
+    }
+    if ((last && ready(*last)) || std::chrono::steady_clock::now() >= until) return last;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+std::optional<Png> Sway::screenshot_settled(const std::string& path, std::chrono::milliseconds timeout) const {
+  std::optional<Png> previous;
+  return screenshot_until(
+      path,
+      [&](const Png& png) {
+        const bool same = previous && previous->width == png.width && previous->height == png.height &&
+                          previous->rgba == png.rgba;
+        previous = png;
+        // An output in one colour everywhere is the compositor's empty background: nothing shown yet.
+        bool drawn = false;
+        for (std::size_t i = 4; i < png.rgba.size() && !drawn; ++i) drawn = png.rgba[i] != png.rgba[i % 4];
+        return same && drawn;
+      },
+      timeout);
+}
+
 RunResult Sway::swaymsg(const std::vector<std::string>& args) const {
   std::vector<std::string> argv{"swaymsg", "-s", runtime_dir_ + "/" + find_socket(runtime_dir_, "sway-ipc.")};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -1,9 +1,13 @@
 #pragma once
 // A real headless sway for end-to-end tests. sway refuses to run as root, so it runs as an unprivileged
 // user in a private runtime directory; the program under test connects to its socket as root.
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "png_probe.hpp"
 #include "process.hpp"
 
 namespace bench {
@@ -26,6 +30,15 @@ class Sway {
   [[nodiscard]] Env client_env() const;
   [[nodiscard]] const std::string& runtime_dir() const { return runtime_dir_; }
   bool screenshot(const std::string& path) const;
+  // Screenshots until `ready` holds for one or `timeout` passes, and returns the last (nothing when no
+  // capture worked). The test names the state it waits for, so a slow client never races the capture.
+  std::optional<Png> screenshot_until(const std::string& path, const std::function<bool(const Png&)>& ready,
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // Screenshots until two captures in a row show the same pixels, not all of one colour (the empty
+  // output): for a state that no probe tells from the one before it (nothing was to change), or a first
+  // frame whose whole look the test then checks.
+  std::optional<Png> screenshot_settled(const std::string& path,
+                                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   RunResult swaymsg(const std::vector<std::string>& args) const;
   [[nodiscard]] std::string log() const { return proc_.err() + proc_.out(); }
   void stop() { proc_.stop(); }

@@ -3,6 +3,7 @@
 // a masked password is neither copied nor cut.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,17 @@ class ClipboardOnSway : public e2e::FieldsOnSway {
     copier_ = bench::Process::start(
         {.argv = as_bench_user({"wl-copy", "--foreground", text}), .unset = {"WAYLAND_SOCKET"}});
   }
+  // Pastes until the clipboard holds `want` (a copy reaches the compositor at the copier's own pace) or
+  // the deadline passes; the last text pasted either way.
+  std::string paste_when(const std::string& want) const {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    std::string got = paste();
+    while (got != want && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(50ms);
+      got = paste();
+    }
+    return got;
+  }
   void ctrl(const std::string& letter) { wtype({"-M", "ctrl", letter, "-m", "ctrl"}); }
   bench::Process copier_;
 };
@@ -49,12 +61,13 @@ TEST_F(ClipboardOnSway, CopiedTextIsPastedElsewhereAndOtherTextIsPastedHere) {
   ASSERT_TRUE(app_.wait_err("hello: field text=héllo wörld\n")) << app_.err();
   ctrl("a");
   ctrl("c");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(paste(), "héllo wörld");
+  EXPECT_EQ(paste_when("héllo wörld"), "héllo wörld");
 
   copy(" ünd mehr");
-  std::this_thread::sleep_for(500ms);  // the selection reaches the example, and its reader
-  key("End");                          // nothing selected: the paste goes after the text
+  // Once the compositor holds the new selection it has offered it to the focused example, ahead of the
+  // keys that follow.
+  ASSERT_EQ(paste_when(" ünd mehr"), " ünd mehr");
+  key("End");  // nothing selected: the paste goes after the text
   ctrl("v");
   ASSERT_TRUE(app_.wait_err("hello: field text=héllo wörld ünd mehr\n")) << app_.err();
 }
@@ -70,9 +83,14 @@ TEST_F(ClipboardOnSway, AMaskedPasswordIsNeitherCopiedNorCut) {
   ctrl("a");
   ctrl("c");
   ctrl("x");
-  std::this_thread::sleep_for(300ms);
+  // More keys behind the copy and the cut (End leaves the selection, so "!" is added, not typed over it):
+  // once the seventh character is seen, both were handled, and any selection they had set would have
+  // reached the compositor first.
+  key("End");
+  wtype({"!"});
+  ASSERT_TRUE(app_.wait_err("hello: field password length=7\n")) << app_.err();
   EXPECT_EQ(paste(), "plain");
-  EXPECT_EQ(count(app_.err(), "hello: field password length="), 6u) << "the cut removed nothing";
+  EXPECT_EQ(count(app_.err(), "hello: field password length="), 7u) << "the cut removed nothing";
 }
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +42,10 @@ class ContextMenuOnSway : public ::testing::Test {
     env["OVK_THEMES_DIR"] = OVK_SOURCE_DIR "/tests/e2e/fixtures/themes";
     app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
     ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
-    std::this_thread::sleep_for(300ms);
+    // The compositor routes the pointer only to a surface it shows: wait until the page is on screen.
+    ASSERT_TRUE(shot("context-menu-page", [](const bench::Png& png) {
+      return bench::near(png.at(kClickX - 8, kClickY + 150), kPage, 6);
+    }));
   }
   void cursor(std::vector<std::string> args) {
     args.insert(args.begin(), {"--", "seat", "seat0", "cursor"});
@@ -65,12 +69,18 @@ class ContextMenuOnSway : public ::testing::Test {
     }
     return false;
   }
-  std::optional<bench::Png> shot(const std::string& name) {
-    std::this_thread::sleep_for(500ms);
+  // The screen once `ready` holds, or the last capture when it never does.
+  std::optional<bench::Png> shot(const std::string& name, const std::function<bool(const bench::Png&)>& ready) {
     fs::create_directories(OVK_E2E_OUT);
-    const std::string path = std::string(OVK_E2E_OUT) + "/" + name + ".png";
-    if (!sway_.screenshot(path)) return std::nullopt;
-    return bench::read_png(path);
+    return sway_.screenshot_until(std::string(OVK_E2E_OUT) + "/" + name + ".png", ready);
+  }
+  // The screen once it stops changing: for a look that should stay as it was.
+  std::optional<bench::Png> settled_shot(const std::string& name) {
+    fs::create_directories(OVK_E2E_OUT);
+    return sway_.screenshot_settled(std::string(OVK_E2E_OUT) + "/" + name + ".png");
+  }
+  static bool menu_open(const bench::Png& png) {
+    return bench::near(png.at(row_probe(3).first, row_probe(3).second), kPanel, 6);
   }
   // The middle of a row's label-free right part, and the darkest red byte in its label box.
   static std::pair<int, int> row_probe(int row) { return {kClickX + 170, kClickY + row * kRowHeight + 22}; }
@@ -88,7 +98,7 @@ class ContextMenuOnSway : public ::testing::Test {
 
 TEST_F(ContextMenuOnSway, ARightClickShowsFourRowsAndAPressOutsideClosesThem) {
   click(kClickX, kClickY, "button3");
-  auto png = shot("context-menu-empty-field");
+  auto png = shot("context-menu-empty-field", [](const bench::Png& p) { return menu_open(p); });
   ASSERT_TRUE(png);
   for (int row = 0; row < 4; ++row) {
     const auto [x, y] = row_probe(row);
@@ -103,11 +113,11 @@ TEST_F(ContextMenuOnSway, ARightClickShowsFourRowsAndAPressOutsideClosesThem) {
 
   // A press on a disabled row keeps the menu; a press outside closes it and goes no further.
   click(kClickX + 90, kClickY + 22);
-  png = shot("context-menu-disabled-row");
+  png = settled_shot("context-menu-disabled-row");
   ASSERT_TRUE(png);
   EXPECT_TRUE(bench::near(png->at(row_probe(3).first, row_probe(3).second), kPanel, 6)) << "still open";
   click(600, 1200);
-  png = shot("context-menu-closed");
+  png = shot("context-menu-closed", [](const bench::Png& p) { return !menu_open(p); });
   ASSERT_TRUE(png);
   EXPECT_FALSE(bench::near(png->at(row_probe(3).first, row_probe(3).second), kPanel, 6)) << "closed";
   EXPECT_EQ(app_.err().find("hello: message item"), std::string::npos)
@@ -121,7 +131,8 @@ TEST_F(ContextMenuOnSway, CutAndPasteFromTheMenu) {
   ASSERT_TRUE(type({"-M", "ctrl", "a", "-m", "ctrl"}));
 
   click(kClickX, kClickY, "button3");
-  auto png = shot("context-menu-selection");
+  auto png = shot("context-menu-selection",
+                  [](const bench::Png& p) { return menu_open(p) && darkest_label(p, 0) < 60; });
   ASSERT_TRUE(png);
   EXPECT_LT(darkest_label(*png, 0), 60) << "Copy enabled";
   EXPECT_LT(darkest_label(*png, 1), 60) << "Cut enabled";
@@ -132,7 +143,9 @@ TEST_F(ContextMenuOnSway, CutAndPasteFromTheMenu) {
   ASSERT_TRUE(app_.wait_err("hello: field text=\n")) << app_.err();
 
   click(kClickX, kClickY, "button3");
-  png = shot("context-menu-clipboard");
+  // Paste is enabled once the clipboard's offer has reached the example.
+  png = shot("context-menu-clipboard",
+             [](const bench::Png& p) { return menu_open(p) && darkest_label(p, 2) < 60; });
   ASSERT_TRUE(png);
   EXPECT_LT(darkest_label(*png, 2), 60) << "Paste enabled";
   click(kClickX + 90, kClickY + 2 * kRowHeight + 22);  // Paste

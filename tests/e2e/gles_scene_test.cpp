@@ -42,11 +42,8 @@ Shot shoot(const std::string& name, const char* force_software) {
   if (force_software) env["OVK_FORCE_SOFTWARE"] = force_software;
   auto app = start_hello(env);
   EXPECT_TRUE(app.wait_err("hello: first frame")) << app.err();
-  std::this_thread::sleep_for(400ms);
-  const std::string path = shot_path(name);
-  EXPECT_TRUE(sway.screenshot(path));
-  auto png = bench::read_png(path);
-  EXPECT_TRUE(png.has_value()) << path;
+  auto png = sway.screenshot_settled(shot_path(name));
+  EXPECT_TRUE(png.has_value()) << name;
   return {png.value_or(bench::Png{}), app.err()};
 }
 
@@ -108,8 +105,10 @@ TEST(GlesScene, ForceSoftwareZeroStillUsesEgl) {
 }
 
 struct ForcedCase {
+  const char* name;
   const char* value;
 };
+void PrintTo(const ForcedCase& c, std::ostream* os) { *os << c.name; }
 class GlesForced : public ::testing::TestWithParam<ForcedCase> {};
 
 TEST_P(GlesForced, AnyOtherValueGivesTheSoftwareLine) {
@@ -124,7 +123,9 @@ TEST_P(GlesForced, AnyOtherValueGivesTheSoftwareLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, GlesForced,
-                         ::testing::Values(ForcedCase{"1"}, ForcedCase{"yes"}, ForcedCase{""}));
+                         ::testing::Values(ForcedCase{"One", "1"}, ForcedCase{"Yes", "yes"},
+                                           ForcedCase{"Empty", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GlesSurfaces, ScaleTwoRedrawsAtFullResolution) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
@@ -132,13 +133,16 @@ TEST(GlesSurfaces, ScaleTwoRedrawsAtFullResolution) {
   ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
   ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "2"}).status, 0);
   ASSERT_TRUE(app.wait_err("hello: resized 360x640")) << app.err();
-  std::this_thread::sleep_for(800ms);
-  const std::string path = shot_path("gles-scale-2");
-  ASSERT_TRUE(sway.screenshot(path));
-  auto png = bench::read_png(path);
+  // The same physical places as at scale 1 once the full-resolution frame is shown: the wl_egl_window
+  // was resized to the buffer size.
+  const auto full_resolution = [](const bench::Png& png) {
+    return png.width == 720u && bench::near(png.at(190, 130), {51, 115, 217, 255}, 10) &&
+           bench::near(png.at(700, 600), {242, 242, 237, 255}, 10) &&
+           bench::near(png.at(360, 260), {26, 26, 26, 255}, 10);
+  };
+  auto png = sway.screenshot_until(shot_path("gles-scale-2"), full_resolution);
   ASSERT_TRUE(png.has_value());
   ASSERT_EQ(png->width, 720u);
-  // The same physical places as at scale 1: the wl_egl_window was resized to the buffer size.
   EXPECT_TRUE(bench::near(png->at(190, 130), {51, 115, 217, 255}, 10));
   EXPECT_TRUE(bench::near(png->at(700, 600), {242, 242, 237, 255}, 10));
   EXPECT_TRUE(bench::near(png->at(360, 260), {26, 26, 26, 255}, 10));
@@ -149,17 +153,20 @@ TEST(GlesSurfaces, ContinuousAnimationKeepsFramesComing) {
   auto env = sway.client_env();
   env["HELLO_ANIMATE"] = "1";
   auto app = start_hello(env);
-  ASSERT_TRUE(app.wait_err("hello: update tick 4 ")) << app.err();
-  const std::string log = app.err();
-  auto paints_at = [&](int tick) {
-    const std::size_t at = log.find("hello: update tick " + std::to_string(tick) + " ");
-    const std::size_t p = log.rfind("hello: paints ", at);
-    return at == std::string::npos || p == std::string::npos ? 0ul : std::stoul(log.substr(p + 14));
+  ASSERT_TRUE(app.wait_err("hello: update tick 2 ")) << app.err();
+  // The count the example prints at each update tick.
+  const auto painted = [&] {
+    const std::string log = app.err();
+    const std::size_t at = log.rfind("hello: paints ");
+    return at == std::string::npos ? 0ul : std::stoul(log.substr(at + 14));
   };
-  // Frame callbacks pace the GPU path; a swap that waited on the compositor would stall the loop. Mesa's
-  // software rasteriser needs about 100 ms for this scene's full-canvas fill, so only a few frames a
-  // second are asked for.
-  EXPECT_GE(paints_at(4), paints_at(2) + 4) << log;
+  const unsigned long before = painted();
+  // Frame callbacks pace the GPU path; a swap that waited on the compositor would stall the loop and no
+  // further frame would come. Mesa's software rasteriser needs about 100 ms for this scene's full-canvas
+  // fill (far more on a loaded machine), so the wait is for four more frames, not for a rate.
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (painted() < before + 4 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+  EXPECT_GE(painted(), before + 4) << app.err();
 }
 
 TEST(GlesSurfaces, ANewOutputGetsASecondarySurface) {

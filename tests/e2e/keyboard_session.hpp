@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,10 +56,11 @@ class FieldsOnSway : public ::testing::Test {
     // The layer surface takes keyboard focus on demand: a click on empty space gives it (a click on the
     // field would also start a pointer selection there), then Tab goes over the buttons One, Two and
     // Three, the slider and the switch to the field.
+    // sway moves the keyboard focus while it handles the click, before swaymsg returns, and every key
+    // that wtype sends after it reaches the example behind that focus change: no wait is needed here,
+    // and what the tests type next lands behind the Tabs.
     click(700, 60);
-    std::this_thread::sleep_for(300ms);
     wtype({"-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab"});
-    std::this_thread::sleep_for(300ms);
   }
   void TearDown() override { app_.stop(); }
 
@@ -86,19 +88,12 @@ class FieldsOnSway : public ::testing::Test {
       std::this_thread::sleep_for(20ms);
     return count(app_.err(), needle) >= n;
   }
-  FieldLook look(const std::string& name) {
-    // The log line comes with the update; the frame that shows it reaches the screen a moment later.
-    std::this_thread::sleep_for(300ms);
-    const std::string path = std::string(OVK_E2E_OUT) + "/" + name + ".png";
-    std::filesystem::create_directories(OVK_E2E_OUT);
-    EXPECT_TRUE(sway_.screenshot(path));
+  // What the field shows in `png`.
+  static FieldLook field_look(const bench::Png& png) {
     FieldLook l;
-    const auto png = bench::read_png(path);
-    EXPECT_TRUE(png) << path;
-    if (!png) return l;
     for (int y = kInnerTop; y <= kInnerBottom; ++y) {
       for (int x = kInnerLeft; x <= kInnerRight; ++x) {
-        const bench::Rgba c = png->at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+        const bench::Rgba c = png.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
         if (dark(c)) {
           ++l.dark_pixels;
           if (!l.rightmost_dark || x > *l.rightmost_dark) l.rightmost_dark = x;
@@ -109,11 +104,20 @@ class FieldsOnSway : public ::testing::Test {
     }
     if (l.rightmost_dark) {
       for (int y = kInnerTop; y <= kInnerBottom; ++y) {
-        if (dark(png->at(static_cast<std::uint32_t>(*l.rightmost_dark), static_cast<std::uint32_t>(y))))
+        if (dark(png.at(static_cast<std::uint32_t>(*l.rightmost_dark), static_cast<std::uint32_t>(y))))
           ++l.rightmost_height;
       }
     }
     return l;
+  }
+  // The field once it looks as `ready` says (the frame that shows the last change has reached the
+  // screen), or as last seen when it never does; the checks that follow then say what was wrong.
+  FieldLook look(const std::string& name, const std::function<bool(const FieldLook&)>& ready) {
+    std::filesystem::create_directories(OVK_E2E_OUT);
+    const auto png = sway_.screenshot_until(std::string(OVK_E2E_OUT) + "/" + name + ".png",
+                                            [&](const bench::Png& p) { return ready(field_look(p)); });
+    EXPECT_TRUE(png) << name;
+    return png ? field_look(*png) : FieldLook{};
   }
 
   bench::Sway sway_;

@@ -21,10 +21,14 @@ using e2e::count;
 using e2e::FieldLook;
 
 TEST_F(KeyboardOnSway, TypesTabsActivatesAndSubmits) {
-  const FieldLook empty = look("keyboard_empty_field");
+  // The caret at the start of the empty field.
+  const FieldLook empty =
+      look("keyboard_empty_field", [](const FieldLook& l) { return l.rightmost_height >= 16; });
   wtype({"héllo wörld"});
   ASSERT_TRUE(app_.wait_err("hello: field text=héllo wörld\n")) << app_.err();
-  const FieldLook typed = look("keyboard_typed_field");
+  const FieldLook typed = look("keyboard_typed_field", [](const FieldLook& l) {
+    return l.dark_pixels > 300 && l.rightmost_height >= 16;
+  });
   EXPECT_GT(typed.dark_pixels, 300) << "the typed text is drawn dark";
   EXPECT_GE(typed.rightmost_height, 16) << "the caret stands right of the text";
   // The caret has moved from the start of the empty field (before the grey placeholder) to the end.
@@ -56,15 +60,18 @@ TEST_F(KeyboardOnSway, TypesTabsActivatesAndSubmits) {
 TEST_F(KeyboardOnSway, EscapeCollapsesTheSelectionThenTakesTheFocus) {
   wtype({"héllo wörld"});
   ASSERT_TRUE(app_.wait_err("hello: field text=héllo wörld\n")) << app_.err();
-  const FieldLook focused = look("keyboard_caret");
+  const FieldLook focused = look("keyboard_caret", [](const FieldLook& l) {
+    return l.dark_pixels > 300 && l.rightmost_height >= 16;
+  });
   wtype({"-M", "ctrl", "a", "-m", "ctrl"});
-  std::this_thread::sleep_for(300ms);
-  const FieldLook selected = look("keyboard_selected");
+  const FieldLook selected =
+      look("keyboard_selected", [](const FieldLook& l) { return l.selection_pixels > 300; });
   EXPECT_GT(selected.selection_pixels, 300) << "select all shows the selection";
 
   key("Escape");
-  std::this_thread::sleep_for(300ms);
-  const FieldLook collapsed = look("keyboard_collapsed");
+  const FieldLook collapsed = look("keyboard_collapsed", [&](const FieldLook& l) {
+    return l.selection_pixels < selected.selection_pixels / 4;
+  });
   // What stays of that grey is the text's anti-aliasing.
   EXPECT_LT(collapsed.selection_pixels, selected.selection_pixels / 4)
       << "the first Escape collapses the selection";
@@ -72,12 +79,15 @@ TEST_F(KeyboardOnSway, EscapeCollapsesTheSelectionThenTakesTheFocus) {
   EXPECT_EQ(*collapsed.rightmost_dark, *focused.rightmost_dark) << "the caret stays at the end";
 
   key("Escape");
-  std::this_thread::sleep_for(300ms);
-  const FieldLook unfocused = look("keyboard_unfocused");
+  const FieldLook unfocused = look("keyboard_unfocused", [&](const FieldLook& l) {
+    return l.rightmost_dark && focused.rightmost_dark && *l.rightmost_dark < *focused.rightmost_dark;
+  });
   ASSERT_TRUE(unfocused.rightmost_dark);
   EXPECT_LT(*unfocused.rightmost_dark, *focused.rightmost_dark) << "the second Escape takes the caret away";
   wtype({"x"});
-  std::this_thread::sleep_for(300ms);
+  // A click on button One reaches the example behind the key: once its message is seen, so was the key.
+  click(164, 132);
+  ASSERT_TRUE(wait_count("hello: message One\n", 1)) << app_.err();
   EXPECT_EQ(count(app_.err(), "hello: field text="), 11u) << "with no focus typing edits nothing";
 }
 

@@ -45,10 +45,7 @@ class LayoutOnSway : public ::testing::Test {
       ADD_FAILURE() << app.err();
       return std::nullopt;
     }
-    std::this_thread::sleep_for(400ms);
-    const std::string path = shot_path(name);
-    if (!sway_.screenshot(path)) return std::nullopt;
-    return bench::read_png(path);
+    return sway_.screenshot_settled(shot_path(name));
   }
 
   bench::Sway sway_;

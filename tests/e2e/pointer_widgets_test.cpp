@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -73,12 +74,10 @@ class PointerOnWidgets : public ::testing::Test {
       items.push_back(std::stoi(m[1]));
     return items.size() > before ? items[before] : -1;
   }
-  std::optional<bench::Png> shot(const std::string& name) {
-    // Give the client a turn to paint what the last event changed.
-    std::this_thread::sleep_for(500ms);
-    const std::string path = shot_path(name);
-    if (!sway_.screenshot(path)) return std::nullopt;
-    return bench::read_png(path);
+  // The screen once `ready` holds (the client has painted what the last event changed), or the last
+  // capture when it never does: the checks that follow then say what was seen.
+  std::optional<bench::Png> shot(const std::string& name, const std::function<bool(const bench::Png&)>& ready) {
+    return sway_.screenshot_until(shot_path(name), ready);
   }
   bench::Sway sway_;
   bench::Process app_;
@@ -97,20 +96,29 @@ TEST_F(PointerOnWidgets, AHeldPressFiresTheLongPress) {
   cursor({"press", "button1"});
   EXPECT_TRUE(app_.wait_err("hello: message One held", 5s)) << app_.err();
   cursor({"release", "button1"});
-  std::this_thread::sleep_for(300ms);
+  // A click on Two comes after the release in the pointer's stream: once it is seen, the release is too.
+  click_at(270 + 90, kOneY);
+  ASSERT_TRUE(app_.wait_err("hello: message Two\n")) << app_.err();
   EXPECT_EQ(seen("hello: message One held"), 1u) << "a hold fires once";
 }
 
 TEST_F(PointerOnWidgets, AHeldPressShowsThePressedLook) {
   // Label buttons have no pressed look of their own; list rows tint when hovered and more when pressed.
   // Sample the first row (y 315 to 395) away from its title and from the pointer's image.
+  // Each capture waits for the look it expects, well inside the 500 ms after which a press becomes a hold.
   const std::uint32_t x = 600, y = 355;
-  auto idle = shot("pointer-row-idle");
+  const bench::Rgba page{242, 242, 237, 255};
+  auto idle = shot("pointer-row-idle", [&](const bench::Png& png) { return bench::near(png.at(x, y), page, 6); });
   ASSERT_TRUE(idle);
+  const int idle_r = idle->at(x, y).r;
   cursor({"set", "400", std::to_string(y)});
-  auto hovered = shot("pointer-row-hovered");
+  auto hovered =
+      shot("pointer-row-hovered", [&](const bench::Png& png) { return png.at(x, y).r + 4 < idle_r; });
+  ASSERT_TRUE(hovered);
+  const int hovered_r = hovered->at(x, y).r;
   cursor({"press", "button1"});
-  auto pressed = shot("pointer-row-pressed");
+  auto pressed =
+      shot("pointer-row-pressed", [&](const bench::Png& png) { return png.at(x, y).r + 4 < hovered_r; });
   cursor({"release", "button1"});
   ASSERT_TRUE(hovered && pressed);
   EXPECT_TRUE(app_.wait_err("hello: message item 0\n")) << "the press was the first row's";
@@ -129,6 +137,13 @@ TEST_F(PointerOnWidgets, AHeldPressShowsThePressedLook) {
 class PointerOnScrollingList : public PointerOnWidgets {
  protected:
   bool with_fields() const override { return true; }
+  // Waits until the list has moved away from `before` and come to rest: the wheel's notches are applied
+  // (and any easing done) before the next click is hit-tested.
+  void wait_scrolled(const bench::Png& before, const std::string& name) {
+    const auto moved = shot(name, [&](const bench::Png& png) { return png.rgba != before.rgba; });
+    ASSERT_TRUE(moved && moved->rgba != before.rgba) << "the list did not move";
+    ASSERT_TRUE(sway_.screenshot_settled(shot_path(name)));
+  }
 };
 
 TEST_F(PointerOnScrollingList, TheWheelScrollsTheList) {
@@ -139,16 +154,19 @@ TEST_F(PointerOnScrollingList, TheWheelScrollsTheList) {
   ASSERT_EQ(first, 0) << app_.err();
   // sway 1.7 turns buttons 4 and 5 of its cursor command into one vertical wheel notch each (up, down),
   // for a press as for a release.
+  const auto top = sway_.screenshot_settled(shot_path("pointer-list-top"));
+  ASSERT_TRUE(top);
   for (int i = 0; i < 3; ++i) cursor({"press", "button5"});
-  std::this_thread::sleep_for(500ms);
+  wait_scrolled(*top, "pointer-list-scrolled");
   click_at(lx, ly);
   const int after = next_item(1);
   ASSERT_GE(after, 0) << app_.err();
   EXPECT_GT(after, first) << "the same point hits a later item once the list scrolled";
-  auto scrolled = shot("pointer-list-scrolled");
+  const auto scrolled = sway_.screenshot_settled(shot_path("pointer-list-scrolled"));
+  ASSERT_TRUE(scrolled);
   // Scrolling back up returns to the first item, and never above it.
   for (int i = 0; i < 12; ++i) cursor({"press", "button4"});
-  std::this_thread::sleep_for(500ms);
+  wait_scrolled(*scrolled, "pointer-list-back");
   click_at(lx, ly);
   EXPECT_EQ(next_item(2), first);
 }

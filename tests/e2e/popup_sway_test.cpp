@@ -133,12 +133,11 @@ class PopupOnSway : public ::testing::Test {
     }
     return false;
   }
-  std::optional<bench::Png> shot(const std::string& name) {
-    std::this_thread::sleep_for(500ms);  // the compositor shows the newest buffers
+  // The screen once the popup is shown (or gone), or the last capture when that never comes.
+  std::optional<bench::Png> shot(const std::string& name, bool popup) {
     fs::create_directories(OVK_E2E_OUT);
     const std::string path = std::string(OVK_E2E_OUT) + "/" + name + ".png";
-    if (!sway_.screenshot(path)) return std::nullopt;
-    return bench::read_png(path);
+    return sway_.screenshot_until(path, [&](const bench::Png& png) { return popup_shown(png) == popup; });
   }
   void click(int x, int y) {
     for (std::vector<std::string> args :
@@ -162,7 +161,7 @@ class PopupOnSway : public ::testing::Test {
 TEST_F(PopupOnSway, HangsUnderItsButtonAndIsDismissedByAClickOutsideAndByEscape) {
   // The popup is a child of the main layer surface, placed by the compositor under the button.
   ASSERT_TRUE(wait_count(".get_popup(", 2)) << app_.err();
-  auto png = shot("popup-shown");
+  auto png = shot("popup-shown", true);
   ASSERT_TRUE(png);
   EXPECT_TRUE(popup_shown(*png)) << "popup under button One";
   EXPECT_FALSE(bench::near(png->at(164, 132), kPopup, 40)) << "the button itself stays visible";
@@ -173,7 +172,7 @@ TEST_F(PopupOnSway, HangsUnderItsButtonAndIsDismissedByAClickOutsideAndByEscape)
   // declaring the popup, so its surface goes.
   click(600, 40);
   ASSERT_TRUE(wait_count("hello: message popup dismissed", 1)) << app_.err();
-  png = shot("popup-dismissed-by-click");
+  png = shot("popup-dismissed-by-click", false);
   ASSERT_TRUE(png);
   EXPECT_FALSE(popup_shown(*png)) << "the popup went away";
 
@@ -181,7 +180,7 @@ TEST_F(PopupOnSway, HangsUnderItsButtonAndIsDismissedByAClickOutsideAndByEscape)
   click(164, 132);
   ASSERT_TRUE(app_.wait_err("hello: message One")) << app_.err();
   ASSERT_TRUE(wait_count(".get_popup(", 4)) << app_.err();
-  png = shot("popup-shown-again");
+  png = shot("popup-shown-again", true);
   ASSERT_TRUE(png);
   EXPECT_TRUE(popup_shown(*png));
   EXPECT_EQ(count(app_.err(), "hello: message popup dismissed"), 1u);
@@ -190,7 +189,7 @@ TEST_F(PopupOnSway, HangsUnderItsButtonAndIsDismissedByAClickOutsideAndByEscape)
   const auto typed = bench::run({.argv = {"wtype", "-k", "Escape"}, .env = sway_.client_env()});
   if (typed.status != 0) GTEST_SKIP() << "wtype cannot type here: " << typed.err;
   ASSERT_TRUE(wait_count("hello: message popup dismissed", 2)) << app_.err();
-  png = shot("popup-dismissed-by-escape");
+  png = shot("popup-dismissed-by-escape", false);
   ASSERT_TRUE(png);
   EXPECT_FALSE(popup_shown(*png));
 }

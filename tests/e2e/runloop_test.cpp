@@ -98,7 +98,7 @@ TEST_P(CompositorVersion, BoundAtTheSmallerOfOfferedAndKnown) {
 INSTANTIATE_TEST_SUITE_P(Versions, CompositorVersion,
                          ::testing::Values(VersionCase{"wl_compositor:4", "bind wl_compositor 4\n"},
                                            VersionCase{"wl_compositor:7", "bind wl_compositor 5\n"}),
-                         [](const auto& info) { return std::string(info.param.offered).substr(14); });
+                         [](const auto& info) { return "Offered" + std::string(info.param.offered).substr(14); });
 
 TEST(OnTestCompositor, WithoutLayerShellTheMainSurfaceIsAWindow) {
   auto tc = bench::TestComp::start({"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3"});

@@ -2,9 +2,13 @@
 // fallback, and buffer scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "png_probe.hpp"
 #include "process.hpp"
@@ -45,6 +49,13 @@ constexpr Probe kScene[] = {
     {"image", 48, 308, {20, 150, 60, 255}},
 };
 
+// Every probe of the scene in place: what a capture waits for before the full checks.
+bool scene_shown(const bench::Png& png, std::uint32_t scale_num = 1) {
+  for (const Probe& p : kScene)
+    if (!bench::near(png.at(p.x * scale_num, p.y * scale_num), p.want, 10)) return false;
+  return true;
+}
+
 void expect_scene(const bench::Png& png, std::uint32_t scale_num = 1) {
   for (const Probe& p : kScene) {
     bench::Rgba got = png.at(p.x * scale_num, p.y * scale_num);
@@ -64,10 +75,8 @@ TEST(SwaySurface, TheMainLayerSurfaceShowsThePaintedScene) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
   auto app = start_hello(sway.client_env());
   ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
-  std::this_thread::sleep_for(300ms);
-  const std::string path = shot_path("main-layer-surface");
-  ASSERT_TRUE(sway.screenshot(path));
-  auto png = bench::read_png(path);
+  auto png = sway.screenshot_until(shot_path("main-layer-surface"),
+                                   [](const bench::Png& p) { return p.width == 720u && scene_shown(p); });
   ASSERT_TRUE(png.has_value());
   ASSERT_EQ(png->width, 720u);
   expect_scene(*png);
@@ -81,12 +90,17 @@ TEST(SwaySurface, ScaleTwoGivesBuffersAtTwiceTheLogicalSize) {
   // The logical size halves; the buffer keeps the physical size, so the scene is drawn at full resolution
   // in the same physical place instead of being magnified.
   ASSERT_TRUE(app.wait_err("hello: resized 360x640")) << app.err();
-  std::this_thread::sleep_for(800ms);
-  const std::string err = app.err();
-  EXPECT_GT(err.rfind("hello: resized 720x1280"), err.rfind("hello: resized 360x640")) << err;
-  const std::string path = shot_path("scale-2");
-  ASSERT_TRUE(sway.screenshot(path));
-  auto png = bench::read_png(path);
+  // Then the buffer size follows: the example reports the physical size once more.
+  const auto resized_back = [&] {
+    const std::string err = app.err();
+    const auto back = err.rfind("hello: resized 720x1280");
+    return back != std::string::npos && back > err.rfind("hello: resized 360x640");
+  };
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!resized_back() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(resized_back()) << app.err();
+  auto png = sway.screenshot_until(shot_path("scale-2"),
+                                   [](const bench::Png& p) { return p.width == 720u && scene_shown(p); });
   ASSERT_TRUE(png.has_value());
   ASSERT_EQ(png->width, 720u);
   expect_scene(*png);
@@ -184,15 +198,26 @@ TEST(SwayOverlays, AppearResizeInPlaceAndGo) {
   env["HELLO_OVERLAYS"] = "1";
   auto app = start_hello(env);
   const bench::Rgba teal{26, 140, 128, 255}, orange{242, 140, 26, 255}, page{242, 242, 237, 255};
-  auto shot = [&](const std::string& name) {
-    // Each tick changes the band; give the compositor's configure and our repaint time to settle.
-    std::this_thread::sleep_for(400ms);
-    const std::string path = shot_path(name);
-    EXPECT_TRUE(sway.screenshot(path));
-    return bench::read_png(path).value_or(bench::Png{});
+  // Each tick changes the band: wait until the compositor's configure and the repaint show every probe
+  // (a capture between the two can show the band's old buffer at its new place).
+  struct BandProbe {
+    std::uint32_t y;
+    bench::Rgba want;
+  };
+  auto shot = [&](const std::string& name, std::vector<BandProbe> probes) {
+    return sway
+        .screenshot_until(shot_path(name),
+                          [&](const bench::Png& p) {
+                            if (p.width != 720u) return false;
+                            for (const BandProbe& probe : probes)
+                              if (!bench::near(p.at(360, probe.y), probe.want)) return false;
+                            return true;
+                          })
+        .value_or(bench::Png{});
   };
   ASSERT_TRUE(app.wait_err("hello: update tick 2 ")) << app.err();
-  bench::Png two = shot("overlays-tick-2");
+  bench::Png two =
+      shot("overlays-tick-2", {{1280 - 10, teal}, {1280 - 290, teal}, {1280 - 320, page}, {640, orange}});
   ASSERT_EQ(two.width, 720u);
   EXPECT_TRUE(bench::near(two.at(360, 1280 - 10), teal)) << "the band at the bottom";
   EXPECT_TRUE(bench::near(two.at(360, 1280 - 290), teal)) << "300 px tall at tick 2";
@@ -200,11 +225,11 @@ TEST(SwayOverlays, AppearResizeInPlaceAndGo) {
   EXPECT_TRUE(bench::near(two.at(360, 640), orange)) << "the window overlay, floated in the middle";
 
   ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
-  bench::Png three = shot("overlays-tick-3");
+  bench::Png three = shot("overlays-tick-3", {{1280 - 340, teal}});
   EXPECT_TRUE(bench::near(three.at(360, 1280 - 340), teal)) << "resized in place to 350 px";
 
   ASSERT_TRUE(app.wait_err("hello: update tick 5 ")) << app.err();
-  bench::Png five = shot("overlays-tick-5");
+  bench::Png five = shot("overlays-tick-5", {{1280 - 10, page}, {640, orange}});
   EXPECT_TRUE(bench::near(five.at(360, 1280 - 10), page)) << "no longer declared: gone";
   EXPECT_TRUE(bench::near(five.at(360, 640), orange));
 }
@@ -255,10 +280,25 @@ TEST_P(TestCompositorSubsurfaces, PaintedOnlyWhenTheirContentChangesAndOtherwise
   EXPECT_NE(log.find("req wl_subcompositor.get_subsurface new wl_surface wl_surface\n"), std::string::npos)
       << log;
   EXPECT_NE(log.find("req wl_subsurface.set_desync\n"), std::string::npos);
-  // Requests reach the compositor when the client next flushes; wait for them rather than race.
-  for (int x : {10, 20, 30, 40}) {
-    EXPECT_TRUE(tc.wait_log("req wl_subsurface.set_position " + std::to_string(x) + " 0\n", 5s)) << x;
-  }
+  // The subsurface moves 10 px a tick. Positions go out with the frames, and a loaded machine may fold
+  // two ticks into one frame, so not every position is sent: wait for the one of tick 4 or later (requests
+  // reach the compositor when the client next flushes), then check the moves went one way.
+  const auto positions = [&] {
+    std::vector<int> xs;
+    const std::string needle = "req wl_subsurface.set_position ";
+    const std::string now = tc.log();
+    for (auto at = now.find(needle); at != std::string::npos; at = now.find(needle, at + 1))
+      xs.push_back(std::atoi(now.c_str() + at + needle.size()));
+    return xs;
+  };
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while ((positions().empty() || positions().back() < 40) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  const std::vector<int> xs = positions();
+  ASSERT_FALSE(xs.empty()) << tc.log();
+  EXPECT_GE(xs.back(), 40) << tc.log();
+  EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end())) << tc.log();
+  EXPECT_GE(std::set<int>(xs.begin(), xs.end()).size(), 2u) << "moved between paints: " << tc.log();
   // Subsurfaces take no input: an empty region.
   EXPECT_NE(log.find("req wl_compositor.create_region new\n"), std::string::npos);
 }
@@ -327,10 +367,10 @@ TEST_P(SwayGpuSubsurface, ShowsItsContent) {
   ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
   const std::string paints = "hello: subsurface paints " + std::to_string(c.paints) + "\n";
   ASSERT_TRUE(app.wait_err(paints)) << app.err();
-  std::this_thread::sleep_for(300ms);
   const std::string path = shot_path(std::string("subsurface-") + c.name);
-  ASSERT_TRUE(sway.screenshot(path));
-  auto png = bench::read_png(path);
+  auto png = sway.screenshot_until(path, [](const bench::Png& p) {
+    return square_pixels(p, 420) > 180 * 180 && bench::near(p.at(700, 600), {242, 242, 237, 255}, 10);
+  });
   ASSERT_TRUE(png.has_value()) << path;
   // The subsurface's 200 × 200 rounded square, (128, 51, 0) over the light page, starts at x = 100 plus
   // 10 px a tick and at y = 600.

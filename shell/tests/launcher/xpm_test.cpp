@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseXpmColor,
                                            ColorCase{"dark gray", XpmColor{169, 169, 169, 255}},
                                            ColorCase{"Light Grey", XpmColor{211, 211, 211, 255}},
                                            ColorCase{"green", XpmColor{0, 128, 0, 255}},
-                                           ColorCase{"orange", std::nullopt}, ColorCase{"", std::nullopt}));
+                                           ColorCase{"orange", std::nullopt}, ColorCase{"", std::nullopt}),
+                         [](const auto& info) {
+                           // Named after the text itself: letters and digits kept, "#" spelt out.
+                           std::string name;
+                           for (const char* c = info.param.text; *c; ++c) {
+                             if (*c == '#') name += "Hex";
+                             else if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name.empty() ? std::string("Empty") : name;
+                         });
 
 // A one-character-per-pixel image of `w` × `h` with the given table lines and rows.
 std::string xpm(const std::string& header, const std::vector<std::string>& strings) {

@@ -215,7 +215,8 @@ TEST_P(CollectionSlot, OpensFaceTwo) {
   EXPECT_EQ(f, lib.load_fallback_font(slot));
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, CollectionSlot, ::testing::Values(7u, 8u, 9u));
+INSTANTIATE_TEST_SUITE_P(Slots, CollectionSlot, ::testing::Values(7u, 8u, 9u),
+                         [](const auto& info) { return "Slot" + std::to_string(info.param); });
 
 TEST(FallbackFonts, CopesWithoutTheCjkCollection) {
   // The collection is not installed here; an ideograph then has no fallback unless another slot maps it.

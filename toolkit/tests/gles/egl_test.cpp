@@ -2,6 +2,7 @@
 // library fallback.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "egl_context.hpp"
@@ -10,9 +11,12 @@ namespace ovk::egl_context {
 namespace {
 
 struct ForceCase {
+  const char* name;
   const char* value;  // null: unset
   bool forced;
 };
+
+void PrintTo(const ForceCase& c, std::ostream* os) { *os << c.name; }
 
 class ForceSoftware : public ::testing::TestWithParam<ForceCase> {};
 
@@ -21,10 +25,13 @@ TEST_P(ForceSoftware, AnythingButZeroForcesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ForceSoftware,
-                         ::testing::Values(ForceCase{nullptr, false}, ForceCase{"0", false},
-                                           ForceCase{"1", true}, ForceCase{"yes", true}, ForceCase{"", true},
-                                           ForceCase{"00", true}, ForceCase{"\xff", false},
-                                           ForceCase{"1\xc0\xaf", false}, ForceCase{"\xc3\xa9", true}));
+                         ::testing::Values(ForceCase{"Unset", nullptr, false}, ForceCase{"Zero", "0", false},
+                                           ForceCase{"One", "1", true}, ForceCase{"Yes", "yes", true},
+                                           ForceCase{"Empty", "", true}, ForceCase{"DoubleZero", "00", true},
+                                           ForceCase{"InvalidByte", "\xff", false},
+                                           ForceCase{"OverlongSlash", "1\xc0\xaf", false},
+                                           ForceCase{"EAcute", "\xc3\xa9", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DamageEntryPoint, KhrIsPreferredOverExt) {
   EXPECT_EQ(damage_entry_point("EGL_KHR_image EGL_EXT_swap_buffers_with_damage"),
