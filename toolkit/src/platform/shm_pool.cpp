@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace ovk::platform {
 namespace {
 std::string os_error(const char* what) {
@@ -108,6 +112,12 @@ std::expected<SlotPool::Buffer, std::string> SlotPool::take(std::uint32_t width,
         pool_, static_cast<std::int32_t>(offset), static_cast<std::int32_t>(width),
         static_cast<std::int32_t>(height), static_cast<std::int32_t>(stride), format);
     wl_buffer_add_listener(slot->buffer, &kBufferListener, slot.get());
+    // The buffer is about to be drawn over whole: mapping its pages in one call is much cheaper than a
+    // fault per page (most of a first frame's cost on a virtual machine). Older kernels refuse the
+    // advice, and the pages then come one fault at a time as before.
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset / page * page;
+    (void)madvise(map_ + from, offset + length - from, MADV_POPULATE_WRITE);
     chosen = slot.get();
     slots_.push_back(std::move(slot));
   }
