@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/layout.hpp"
+#include "draw/software.hpp"
 #include "ovk/element.hpp"
 #include "ovk/image.hpp"
 #include "ovk/render/canvas.hpp"
@@ -202,6 +203,33 @@ void BM_HomeSwipeFrame(benchmark::State& state) {
   run_frames(state, large ? 1080 : 720, large ? 2340 : 1440, large ? 2.5f : 2.0f, 0.4f);
 }
 BENCHMARK(BM_HomeSwipeFrame)->Arg(1080)->Arg(720)->Unit(benchmark::kMillisecond);
+
+// A damage-limited repaint of the home page, as a press on one icon asks for: the whole layout pass
+// runs, but every drawing operation is clipped to one icon cell (or to a quarter of the page), so its
+// cost follows the damaged area rather than the surface's.
+void BM_HomeDamageFrame(benchmark::State& state) {
+  const std::uint32_t width = 1080, height = 2340;
+  ovk::render::Canvas canvas{ovk::render::SoftwareCanvas(width, height)};
+  canvas.set_device_scale(2.5f);
+  ovk::draw::SurfaceLayout layout;
+  const ovk::Element first = home(width, height, 0);
+  auto ctx = ovk::draw::layout::LayoutCtx::create(layout, std::nullopt, std::nullopt, std::nullopt, false);
+  ovk::draw::layout::paint_element(first, canvas, ovk::Rect{0, 0, float(width), float(height)}, ctx, 0);
+  std::move(ctx).commit(layout, std::nullopt, std::nullopt, std::nullopt);
+  const ovk::Rect cell{40, 160, 200, 200}, quarter{0, 0, 540, 1170};
+  const ovk::Rect damage[] = {state.range(0) == 0 ? cell : quarter};
+  const ovk::draw::software::Chrome chrome;
+  for (auto _ : state) {
+    const ovk::Element view = home(width, height, 0);
+    auto painted = ovk::draw::software::paint_damage(canvas, chrome, view, layout, ovk::Color{0, 0, 0, 0},
+                                                     damage, width, height, 1, {});
+    std::move(painted.ctx).commit(layout, std::nullopt, std::nullopt, std::nullopt);
+    benchmark::DoNotOptimize(canvas.software()->pixels().data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["damage_px"] = double(damage[0].width * damage[0].height);
+}
+BENCHMARK(BM_HomeDamageFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The first frame of a new surface: a fresh canvas and layout, an image never drawn before.
 void BM_HomeFirstFrame(benchmark::State& state) {

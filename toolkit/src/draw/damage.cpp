@@ -110,4 +110,22 @@ BufferDamage to_buffer_damage(Rect r) {
                       render::saturate_cast<std::int32_t>(r.height)};
 }
 
+void History::add(std::optional<std::vector<Rect>> rects) {
+  frames_.push_front(std::move(rects));
+  if (frames_.size() > kDepth) frames_.pop_back();
+}
+
+std::optional<std::vector<Rect>> History::lacking(std::uint32_t age) const {
+  if (age == 0) return std::nullopt;
+  // A buffer `age` frames back missed the frames newer than it: the first age − 1 entries.
+  const std::size_t missed = std::size_t(age) - 1;
+  if (missed > frames_.size()) return std::nullopt;
+  std::vector<Rect> out;
+  for (std::size_t i = 0; i < missed; ++i) {
+    if (!frames_[i]) return std::nullopt;
+    out.insert(out.end(), frames_[i]->begin(), frames_[i]->end());
+  }
+  return out;
+}
+
 }  // namespace ovk::draw::damage

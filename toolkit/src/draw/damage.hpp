@@ -1,7 +1,9 @@
 #pragma once
 // Which rectangles a highlight change repaints, whether that is cheaper than a full repaint, and what a
 // full software repaint reports to the compositor. All in buffer pixels of the surface.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -49,5 +51,23 @@ struct BufferDamage {
   bool operator==(const BufferDamage&) const = default;
 };
 [[nodiscard]] BufferDamage to_buffer_damage(Rect r);
+
+// What each frame of a surface changed, newest first, for a few frames: a surface drawn straight into
+// its shared-memory buffers finds in a buffer the frame it last held there, and a damage-limited repaint
+// must first bring over what changed since.
+class History {
+ public:
+  static constexpr std::size_t kDepth = 4;
+  // A frame was presented that changed `rects` (whole pixels); nullopt for the whole buffer.
+  void add(std::optional<std::vector<Rect>> rects);
+  // What a buffer that holds the frame `age` frames back (1: the newest) lacks of the newest frame: no
+  // rectangle for age 1, the damage of the frames since otherwise; nullopt when that is not known (age 0,
+  // older than the history, or a frame since changed everything), meaning the whole buffer.
+  [[nodiscard]] std::optional<std::vector<Rect>> lacking(std::uint32_t age) const;
+  void clear() { frames_.clear(); }
+
+ private:
+  std::deque<std::optional<std::vector<Rect>>> frames_;
+};
 
 }  // namespace ovk::draw::damage

@@ -7,11 +7,7 @@
 #include <mutex>
 
 #include "draw/damage.hpp"
-#include "draw/gles.hpp"
-#include "draw/layout.hpp"
-#include "draw/software.hpp"
-#include "ovk/render/saturate.hpp"
-#include "ovk/render/software_canvas.hpp"
+#include "event_loop/surface_paint.hpp"
 
 #include "event_loop/focus.hpp"
 #include "event_loop/handlers.hpp"
@@ -228,11 +224,10 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
       if (callback) handlers::request_frame_callback(data, w, *callback);
     };
     if (decision == draw::damage::Repaint::Partial) {
-      draw::gles::repaint_damage(s, *data.egl, view, background, std::move(damage), W, H, scale, now, hook);
+      repaint_gles_damage(s, *data.egl, view, background, std::move(damage), W, H, scale, now, hook);
       return PaintResult::Painted;
     }
-    const bool painted =
-        draw::gles::repaint_full(s, *data.egl, view, data.debug_layout, W, H, scale, now, hook);
+    const bool painted = repaint_gles_full(s, *data.egl, view, data.debug_layout, W, H, scale, now, hook);
     return painted ? PaintResult::Painted : PaintResult::Skipped;
   }
   if (!ws || !s.pool) return PaintResult::Skipped;
@@ -242,54 +237,11 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
   const auto hook = [&](wl_surface* surface) {
     if (callback) handlers::request_frame_callback(data, surface, *callback);
   };
-  if (decision == draw::damage::Repaint::Partial) {
-    return draw::software::repaint_damage(s, data.globals.compositor.get(), view, background, input_region,
-                                          format, swap, std::move(damage), W, H, scale, now, hook)
-               ? PaintResult::Painted
-               : PaintResult::BufferBusy;
-  }
-
-  auto buffer = s.pool->take(W, H, W * 4, format);
-  // The compositor still holds every buffer: the surface stays dirty and is painted after a release.
-  if (!buffer) return PaintResult::BufferBusy;
-
-  if (!s.canvas) {
-    s.canvas.emplace(render::SoftwareCanvas(W, H));
-    s.canvas->set_device_scale(static_cast<float>(scale));
-  } else if (s.canvas->width() != W || s.canvas->height() != H) {
-    s.canvas->resize(W, H);
-    s.canvas->set_device_scale(static_cast<float>(scale));
-  }
-  render::Canvas& canvas = *s.canvas;
-  canvas.reset_clip();
-  if (background.a > 0)
-    canvas.fill(background);
-  else
-    canvas.clear_transparent();
-
-  const draw::damage::Tracked painted{s.layout.painted_focus, s.layout.painted_hovered,
-                                      s.layout.painted_pressed};
-  auto ctx = draw::software::paint_contents(s, canvas, view, W, H, scale, now, data.debug_layout);
-  const std::vector<Rect> reported =
-      draw::damage::full_repaint_damage(full_redraw, s.layout.records, ctx.records, painted, now, W, H);
-  std::move(ctx).commit(s.layout, now.focus, now.hovered, now.pressed);
-  s.needs_relayout = false;
-
-  canvas.software()->copy_to_buffer(buffer->bytes, swap);
-  wl_surface_attach(ws, buffer->buffer, 0, 0);
-  if (reported.empty()) {
-    wl_surface_damage_buffer(ws, 0, 0, render::saturate_cast<std::int32_t>(static_cast<float>(W)),
-                             render::saturate_cast<std::int32_t>(static_cast<float>(H)));
-  }
-  for (const Rect& r : reported) {
-    const draw::damage::BufferDamage d = draw::damage::to_buffer_damage(r);
-    wl_surface_damage_buffer(ws, d.x, d.y, d.width, d.height);
-  }
-  build_region(ws, data.globals.compositor.get(), input_region, scale);
-  hook(ws);
-  wl_surface_commit(ws);
-  s.frame_pending = true;
-  return PaintResult::Painted;
+  if (decision != draw::damage::Repaint::Partial) damage.clear();
+  return repaint_shm(s, data.globals.compositor.get(), view, background, input_region, format, swap,
+                     std::move(damage), W, H, scale, now, data.debug_layout, hook)
+             ? PaintResult::Painted
+             : PaintResult::BufferBusy;
 }
 
 std::uint32_t shm_format(const AppData& data) {

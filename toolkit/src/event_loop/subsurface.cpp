@@ -80,8 +80,11 @@ void paint_shm(AppData& data, LiveSubsurface& live, const SubsurfaceSpec& decl, 
   if (!buffer) return;
   render::Canvas& canvas =
       sized_canvas(live.canvas, W, H, p.scale, [&] { return render::Canvas(render::SoftwareCanvas(W, H)); });
+  // Every paint is whole, so without a channel swap the canvas draws straight into the buffer.
+  const bool swap = format == WL_SHM_FORMAT_ARGB8888;
+  if (!swap) canvas.software()->draw_into(buffer->bytes, buffer->zeroed);
   paint_view(canvas, decl.view, W, H);
-  canvas.software()->copy_to_buffer(buffer->bytes, format == WL_SHM_FORMAT_ARGB8888);
+  if (swap) canvas.software()->copy_to_buffer(buffer->bytes, true);
   wl_surface* ws = live.surface.get();
   wl_surface_attach(ws, buffer->buffer, 0, 0);
   wl_surface_set_buffer_scale(ws, p.scale);

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "draw/damage.hpp"
 #include "draw/records.hpp"
 #include "input/state.hpp"
 #include "event_loop/clipboard.hpp"
@@ -79,6 +80,9 @@ struct SurfaceState {
   std::int32_t applied_exclusive_zone = 0;
   std::optional<Anchors> anchors;
   std::unique_ptr<platform::SlotPool> pool;
+  // What the last frames drawn straight into the pool's buffers changed, so a damage-limited repaint
+  // into an older buffer first brings over what it lacks.
+  draw::damage::History history;
   // Set when the surface is drawn with OpenGL ES; declared before the canvas so the canvas's GL objects
   // go first. `egl_failed` keeps a surface whose window surface could not be made on shared memory.
   std::unique_ptr<egl_context::EglSurface> egl_surface;

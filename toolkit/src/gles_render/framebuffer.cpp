@@ -51,6 +51,8 @@ GlesCanvas& GlesCanvas::operator=(GlesCanvas&& o) noexcept {
   o.gradients_.clear();
   images_ = std::move(o.images_);
   o.images_ = ImageCache{};
+  image_keys_ = std::move(o.image_keys_);
+  o.image_keys_.clear();
   snapshot_fbo_ = std::exchange(o.snapshot_fbo_, 0);
   snapshot_tex_ = std::exchange(o.snapshot_tex_, 0);
   primary_font_ = std::move(o.primary_font_);

@@ -136,26 +136,49 @@ void GlesCanvas::textured_quad(std::uint32_t texture, Rect dest, float opacity) 
   g.BindTexture(GL_TEXTURE_2D, 0);
 }
 
-void GlesCanvas::draw_image(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h, Rect dest,
-                            float opacity) {
+namespace {
+bool well_formed(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h) {
   const std::uint64_t expected = saturating_mul(saturating_mul(w, h), 4);
-  if (w == 0 || h == 0 || rgba.size() != expected) {
-    std::fprintf(stderr,
-                 "[ovk] GlesCanvas::draw_image_data: refusing draw — %u×%u declared, %zu bytes provided, "
-                 "expected %llu\n",
-                 w, h, rgba.size(), static_cast<unsigned long long>(expected));
-    return;
-  }
+  if (w != 0 && h != 0 && rgba.size() == expected) return true;
+  std::fprintf(stderr,
+               "[ovk] GlesCanvas::draw_image_data: refusing draw — %u×%u declared, %zu bytes provided, "
+               "expected %llu\n",
+               w, h, rgba.size(), static_cast<unsigned long long>(expected));
+  return false;
+}
+}  // namespace
+
+void GlesCanvas::draw_keyed(const ImageCache::Key& key, std::span<const std::uint8_t> rgba, Rect dest,
+                            float opacity) {
   bind();
-  const ImageCache::Key key{w, h, image_hash(rgba)};
   GLuint tex = images_.touch(key);
   if (tex == 0) {
-    tex = upload_rgba_texture(*gl_, gles3_, saturate_cast<std::int32_t>(double(w)),
-                              saturate_cast<std::int32_t>(double(h)), rgba);
+    tex = upload_rgba_texture(*gl_, gles3_, saturate_cast<std::int32_t>(double(std::get<0>(key))),
+                              saturate_cast<std::int32_t>(double(std::get<1>(key))), rgba);
     std::vector<std::uint32_t> evicted = images_.insert(key, tex);
     if (!evicted.empty()) gl_->DeleteTextures(GLsizei(evicted.size()), evicted.data());
   }
   textured_quad(tex, dest, opacity);
+}
+
+void GlesCanvas::draw_image(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h, Rect dest,
+                            float opacity) {
+  if (!well_formed(rgba, w, h)) return;
+  draw_keyed(ImageCache::Key{w, h, image_hash(rgba)}, rgba, dest, opacity);
+}
+
+void GlesCanvas::draw_image(const ImageRef& image, Rect dest, float opacity) {
+  if (!image) return;
+  auto it = image_keys_.find(image.get());
+  if (it == image_keys_.end() || it->second.owner.expired()) {
+    if (!well_formed(image->rgba, image->width, image->height)) return;
+    // Entries of images that are gone go when a new one comes, so the map stays as large as the set
+    // of live images drawn here.
+    std::erase_if(image_keys_, [](const auto& kv) { return kv.second.owner.expired(); });
+    const ImageCache::Key key{image->width, image->height, image_hash(image->rgba)};
+    it = image_keys_.insert_or_assign(image.get(), KnownImage{image, key}).first;
+  }
+  draw_keyed(it->second.key, image->rgba, dest, opacity);
 }
 
 void GlesCanvas::draw_texture(std::uint32_t texture, Rect dest, float opacity) {

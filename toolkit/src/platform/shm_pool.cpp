@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace ovk::platform {
 namespace {
 std::string os_error(const char* what) {
@@ -66,12 +70,13 @@ std::expected<SlotPool::Buffer, std::string> SlotPool::take(std::uint32_t width,
                                                             std::uint32_t stride, std::uint32_t format) {
   const std::size_t length = std::size_t{stride} * height;
   Slot* chosen = nullptr;
+  const auto same_geometry = [&](const Slot& s) {
+    return s.width == width && s.height == height && s.stride == stride && s.format == format;
+  };
   for (auto& s : slots_) {
-    if (s->busy) continue;
-    if (s->width == width && s->height == height && s->stride == stride && s->format == format) {
-      chosen = s.get();
-      break;
-    }
+    if (s->busy || !same_geometry(*s)) continue;
+    // The free buffer with the newest pixels needs the least brought over for a partial repaint.
+    if (!chosen || s->frame > chosen->frame) chosen = s.get();
   }
   if (!chosen) {
     // A free slot of another geometry is retired first, so slots never pile up across resizes.
@@ -101,15 +106,32 @@ std::expected<SlotPool::Buffer, std::string> SlotPool::take(std::uint32_t width,
     slot->height = height;
     slot->stride = stride;
     slot->format = format;
+    slot->zeroed = offset >= fresh_from_;
+    fresh_from_ = std::max(fresh_from_, offset + length);
     slot->buffer = wl_shm_pool_create_buffer(
         pool_, static_cast<std::int32_t>(offset), static_cast<std::int32_t>(width),
         static_cast<std::int32_t>(height), static_cast<std::int32_t>(stride), format);
     wl_buffer_add_listener(slot->buffer, &kBufferListener, slot.get());
+    // The buffer is about to be drawn over whole: mapping its pages in one call is much cheaper than a
+    // fault per page (most of a first frame's cost on a virtual machine). Older kernels refuse the
+    // advice, and the pages then come one fault at a time as before.
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset / page * page;
+    (void)madvise(map_ + from, offset + length - from, MADV_POPULATE_WRITE);
     chosen = slot.get();
     slots_.push_back(std::move(slot));
   }
   chosen->busy = true;
-  return Buffer{chosen->buffer, std::span<std::uint8_t>(map_ + chosen->offset, chosen->length)};
+  Buffer out{chosen->buffer, std::span<std::uint8_t>(map_ + chosen->offset, chosen->length)};
+  out.age = chosen->frame == 0 ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(takes_ - chosen->frame + 1, 0xFFFFFFFFu));
+  out.zeroed = chosen->zeroed;
+  for (auto& s : slots_) {
+    if (s.get() != chosen && s->frame != 0 && s->frame == takes_ && same_geometry(*s))
+      out.newest = std::span<const std::uint8_t>(map_ + s->offset, s->length);
+  }
+  chosen->zeroed = false;
+  chosen->frame = ++takes_;
+  return out;
 }
 
 }  // namespace ovk::platform

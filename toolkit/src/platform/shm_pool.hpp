@@ -25,9 +25,19 @@ class SlotPool {
   struct Buffer {
     wl_buffer* buffer = nullptr;
     std::span<std::uint8_t> bytes;
+    // How old its pixels are, counted in buffers taken from this pool: 1 when it was the last one taken
+    // (it holds the newest frame), 2 the one before, ...; 0 when it holds no frame yet.
+    std::uint32_t age = 0;
+    // Its bytes were never handed out before, so they are all zero.
+    bool zeroed = false;
+    // The pixels of the last buffer taken, when that is another buffer of this geometry (it may still be
+    // held by the compositor: reading it is fine); empty otherwise.
+    std::span<const std::uint8_t> newest;
   };
-  // A buffer that the compositor does not hold, of exactly this geometry; it is busy from now until the
-  // compositor releases it. Fails when every buffer is busy and no more may be made, or memory is short.
+  // A buffer that the compositor does not hold, of exactly this geometry, the one with the newest
+  // pixels among those; it is busy from now until the compositor releases it. Every buffer taken is
+  // expected to be drawn and attached: the next take counts it as the newest frame. Fails when every
+  // buffer is busy and no more may be made, or memory is short.
   std::expected<Buffer, std::string> take(std::uint32_t width, std::uint32_t height, std::uint32_t stride,
                                           std::uint32_t format);
 
@@ -47,6 +57,8 @@ class SlotPool {
     std::uint32_t width = 0, height = 0, stride = 0, format = 0;
     wl_buffer* buffer = nullptr;
     bool busy = false;
+    bool zeroed = false;
+    std::uint64_t frame = 0;  // the take that last handed it out; 0 for never
   };
 
   wl_shm* shm_ = nullptr;
@@ -54,6 +66,9 @@ class SlotPool {
   wl_shm_pool* pool_ = nullptr;
   std::uint8_t* map_ = nullptr;
   std::size_t size_ = 0;
+  // Bytes from here on were never handed out: fresh pages of the memory file, all zero.
+  std::size_t fresh_from_ = 0;
+  std::uint64_t takes_ = 0;
   std::vector<std::unique_ptr<Slot>> slots_;
 };
 

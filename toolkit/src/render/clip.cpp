@@ -40,19 +40,43 @@ void SoftwareCanvas::set_clip(std::span<const Rect> rects) {
     reset_clip();
     return;
   }
-  std::vector<std::uint8_t> mask(std::size_t(width_) * height_, 0);
-  for (const ClipBox& box : boxes) {
-    for (std::int32_t y = box.top; y < box.bottom; ++y) {
-      std::memset(mask.data() + std::size_t(y) * width_ + std::size_t(box.left), 0xFF,
-                  std::size_t(box.right - box.left));
-    }
-  }
-  clip_mask_ = std::move(mask);
-  clip_boxes_ = std::move(boxes);
+  write_mask(std::move(boxes));
   clip_rects_.assign(rects.begin(), rects.end());
 }
 
+void SoftwareCanvas::write_mask(std::vector<ClipBox> boxes) {
+  const std::size_t n = std::size_t(width_) * height_;
+  std::vector<std::uint8_t> mask;
+  std::vector<ClipBox> set;
+  if (clip_mask_) {
+    mask = std::move(*clip_mask_);
+    set = std::move(clip_boxes_);
+  } else {
+    mask = std::move(spare_mask_);
+    set = std::move(spare_boxes_);
+  }
+  auto paint = [&](const ClipBox& box, std::uint8_t v) {
+    for (std::int32_t y = box.top; y < box.bottom; ++y) {
+      std::memset(mask.data() + std::size_t(y) * width_ + std::size_t(box.left), v,
+                  std::size_t(box.right - box.left));
+    }
+  };
+  if (mask.size() != n) {
+    mask.assign(n, 0);
+  } else {
+    for (const ClipBox& box : set) paint(box, 0);
+  }
+  for (const ClipBox& box : boxes) paint(box, 0xFF);
+  clip_mask_ = std::move(mask);
+  clip_boxes_ = std::move(boxes);
+}
+
 void SoftwareCanvas::reset_clip() {
+  // The mask's storage is kept with the boxes still set in it: the next clip clears only those.
+  if (clip_mask_) {
+    spare_mask_ = std::move(*clip_mask_);
+    spare_boxes_ = std::move(clip_boxes_);
+  }
   clip_mask_.reset();
   clip_boxes_.clear();
   clip_rects_.clear();

@@ -14,8 +14,8 @@ namespace ovk::render {
 static_assert(std::endian::native == std::endian::little,
               "the rasteriser's 32-bit pixels are read as RGBA bytes only on little-endian machines");
 
-void SoftwareCanvas::FreeDeleter::operator()(std::uint8_t* p) const {
-  std::free(p);
+void CanvasPixelsDeleter::operator()(std::uint8_t* p) const {
+  if (owned) std::free(p);
 }
 
 std::unique_ptr<std::uint8_t[], SoftwareCanvas::FreeDeleter> SoftwareCanvas::zeroed_pixels(std::size_t bytes) {
@@ -94,11 +94,28 @@ void SoftwareCanvas::resize(std::uint32_t width, std::uint32_t height) {
   pixels_ = zeroed_pixels(pixel_bytes_);
   untouched_ = true;
   make_surface();
+  spare_mask_ = {};
+  spare_boxes_.clear();
   // The clip stays set: rebuild its mask for the new size from the rects as given.
   if (clip_mask_) {
     std::vector<Rect> rects = std::move(clip_rects_);
+    clip_mask_.reset();
+    clip_boxes_.clear();
     set_clip(rects);
   }
+}
+
+void SoftwareCanvas::draw_into(std::span<std::uint8_t> target, bool zeroed) {
+  if (target.size() != pixel_bytes_ || !target.data()) {
+    std::fprintf(stderr, "[ovk] SoftwareCanvas::draw_into: %zu bytes given for a %ux%u canvas\n", target.size(),
+                 width_, height_);
+    std::abort();
+  }
+  untouched_ = zeroed;
+  if (pixels_.get() == target.data()) return;
+  surface_.reset();
+  pixels_ = std::unique_ptr<std::uint8_t[], FreeDeleter>(target.data(), FreeDeleter{false});
+  make_surface();
 }
 
 SoftwareCanvas::ContextPtr SoftwareCanvas::begin_draw() const {

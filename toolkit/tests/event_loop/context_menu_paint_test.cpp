@@ -4,9 +4,8 @@
 
 #include "../gles/gl_context.hpp"
 #include "../widgets/widget_env.hpp"
-#include "draw/gles.hpp"
-#include "draw/software.hpp"
 #include "event_loop/context_menu.hpp"
+#include "event_loop/surface_paint.hpp"
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"
 
@@ -43,7 +42,7 @@ class ContextMenuPaint : public ::testing::Test {
 
 TEST_F(ContextMenuPaint, TheSharedContentPaintDrawsItOverTheWidgets) {
   render::Canvas canvas{render::SoftwareCanvas(200, 200)};
-  auto ctx = draw::software::paint_contents(s_, canvas, view(), 200, 200, 1, {}, false);
+  auto ctx = event_loop::paint_contents(s_, canvas, view(), 200, 200, 1, {}, false);
   std::move(ctx).commit(s_.layout, {}, {}, {});
   const auto at = [&](std::uint32_t x, std::uint32_t y) { return testing::pixel(*canvas.software(), x, y); };
   EXPECT_TRUE(widgets_test::near(at(180, 78), widgets_test::bytes(pal_.surface))) << "panel over the widgets";
@@ -51,7 +50,7 @@ TEST_F(ContextMenuPaint, TheSharedContentPaintDrawsItOverTheWidgets) {
 
   s_.context_menu.reset();
   canvas.clear_transparent();
-  auto again = draw::software::paint_contents(s_, canvas, view(), 200, 200, 1, {}, false);
+  auto again = event_loop::paint_contents(s_, canvas, view(), 200, 200, 1, {}, false);
   std::move(again).commit(s_.layout, {}, {}, {});
   EXPECT_TRUE(widgets_test::near(at(180, 78), widgets_test::bytes(Color{0, 0, 1, 1}))) << "no menu, no panel";
 }
@@ -63,7 +62,7 @@ TEST_F(ContextMenuPaint, TheFallbackNoticeIsDrawnOverTheMenu) {
   ASSERT_TRUE(theme::active::active_theme().is_fallback);
   const theme::CorePalette pal = theme::palette();
   render::Canvas canvas{render::SoftwareCanvas(200, 200)};
-  auto ctx = draw::software::paint_contents(s_, canvas, view(), 200, 200, 1, {}, false);
+  auto ctx = event_loop::paint_contents(s_, canvas, view(), 200, 200, 1, {}, false);
   std::move(ctx).commit(s_.layout, {}, {}, {});
   const auto at = [&](std::uint32_t x, std::uint32_t y) { return testing::pixel(*canvas.software(), x, y); };
   struct Probe {
@@ -85,7 +84,7 @@ TEST_F(ContextMenuPaint, TheGpuDamageRepaintDrawsItWithinTheDamage) {
   s_.canvas.emplace(render::GlesCanvas(gl->fns(), gl->gles3(), 200, 200));
   s_.canvas->fill(Color{1, 0, 0, 1});  // the previous frame
   const Rect damage[] = {{150, 60, 40, 80}};
-  draw::gles::paint_damage(s_, view(), Color{0, 0, 0, 0}, damage, 200, 200, 1, {});
+  event_loop::paint_gles_damage(s_, view(), Color{0, 0, 0, 0}, damage, 200, 200, 1, {});
   const auto px = s_.canvas->gles()->read_pixels();
   const auto at = [&](std::uint32_t x, std::uint32_t y) {
     const std::size_t i = (std::size_t(y) * 200 + x) * 4;

@@ -2,7 +2,7 @@
 // cleared or filled with the background and painted again, and the clip is gone afterwards.
 #include <gtest/gtest.h>
 
-#include "draw/gles.hpp"
+#include "event_loop/surface_paint.hpp"
 #include "gles/gl_context.hpp"
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"
@@ -51,7 +51,7 @@ class PartialRepaint : public ::testing::Test {
 
 TEST_F(PartialRepaint, ATransparentBackgroundClearsOnlyTheDamage) {
   const Rect damage[] = {{16, 16, 16, 16}};
-  draw::gles::paint_damage(s_, view(), kTransparent, damage, 64, 64, 1, {});
+  event_loop::paint_gles_damage(s_, view(), kTransparent, damage, 64, 64, 1, {});
   const auto px = s_.canvas->gles()->read_pixels();
   EXPECT_EQ(paints_, 1) << "the whole layout pass runs";
   EXPECT_EQ(at(px, 64, 24, 24).b, 255) << "repainted inside";
@@ -64,7 +64,7 @@ TEST_F(PartialRepaint, ATransparentBackgroundClearsOnlyTheDamage) {
 
 TEST_F(PartialRepaint, AnOpaqueBackgroundFillsTheDamagesBoundingBox) {
   const Rect damage[] = {{0, 0, 4, 4}, {30, 30, 4, 4}};
-  draw::gles::paint_damage(s_, view(), Color{0, 1, 0, 1}, damage, 64, 64, 1, {});
+  event_loop::paint_gles_damage(s_, view(), Color{0, 1, 0, 1}, damage, 64, 64, 1, {});
   const auto px = s_.canvas->gles()->read_pixels();
   EXPECT_EQ(at(px, 64, 10, 10).g, 255) << "the scissor is the bounding box (0, 0, 34, 34)";
   EXPECT_EQ(at(px, 64, 24, 24).b, 255);

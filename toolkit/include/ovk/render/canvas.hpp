@@ -99,13 +99,10 @@ class Canvas {
                   float opacity) {
     visit([&](auto& c) { c.draw_image(rgba, w, h, dest, opacity); });
   }
-  // A shared image; the software back-end keeps its premultiplied form across draws.
+  // A shared image: the software back-end keeps its premultiplied form across draws, the GPU one finds
+  // its texture by the image's identity.
   void draw_image(const ImageRef& image, Rect dest, float opacity) {
-    if (SoftwareCanvas* s = software()) {
-      s->draw_image(image, dest, opacity);
-    } else if (image) {
-      gles()->draw_image(image->rgba, image->width, image->height, dest, opacity);
-    }
+    visit([&](auto& c) { c.draw_image(image, dest, opacity); });
   }
   // Both canvases are of one back-end: a layer is always made from the canvas it is blitted into.
   void blit(const Canvas& source, std::int32_t x, std::int32_t y, float fade_height) {

@@ -20,6 +20,7 @@
 #include "ovk/color.hpp"
 #include "ovk/font_handle.hpp"
 #include "ovk/geometry.hpp"
+#include "ovk/image.hpp"
 #include "ovk/render/font_registry.hpp"
 
 namespace ovk::gles_render {
@@ -193,6 +194,12 @@ class GlesCanvas {
 
   void draw_image(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height, Rect dest,
                   float opacity);
+  // The same for a shared image, whose texture is found by the image's identity: its pixels are hashed
+  // on its first draw only. The identity is held weakly: once the image is gone its entry is stale and
+  // dropped, so a new image at a reused address is hashed afresh.
+  void draw_image(const ImageRef& image, Rect dest, float opacity);
+  // Images whose content key is remembered by identity (tests).
+  [[nodiscard]] std::size_t known_images() const { return image_keys_.size(); }
   // Draws a texture the canvas does not own. The target, blending and scissor are set afresh first, so
   // GL calls made by application code since the last draw cannot leak into this one.
   void draw_texture(std::uint32_t texture, Rect dest, float opacity);
@@ -228,6 +235,13 @@ class GlesCanvas {
                      float b, float c);
   void draw_inset(Rect rect, const GpuShadow& s, CornerRadii radii, bool overlay);
   void textured_quad(std::uint32_t texture, Rect dest, float opacity);
+  void draw_keyed(const std::tuple<std::uint32_t, std::uint32_t, std::uint64_t>& key,
+                  std::span<const std::uint8_t> rgba, Rect dest, float opacity);
+
+  struct KnownImage {
+    std::weak_ptr<const Image> owner;
+    std::tuple<std::uint32_t, std::uint32_t, std::uint64_t> key;
+  };
 
   std::shared_ptr<const gles_render::GlFns> gl_;
   std::shared_ptr<const gles_render::Programs> programs_;
@@ -238,6 +252,7 @@ class GlesCanvas {
   GlyphAtlas atlas_;
   std::unordered_map<std::uint64_t, std::uint32_t> gradients_;
   ImageCache images_;
+  std::unordered_map<const Image*, KnownImage> image_keys_;
   std::uint32_t snapshot_fbo_ = 0, snapshot_tex_ = 0;
   FontRef primary_font_;
   std::shared_ptr<const FontLookup> font_registry_;

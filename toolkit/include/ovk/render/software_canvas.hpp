@@ -1,6 +1,6 @@
 #pragma once
-// The CPU canvas: premultiplied RGBA bytes drawn with a 2-D anti-aliasing rasteriser, copied into a
-// shared-memory buffer for presentation.
+// The CPU canvas: premultiplied RGBA bytes drawn with a 2-D anti-aliasing rasteriser, either in pixels
+// of its own (copied into a shared-memory buffer for presentation) or straight into the buffer.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,6 +57,12 @@ using GlyphCache = std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash>;
 // When a miss finds this many entries, half of them go.
 inline constexpr std::size_t kGlyphCacheLimit = 8192;
 
+// Frees pixels a canvas allocated; leaves alone those it was given to draw into.
+struct CanvasPixelsDeleter {
+  bool owned = true;
+  void operator()(std::uint8_t* p) const;
+};
+
 class SoftwareCanvas {
  public:
   // Transparent pixels, no clip, the process's primary font. Width 1 to kMaxCanvasWidth, height ≥ 1.
@@ -78,6 +84,16 @@ class SoftwareCanvas {
   [[nodiscard]] std::uint32_t height() const { return height_; }
   // Premultiplied RGBA, rows top to bottom without padding.
   [[nodiscard]] std::span<const std::uint8_t> pixels() const { return {pixels_.get(), pixel_bytes_}; }
+
+  // From now on the canvas draws into `target` (exactly width × height × 4 bytes, rows without padding,
+  // in the canvas's byte order) instead of pixels of its own, which are released: presenting needs no
+  // copy and the frame's pixels are written once. The canvas then shows whatever the target holds. The
+  // caller keeps the target mapped while anything draws and hands over the next one before drawing
+  // again; a resize returns to pixels of the canvas's own. `zeroed` says the target is all zero, so
+  // clearing it to transparent can be skipped.
+  void draw_into(std::span<std::uint8_t> target, bool zeroed = false);
+  // True while the canvas draws into memory it was given (draw_into) rather than its own.
+  [[nodiscard]] bool draws_into_target() const { return !pixels_.get_deleter().owned; }
 
   void set_clip(std::span<const Rect> rects);
   void reset_clip();
@@ -130,9 +146,7 @@ class SoftwareCanvas {
   void set_opacity(float o) { opacity_ = o; }
 
  private:
-  struct FreeDeleter {
-    void operator()(std::uint8_t* p) const;
-  };
+  using FreeDeleter = CanvasPixelsDeleter;
   // Zeroed bytes from the allocator: a large block comes as untouched zero pages, so a new canvas is
   // transparent without a pass over it and the first frame's fill is the only write.
   static std::unique_ptr<std::uint8_t[], FreeDeleter> zeroed_pixels(std::size_t bytes);
@@ -145,6 +159,9 @@ class SoftwareCanvas {
   struct ClipBox {
     std::int32_t left, top, right, bottom;  // whole pixels, right and bottom exclusive
   };
+  // Writes the clip boxes into the mask kept from the last clip, clearing only what that clip set, so
+  // clipping costs the area of the boxes and not a pass over the whole canvas.
+  void write_mask(std::vector<ClipBox> boxes);
 
   struct ImageSource;
   void draw_image_source(const ImageSource& src, Rect dest, float opacity);
@@ -166,6 +183,10 @@ class SoftwareCanvas {
   std::vector<Rect> clip_rects_;
   std::optional<std::vector<std::uint8_t>> clip_mask_;
   std::vector<ClipBox> clip_boxes_;
+  // The mask's storage while no clip is in force, and the boxes still set in it (clip_boxes_ while a
+  // clip is in force).
+  std::vector<std::uint8_t> spare_mask_;
+  std::vector<ClipBox> spare_boxes_;
   FontRef primary_font_;
   std::shared_ptr<const FontLookup> font_registry_;
   GlyphCache glyph_cache_;
