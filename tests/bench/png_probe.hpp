@@ -11,6 +11,12 @@ struct Rgba {
   std::uint8_t r, g, b, a;
 };
 
+// A colour written as 0xRRGGBBAA.
+[[nodiscard]] constexpr Rgba rgba(std::uint32_t c) {
+  return {static_cast<std::uint8_t>(c >> 24), static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+          static_cast<std::uint8_t>(c)};
+}
+
 struct Png {
   std::uint32_t width = 0;
   std::uint32_t height = 0;

@@ -21,17 +21,14 @@
 namespace halvoris::e2e {
 namespace {
 
+using bench::rgba;
+
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kAlphaIcon = 0xd03030ff;  // pinned first
 constexpr std::uint32_t kBetaIcon = 0x30b040ff;   // pinned second
 constexpr std::uint32_t kGammaIcon = 0x3050e0ff;  // not pinned, running
 constexpr std::uint32_t kDeltaIcon = 0xe0c020ff;  // on the desktop grid, dragged onto the dock
-
-bench::Rgba rgba(std::uint32_t c) {
-  return {static_cast<std::uint8_t>(c >> 24), static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-          static_cast<std::uint8_t>(c)};
-}
 
 struct Box {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0

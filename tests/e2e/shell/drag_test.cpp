@@ -24,6 +24,8 @@
 
 namespace {
 
+using bench::rgba;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -50,11 +52,6 @@ double icon_y(std::uint32_t row) {
 }
 
 constexpr std::uint32_t kRed = 0xff0000ff, kGreen = 0x00ff00ff, kBlue = 0x0000ffff, kYellow = 0xffff00ff;
-
-bench::Rgba rgba(std::uint32_t c) {
-  return {static_cast<std::uint8_t>(c >> 24), static_cast<std::uint8_t>(c >> 16),
-          static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
-}
 
 // ---- the layout, and the settings file it is written as ----
 

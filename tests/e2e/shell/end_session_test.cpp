@@ -21,15 +21,12 @@
 namespace halvoris::e2e {
 namespace {
 
+using bench::rgba;
+
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kAlphaIcon = 0xd03030ff;  // RGBA of the fixture icons
 constexpr std::uint32_t kBetaIcon = 0x30b040ff;
-
-bench::Rgba rgba(std::uint32_t c) {
-  return {static_cast<std::uint8_t>(c >> 24), static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-          static_cast<std::uint8_t>(c)};
-}
 
 struct Box {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
