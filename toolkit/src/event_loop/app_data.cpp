@@ -127,9 +127,9 @@ void AppData::configure_main_surface(std::uint32_t w, std::uint32_t h) {
 
 namespace ovk::event_loop {
 
-void AppData::scale_factor_changed(const wl_surface* ws, std::int32_t scale) {
-  if (scale <= 0) return;
-  auto key = surface_key_for(ws);
+void AppData::scale_factor_changed(const SurfaceLink& link, std::int32_t scale) {
+  if (scale <= 0 || !link.state) return;
+  const std::optional<SurfaceKey> key = link.key;
   if (key && key->is_main()) {
     if (auto size = recreate_pool(main, globals.shm.get(), scale)) {
       overlays_flag = true;
@@ -141,15 +141,10 @@ void AppData::scale_factor_changed(const wl_surface* ws, std::int32_t scale) {
     return;
   }
   if (key) {
-    if (recreate_pool(surface_mut(*key), globals.shm.get(), scale)) overlays_flag = true;
+    if (recreate_pool(*link.state, globals.shm.get(), scale)) overlays_flag = true;
     return;
   }
-  for (auto& sec : secondaries) {
-    if (sec.state.surface() == ws) {
-      recreate_pool(sec.state, globals.shm.get(), scale);
-      return;
-    }
-  }
+  recreate_pool(*link.state, globals.shm.get(), scale);
 }
 
 }  // namespace ovk::event_loop

@@ -202,7 +202,7 @@ struct AppData : Connection, input::Context {
 
   void configure_main_surface(std::uint32_t width, std::uint32_t height);
   // The compositor's integer buffer scale for a surface changed.
-  void scale_factor_changed(const wl_surface* surface, std::int32_t scale);
+  void scale_factor_changed(const SurfaceLink& surface, std::int32_t scale);
   void mark_dirty(RedrawTargets targets);
   // The toolkit's own tooltip overlay, when one is showing.
   [[nodiscard]] std::optional<OverlaySpec> tooltip_overlay() const;

@@ -15,50 +15,41 @@ namespace {
 
 // --- surfaces and their outputs --------------------------------------------------------------------
 
-SurfaceState* state_of(AppData& data, const wl_surface* ws) {
-  if (data.main.surface() == ws) return &data.main;
-  for (auto& [id, st] : data.overlays) {
-    if (st.surface() == ws) return &st;
-  }
-  for (auto& sec : data.secondaries) {
-    if (sec.state.surface() == ws) return &sec.state;
-  }
-  return nullptr;
-}
+// Every listener of a surface's objects gets the surface's link. Until the state has taken its place
+// the link points nowhere, and the event has nothing to change.
+SurfaceLink& link_from(void* d) { return *static_cast<SurfaceLink*>(d); }
 
 // This compositor generation has no preferred buffer scale event: a surface takes the largest scale of
 // the outputs it is shown on.
-void update_scale(AppData& data, SurfaceState& st) {
+void update_scale(const SurfaceLink& link) {
   std::int32_t scale = 1;
-  for (wl_output* o : st.entered_outputs) {
-    for (const Output& out : data.globals.outputs) {
+  for (wl_output* o : link.state->entered_outputs) {
+    for (const Output& out : link.data->globals.outputs) {
       if (out.output.get() == o) scale = std::max(scale, out.scale);
     }
   }
-  if (wl_surface* ws = st.surface()) data.scale_factor_changed(ws, scale);
+  if (link.state->surface()) link.data->scale_factor_changed(link, scale);
 }
 
-void surface_enter(void* d, wl_surface* ws, wl_output* o) {
-  auto* data = static_cast<AppData*>(d);
-  SurfaceState* st = state_of(*data, ws);
-  if (!st) return;
-  if (std::find(st->entered_outputs.begin(), st->entered_outputs.end(), o) == st->entered_outputs.end()) {
-    st->entered_outputs.push_back(o);
-  }
-  update_scale(*data, *st);
+void surface_enter(void* d, wl_surface*, wl_output* o) {
+  SurfaceLink& link = link_from(d);
+  if (!link.state) return;
+  auto& entered = link.state->entered_outputs;
+  if (std::find(entered.begin(), entered.end(), o) == entered.end()) entered.push_back(o);
+  update_scale(link);
 }
-void surface_leave(void* d, wl_surface* ws, wl_output* o) {
-  auto* data = static_cast<AppData*>(d);
-  SurfaceState* st = state_of(*data, ws);
-  if (!st) return;
-  std::erase(st->entered_outputs, o);
-  if (!st->entered_outputs.empty()) update_scale(*data, *st);
+void surface_leave(void* d, wl_surface*, wl_output* o) {
+  SurfaceLink& link = link_from(d);
+  if (!link.state) return;
+  std::erase(link.state->entered_outputs, o);
+  if (!link.state->entered_outputs.empty()) update_scale(link);
 }
 #ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
 // The scale follows the entered outputs; these hints are not needed for it.
 void surface_preferred_buffer_scale(void*, wl_surface*, std::int32_t) {}
 void surface_preferred_buffer_transform(void*, wl_surface*, std::uint32_t) {}
 #endif
+
 const wl_surface_listener kSurfaceListener{
     .enter = surface_enter,
     .leave = surface_leave,
@@ -70,9 +61,8 @@ const wl_surface_listener kSurfaceListener{
 
 void rescale_surfaces_on(AppData& data, wl_output* o) {
   auto visit = [&](SurfaceState& st) {
-    if (std::find(st.entered_outputs.begin(), st.entered_outputs.end(), o) != st.entered_outputs.end()) {
-      update_scale(data, st);
-    }
+    if (std::find(st.entered_outputs.begin(), st.entered_outputs.end(), o) == st.entered_outputs.end()) return;
+    if (const SurfaceLink* link = st.link(); link && link->state == &st) update_scale(*link);
   };
   visit(data.main);
   for (auto& [id, st] : data.overlays) visit(st);
@@ -116,57 +106,52 @@ std::uint32_t overlay_window_side(std::uint32_t proposed, std::uint32_t requeste
 }
 
 void xdg_surface_configure(void* d, xdg_surface* xs, std::uint32_t serial) {
-  auto* data = static_cast<AppData*>(d);
+  SurfaceLink& link = link_from(d);
+  AppData& data = *link.data;
   xdg_surface_ack_configure(xs, serial);
-  for (auto& [id, s] : data->overlays) {
-    auto* w = std::get_if<WindowRole>(&s.role);
-    if (!w || w->xdg.get() != xs) continue;
+  if (link.key && !link.key->is_main()) {
+    if (!link.state) return;
+    SurfaceState& s = *link.state;
     const std::int32_t scale = s.effective_scale();
-    const std::uint32_t width = overlay_window_side(w->proposed_width, s.applied_width, scale, 480);
-    const std::uint32_t height = overlay_window_side(w->proposed_height, s.applied_height, scale, 320);
+    auto* w = std::get_if<WindowRole>(&s.role);
+    const std::uint32_t width = overlay_window_side(w ? w->proposed_width : 0, s.applied_width, scale, 480);
+    const std::uint32_t height = overlay_window_side(w ? w->proposed_height : 0, s.applied_height, scale, 320);
     xdg_surface_set_window_geometry(xs, 0, 0, static_cast<std::int32_t>(width),
                                     static_cast<std::int32_t>(height));
-    on_configure(s, data->globals.shm.get(), width, height);
+    on_configure(s, data.globals.shm.get(), width, height);
     return;
   }
-  // The main window, or a window nothing owns: each side the compositor leaves open takes the default.
+  // The main window: each side the compositor leaves open takes the default.
   std::uint32_t width = 800, height = 600;
-  if (WindowRole* w = main_window(*data)) {
+  if (WindowRole* w = main_window(data)) {
     if (w->proposed_width > 0) width = w->proposed_width;
     if (w->proposed_height > 0) height = w->proposed_height;
   }
   xdg_surface_set_window_geometry(xs, 0, 0, static_cast<std::int32_t>(width),
                                   static_cast<std::int32_t>(height));
-  data->configure_main_surface(width, height);
+  data.configure_main_surface(width, height);
 }
 const xdg_surface_listener kXdgSurfaceListener{
     .configure = xdg_surface_configure,
 };
 
-void toplevel_configure(void* d, xdg_toplevel* t, std::int32_t w, std::int32_t h, wl_array*) {
-  auto* data = static_cast<AppData*>(d);
-  auto store = [&](WindowRole* win) {
-    if (!win || win->toplevel.get() != t) return false;
+void toplevel_configure(void* d, xdg_toplevel*, std::int32_t w, std::int32_t h, wl_array*) {
+  SurfaceLink& link = link_from(d);
+  if (!link.state) return;
+  if (auto* win = std::get_if<WindowRole>(&link.state->role)) {
     win->proposed_width = w > 0 ? static_cast<std::uint32_t>(w) : 0;
     win->proposed_height = h > 0 ? static_cast<std::uint32_t>(h) : 0;
-    return true;
-  };
-  if (store(main_window(*data))) return;
-  for (auto& [id, s] : data->overlays) {
-    if (store(std::get_if<WindowRole>(&s.role))) return;
   }
 }
-void toplevel_close(void* d, xdg_toplevel* t) {
-  auto* data = static_cast<AppData*>(d);
-  for (auto& [id, s] : data->overlays) {
-    auto* w = std::get_if<WindowRole>(&s.role);
-    if (w && w->toplevel.get() == t) {
-      // The surface stays until the application stops declaring the overlay.
-      if (auto m = overlay_dismiss_message(*data, id)) data->pending.push_back(std::move(*m));
-      return;
-    }
+void toplevel_close(void* d, xdg_toplevel*) {
+  SurfaceLink& link = link_from(d);
+  AppData& data = *link.data;
+  if (link.key && !link.key->is_main()) {
+    // The surface stays until the application stops declaring the overlay.
+    if (auto m = overlay_dismiss_message(data, link.key->id)) data.pending.push_back(std::move(*m));
+    return;
   }
-  data->exit = true;
+  data.exit = true;
 }
 void toplevel_configure_bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void toplevel_wm_capabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -183,28 +168,24 @@ const xdg_toplevel_listener kToplevelListener{
 
 // --- popups ----------------------------------------------------------------------------------------
 
-std::optional<OverlayId> popup_owner(const AppData& data, const void* object) {
-  for (const auto& [id, s] : data.overlays) {
-    const auto* p = std::get_if<PopupRole>(&s.role);
-    if (p && (static_cast<const void*>(p->popup.get()) == object ||
-              static_cast<const void*>(p->xdg.get()) == object))
-      return id;
-  }
-  return std::nullopt;
+// Popups are always overlays.
+std::optional<OverlayId> popup_owner(const SurfaceLink& link) {
+  if (!link.state || !link.key || link.key->is_main()) return std::nullopt;
+  return link.key->id;
 }
 
-void popup_configure(void* d, xdg_popup* popup, std::int32_t, std::int32_t, std::int32_t w, std::int32_t h) {
-  auto* data = static_cast<AppData*>(d);
+void popup_configure(void* d, xdg_popup*, std::int32_t, std::int32_t, std::int32_t w, std::int32_t h) {
+  SurfaceLink& link = link_from(d);
   // Where the compositor put the popup is its business; only the size matters here.
-  if (auto id = popup_owner(*data, popup)) {
-    auto& role = std::get<PopupRole>(data->overlays.at(*id).role);
-    role.proposed_width = w;
-    role.proposed_height = h;
+  if (!popup_owner(link)) return;
+  if (auto* role = std::get_if<PopupRole>(&link.state->role)) {
+    role->proposed_width = w;
+    role->proposed_height = h;
   }
 }
-void popup_done(void* d, xdg_popup* popup) {
-  auto* data = static_cast<AppData*>(d);
-  if (auto id = popup_owner(*data, popup)) popup_dismissed(*data, *id);
+void popup_done(void* d, xdg_popup*) {
+  SurfaceLink& link = link_from(d);
+  if (auto id = popup_owner(link)) popup_dismissed(*link.data, *id);
 }
 void popup_repositioned(void*, xdg_popup*, std::uint32_t) {}
 const xdg_popup_listener kPopupListener{
@@ -216,13 +197,13 @@ const xdg_popup_listener kPopupListener{
 };
 
 void xdg_surface_popup_configure(void* d, xdg_surface* xs, std::uint32_t serial) {
-  auto* data = static_cast<AppData*>(d);
+  SurfaceLink& link = link_from(d);
   xdg_surface_ack_configure(xs, serial);
-  auto id = popup_owner(*data, xs);
-  if (!id) return;
-  SurfaceState& s = data->overlays.at(*id);
-  const auto& role = std::get<PopupRole>(s.role);
-  configure_popup(*data, s, role.proposed_width, role.proposed_height);
+  if (!popup_owner(link)) return;
+  SurfaceState& s = *link.state;
+  const auto* role = std::get_if<PopupRole>(&s.role);
+  if (!role) return;
+  configure_popup(*link.data, s, role->proposed_width, role->proposed_height);
 }
 const xdg_surface_listener kXdgSurfacePopupListener{
     .configure = xdg_surface_popup_configure,
@@ -232,47 +213,32 @@ const xdg_surface_listener kXdgSurfacePopupListener{
 
 void layer_configure(void* d, zwlr_layer_surface_v1* ls, std::uint32_t serial, std::uint32_t w,
                      std::uint32_t h) {
-  auto* data = static_cast<AppData*>(d);
+  SurfaceLink& link = link_from(d);
+  AppData& data = *link.data;
   zwlr_layer_surface_v1_ack_configure(ls, serial);
   w = std::max(w, 1u);
   h = std::max(h, 1u);
-  auto owns = [ls](const SurfaceState& s) {
-    auto* l = std::get_if<LayerRole>(&s.role);
-    return l && l->layer.get() == ls;
-  };
-  if (owns(data->main)) {
-    data->configure_main_surface(w, h);
+  if (link.key && link.key->is_main()) {
+    data.configure_main_surface(w, h);
     return;
   }
-  for (auto& [id, s] : data->overlays) {
-    if (owns(s)) {
-      on_configure(s, data->globals.shm.get(), w, h);
-      return;
-    }
-  }
-  for (auto& sec : data->secondaries) {
-    if (owns(sec.state)) {
-      on_configure(sec.state, data->globals.shm.get(), w, h);
-      return;
-    }
-  }
+  if (link.state) on_configure(*link.state, data.globals.shm.get(), w, h);
 }
-void layer_closed(void* d, zwlr_layer_surface_v1* ls) {
-  auto* data = static_cast<AppData*>(d);
-  auto owns = [ls](const SurfaceState& s) {
-    auto* l = std::get_if<LayerRole>(&s.role);
-    return l && l->layer.get() == ls;
-  };
-  if (std::erase_if(data->secondaries, [&](const SecondarySurface& sec) { return owns(sec.state); }) > 0)
+void layer_closed(void* d, zwlr_layer_surface_v1*) {
+  SurfaceLink& link = link_from(d);
+  AppData& data = *link.data;
+  if (!link.key) {
+    // A further output's wallpaper; erasing it frees this link, so nothing reads it after.
+    const SurfaceState* gone = link.state;
+    std::erase_if(data.secondaries, [gone](const SecondarySurface& sec) { return &sec.state == gone; });
     return;
-  for (auto& [id, s] : data->overlays) {
-    if (owns(s)) {
-      remove_overlay_surface(*data, id);
-      return;
-    }
   }
-  // The main surface, or one nothing owns: the shell cannot go on without its surface.
-  data->exit = true;
+  if (!link.key->is_main()) {
+    remove_overlay_surface(data, link.key->id);
+    return;
+  }
+  // The main surface: the shell cannot go on without its surface.
+  data.exit = true;
 }
 const zwlr_layer_surface_v1_listener kLayerListener{
     .configure = layer_configure,
@@ -330,16 +296,39 @@ const wl_callback_listener kCallbackListener{
 
 }  // namespace
 
-void attach_window_listeners(AppData& data, WindowRole& w) {
-  wl_surface_add_listener(w.surface.get(), &kSurfaceListener, &data);
-  xdg_surface_add_listener(w.xdg.get(), &kXdgSurfaceListener, &data);
-  xdg_toplevel_add_listener(w.toplevel.get(), &kToplevelListener, &data);
+}  // namespace ovk::event_loop::handlers
+
+namespace ovk::event_loop {
+
+const SurfaceLink* link_of(const wl_surface* surface) {
+  if (!surface) return nullptr;
+  auto* proxy = reinterpret_cast<wl_proxy*>(const_cast<wl_surface*>(surface));
+  // Only a surface with the loop's own listener carries a link; any other user data is not ours to read.
+  if (wl_proxy_get_listener(proxy) != static_cast<const void*>(&handlers::kSurfaceListener)) return nullptr;
+  return static_cast<const SurfaceLink*>(wl_proxy_get_user_data(proxy));
 }
 
-void attach_popup_listeners(AppData& data, PopupRole& p) {
-  wl_surface_add_listener(p.surface.get(), &kSurfaceListener, &data);
-  xdg_surface_add_listener(p.xdg.get(), &kXdgSurfacePopupListener, &data);
-  xdg_popup_add_listener(p.popup.get(), &kPopupListener, &data);
+}  // namespace ovk::event_loop
+
+namespace ovk::event_loop::handlers {
+
+SurfaceLink* link_surface(AppData& data, wl_surface* surface, std::optional<SurfaceKey> key,
+                          std::unique_ptr<SurfaceLink>& slot) {
+  slot = std::make_unique<SurfaceLink>(SurfaceLink{&data, nullptr, key});
+  wl_surface_add_listener(surface, &kSurfaceListener, slot.get());
+  return slot.get();
+}
+
+void attach_window_listeners(AppData& data, WindowRole& w, SurfaceKey key) {
+  SurfaceLink* link = link_surface(data, w.surface.get(), key, w.link);
+  xdg_surface_add_listener(w.xdg.get(), &kXdgSurfaceListener, link);
+  xdg_toplevel_add_listener(w.toplevel.get(), &kToplevelListener, link);
+}
+
+void attach_popup_listeners(AppData& data, PopupRole& p, OverlayId id) {
+  SurfaceLink* link = link_surface(data, p.surface.get(), SurfaceKey::overlay(id), p.link);
+  xdg_surface_add_listener(p.xdg.get(), &kXdgSurfacePopupListener, link);
+  xdg_popup_add_listener(p.popup.get(), &kPopupListener, link);
 }
 
 void popup_dismissed(AppData& data, OverlayId id) {
@@ -352,9 +341,9 @@ void configure_popup(AppData& data, SurfaceState& s, std::int32_t width, std::in
                static_cast<std::uint32_t>(std::max(height, 1)));
 }
 
-void attach_layer_listener(AppData& data, LayerRole& l) {
-  wl_surface_add_listener(l.surface.get(), &kSurfaceListener, &data);
-  zwlr_layer_surface_v1_add_listener(l.layer.get(), &kLayerListener, &data);
+void attach_layer_listener(AppData& data, LayerRole& l, std::optional<SurfaceKey> key) {
+  SurfaceLink* link = link_surface(data, l.surface.get(), key, l.link);
+  zwlr_layer_surface_v1_add_listener(l.layer.get(), &kLayerListener, link);
 }
 
 void attach_shm_listener(AppData& data) {

@@ -7,9 +7,15 @@
 
 namespace ovk::event_loop::handlers {
 
-void attach_window_listeners(AppData& data, WindowRole& w);
-void attach_layer_listener(AppData& data, LayerRole& l);
-void attach_popup_listeners(AppData& data, PopupRole& p);
+// Makes a link for the surface known by `key` into `slot` and hangs the surface's listener on it; from
+// then on `link_of(surface)` finds it.
+SurfaceLink* link_surface(AppData& data, wl_surface* surface, std::optional<SurfaceKey> key,
+                          std::unique_ptr<SurfaceLink>& slot);
+// Each gives the role a link for the surface known by `key` (none: a further output's wallpaper) and
+// hangs the listeners of its objects on it; the state made with the role points the link at itself.
+void attach_window_listeners(AppData& data, WindowRole& w, SurfaceKey key);
+void attach_layer_listener(AppData& data, LayerRole& l, std::optional<SurfaceKey> key);
+void attach_popup_listeners(AppData& data, PopupRole& p, OverlayId id);
 
 // The compositor dismissed an overlay's popup: its dismiss message is queued and its surface removed (the
 // next reconciliation makes it again while the application still declares it).

@@ -25,12 +25,12 @@ std::uint32_t keyboard_interactivity(bool exclusive, std::uint32_t shell_version
                             : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
 }
 
-LayerRole create_layer(AppData& data, const LayerSpec& decl, wl_output* output) {
+LayerRole create_layer(AppData& data, const LayerSpec& decl, SurfaceKey key, wl_output* output) {
   LayerRole l;
   l.surface.reset(wl_compositor_create_surface(data.globals.compositor.get()));
   l.layer.reset(zwlr_layer_shell_v1_get_layer_surface(data.globals.layer_shell.get(), l.surface.get(), output,
                                                       decl.layer, decl.name_space));
-  handlers::attach_layer_listener(data, l);
+  handlers::attach_layer_listener(data, l, key);
   zwlr_layer_surface_v1_set_exclusive_zone(l.layer.get(), decl.exclusive_zone);
   zwlr_layer_surface_v1_set_anchor(l.layer.get(), anchor_bits(decl.anchors));
   zwlr_layer_surface_v1_set_keyboard_interactivity(
@@ -46,18 +46,19 @@ LayerSpec main_layer_spec() {
 
 }  // namespace
 
-bool realize_layer_surface(AppData& data, SurfaceRole& role, wl_output* output) {
-  auto* decl = std::get_if<LayerSpec>(&role);
+bool realize_layer_surface(AppData& data, SurfaceState& s, SurfaceKey key, wl_output* output) {
+  auto* decl = std::get_if<LayerSpec>(&s.role);
   if (!decl || !data.globals.layer_shell) return false;
   LayerSpec copy = *decl;
-  role = create_layer(data, copy, output);
+  s.role = create_layer(data, copy, key, output);
+  s.relink();
   return true;
 }
 
 void new_output(AppData& data, wl_output* output) {
   if (!data.globals.layer_shell) return;
-  if (realize_layer_surface(data, data.main.role, output)) data.primary_output = output;
-  for (auto& [id, s] : data.overlays) realize_layer_surface(data, s.role, output);
+  if (realize_layer_surface(data, data.main, SurfaceKey::main(), output)) data.primary_output = output;
+  for (auto& [id, s] : data.overlays) realize_layer_surface(data, s, SurfaceKey::overlay(id), output);
   if (!data.primary_output || output == data.primary_output) return;
   auto& secs = data.secondaries;
   if (std::any_of(secs.begin(), secs.end(), [&](const SecondarySurface& s) { return s.output == output; }))
@@ -67,7 +68,7 @@ void new_output(AppData& data, wl_output* output) {
   l.surface.reset(wl_compositor_create_surface(data.globals.compositor.get()));
   l.layer.reset(zwlr_layer_shell_v1_get_layer_surface(data.globals.layer_shell.get(), l.surface.get(), output,
                                                       decl.layer, decl.name_space));
-  handlers::attach_layer_listener(data, l);
+  handlers::attach_layer_listener(data, l, std::nullopt);
   zwlr_layer_surface_v1_set_anchor(l.layer.get(), 15);
   zwlr_layer_surface_v1_set_exclusive_zone(l.layer.get(), 0);
   zwlr_layer_surface_v1_set_keyboard_interactivity(l.layer.get(), 0);

@@ -11,7 +11,7 @@ inline constexpr const char* kSecondaryNamespace = "ovk-secondary";
 
 // Creates the layer surface of a PendingLayer role on `output` (none: the compositor picks) and returns
 // true; any other role is left alone and gives false.
-bool realize_layer_surface(AppData& data, SurfaceRole& role, wl_output* output);
+bool realize_layer_surface(AppData& data, SurfaceState& s, SurfaceKey key, wl_output* output);
 
 // An output was announced, or its description changed.
 void new_output(AppData& data, wl_output* output);

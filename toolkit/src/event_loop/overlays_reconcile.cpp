@@ -75,7 +75,7 @@ void create_popup(AppData& data, const OverlaySpec& decl, std::uint32_t W, std::
   role.popup.reset(xdg_surface_get_popup(role.xdg.get(), window_parent ? window_parent->xdg.get() : nullptr,
                                          positioner.get()));
   if (layer_parent) zwlr_layer_surface_v1_get_popup(layer_parent->layer.get(), role.popup.get());
-  handlers::attach_popup_listeners(data, role);
+  handlers::attach_popup_listeners(data, role, decl.id);
   wl_surface_commit(role.surface.get());
   SurfaceState st = SurfaceState::create(std::move(role), "", 0);
   st.buffer_scale = S;
@@ -194,7 +194,7 @@ void reconcile_overlays(AppData& data) {
       role.surface.reset(wl_compositor_create_surface(data.globals.compositor.get()));
       role.xdg.reset(xdg_wm_base_get_xdg_surface(data.globals.wm_base.get(), role.surface.get()));
       role.toplevel.reset(xdg_surface_get_toplevel(role.xdg.get()));
-      handlers::attach_window_listeners(data, role);
+      handlers::attach_window_listeners(data, role, SurfaceKey::overlay(decl.id));
       xdg_toplevel_set_title(role.toplevel.get(), title.c_str());
       xdg_toplevel_set_app_id(role.toplevel.get(), data.app_id.c_str());
       xdg_toplevel_set_min_size(role.toplevel.get(), w, h);
@@ -216,7 +216,7 @@ void reconcile_overlays(AppData& data) {
                  layer_of(decl.kind), decl.anchors,  decl.keyboard_exclusive};
     SurfaceState st = SurfaceState::create(ls, "", 0);
     if (!data.globals.outputs.empty())
-      realize_layer_surface(data, st.role, data.globals.outputs.front().output.get());
+      realize_layer_surface(data, st, SurfaceKey::overlay(decl.id), data.globals.outputs.front().output.get());
     st.buffer_scale = S;
     st.applied_width = W;
     st.applied_height = H;

@@ -8,6 +8,7 @@ SurfaceState SurfaceState::create(SurfaceRole role, std::string title, float tit
   s.title = std::move(title);
   s.title_bar_height = title_bar_height;
   s.configured_title_bar_height = title_bar_height;
+  s.relink();
   return s;
 }
 
@@ -16,6 +17,21 @@ wl_surface* SurfaceState::surface() const {
   if (auto* w = std::get_if<WindowRole>(&role)) return w->surface.get();
   if (auto* p = std::get_if<PopupRole>(&role)) return p->surface.get();
   return nullptr;
+}
+
+SurfaceLink* SurfaceState::link() const {
+  return std::visit(
+      [](const auto& r) -> SurfaceLink* {
+        if constexpr (requires { r.link; })
+          return r.link.get();
+        else
+          return nullptr;
+      },
+      role);
+}
+
+void SurfaceState::relink() {
+  if (SurfaceLink* l = link()) l->state = this;
 }
 
 WindowRole create_xdg_window(wl_compositor* compositor, xdg_wm_base* wm_base, const std::string& title,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,12 +19,30 @@
 #include "ovk/geometry.hpp"
 #include "ovk/overlay.hpp"
 #include "ovk/render/canvas.hpp"
+#include "ovk/surface_key.hpp"
 #include "platform/shm_pool.hpp"
 #include "platform/wl.hpp"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace ovk::event_loop {
+
+struct AppData;
+struct SurfaceState;
+
+// What the Wayland objects of one surface carry as their user data (its wl_surface included): the
+// surface's state, the loop state, and the key input knows the surface by (none for the wallpaper of a
+// further output). It lives on the heap with the role, so its address holds while the state moves; the
+// state points it back at itself whenever it moves or takes a new role (`SurfaceState::relink`).
+struct SurfaceLink {
+  AppData* data = nullptr;
+  SurfaceState* state = nullptr;
+  std::optional<SurfaceKey> key;
+};
+
+// The link a wl_surface carries, or null for one the loop did not make (a subsurface, the cursor's,
+// another library's).
+[[nodiscard]] const SurfaceLink* link_of(const wl_surface* surface);
 
 struct LayerSpec {
   const char* name_space = "";
@@ -38,6 +57,8 @@ struct LayerSpec {
 struct LayerRole {
   platform::SurfacePtr surface;
   platform::LayerSurfacePtr layer;
+  // The user data of the objects above; read only while they live.
+  std::unique_ptr<SurfaceLink> link;
 };
 
 struct WindowRole {
@@ -47,6 +68,8 @@ struct WindowRole {
   // The toplevel's configure proposes a size; the xdg_surface configure that follows applies it.
   std::uint32_t proposed_width = 0;
   std::uint32_t proposed_height = 0;
+  // The user data of the objects above; read only while they live.
+  std::unique_ptr<SurfaceLink> link;
 };
 
 // An overlay hung from a widget of the main surface.
@@ -57,12 +80,15 @@ struct PopupRole {
   // The popup's configure proposes a size; the xdg_surface configure that follows applies it.
   std::int32_t proposed_width = 0;
   std::int32_t proposed_height = 0;
+  // The user data of the objects above; read only while they live.
+  std::unique_ptr<SurfaceLink> link;
 };
 
 // In declaration order: Layer, Window, PendingLayer, Popup.
 using SurfaceRole = std::variant<LayerRole, WindowRole, LayerSpec, PopupRole>;
 
-struct SurfaceState {
+// The fields of a surface's state; SurfaceState adds the moves that keep its link pointing at it.
+struct SurfaceFields {
   SurfaceRole role = LayerSpec{};
   std::uint32_t logical_width = 0;
   std::uint32_t logical_height = 0;
@@ -100,6 +126,19 @@ struct SurfaceState {
   std::vector<wl_output*> entered_outputs;
   // Input: the gesture of this surface's one contact and the touch points on it.
   input::SurfaceInput input;
+};
+
+struct SurfaceState : SurfaceFields {
+  SurfaceState() = default;
+  SurfaceState(SurfaceState&& other) noexcept : SurfaceFields(std::move(other)) { relink(); }
+  SurfaceState& operator=(SurfaceState&& other) noexcept {
+    SurfaceFields::operator=(std::move(other));
+    relink();
+    return *this;
+  }
+  SurfaceState(const SurfaceState&) = delete;
+  SurfaceState& operator=(const SurfaceState&) = delete;
+  ~SurfaceState() = default;
 
   static SurfaceState create(SurfaceRole role, std::string title, float title_bar_height);
 
@@ -109,6 +148,10 @@ struct SurfaceState {
   [[nodiscard]] std::int32_t effective_scale() const { return buffer_scale > 1 ? buffer_scale : 1; }
   [[nodiscard]] bool paintable() const { return configured && dirty && !frame_pending; }
   [[nodiscard]] bool is_pending() const { return std::holds_alternative<LayerSpec>(role); }
+  // The role's link, if it has one (a pending layer has none).
+  [[nodiscard]] SurfaceLink* link() const;
+  // Points the role's link at this state; called after every move and every change of role.
+  void relink();
 };
 
 // Sets a surface's input region: none means the whole surface, an empty list no input at all. The

@@ -29,13 +29,4 @@ const SurfaceState& Surfaces::surface(SurfaceKey key) const {
   return it->second;
 }
 
-std::optional<SurfaceKey> Surfaces::surface_key_for(const wl_surface* s) const {
-  if (!s) return std::nullopt;
-  if (main.surface() == s) return SurfaceKey::main();
-  for (const auto& [id, st] : overlays) {
-    if (st.surface() == s) return SurfaceKey::overlay(id);
-  }
-  return std::nullopt;
-}
-
 }  // namespace ovk::event_loop

@@ -28,7 +28,6 @@ struct Surfaces {
   // Never fails for the main key; a missing overlay is a programming error.
   SurfaceState& surface_mut(SurfaceKey key);
   const SurfaceState& surface(SurfaceKey key) const;
-  [[nodiscard]] std::optional<SurfaceKey> surface_key_for(const wl_surface* s) const;
 };
 
 }  // namespace ovk::event_loop

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "event_loop/surface.hpp"
 #include "input/context.hpp"
 #include "input/contact.hpp"
 #include "input/dispatch/outcomes.hpp"
@@ -138,12 +139,12 @@ void attach(Context& data, wl_touch* touch) {
   wl_touch_add_listener(touch, &kTouchListener, &data);
 }
 
-Target target_for(const Context& data, const wl_surface* surface) {
-  for (const auto& sec : data.secondaries) {
-    if (surface && sec.state.surface() == surface) return Target{SurfaceKey::main(), true, false};
-  }
-  if (auto key = data.surface_key_for(surface)) return Target{*key, false, false};
-  return Target{SurfaceKey::main(), false, true};
+Target target_for(const Context&, const wl_surface* surface) {
+  const event_loop::SurfaceLink* link = event_loop::link_of(surface);
+  if (!link) return Target{SurfaceKey::main(), false, true};
+  // A surface of ours without a key is the wallpaper of a further output.
+  if (!link->key) return Target{SurfaceKey::main(), true, false};
+  return Target{*link->key, false, false};
 }
 
 void queue_event(Context& data, TouchEvent event) {

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "event_loop/handlers.hpp"
 #include "input/keyboard/events.hpp"
 #include "input/keyboard/keymap.hpp"
 #include "input/keyboard/seat_keyboard.hpp"
 #include "key_fixture.hpp"
+#include "support/offline_display.hpp"
 
 namespace ovk {
 namespace {
@@ -214,23 +216,20 @@ TEST(KeymapEvents, OnlyTheKeyboardsOwnSeatLosingItRemovesIt) {
   EXPECT_FALSE(f.data.keyboard.has_value());
 }
 
-// An overlay surface whose wl_surface is a stand-in pointer; never handed to libwayland.
+// An overlay surface whose wl_surface carries the loop's link, on a display no compositor reads.
 struct FakeOverlay {
   FakeOverlay(event_loop::AppData& d, OverlayId id) : data(d), id(id) {
     event_loop::LayerRole role;
-    role.surface.reset(reinterpret_cast<wl_surface*>(&storage));
-    data.overlays.emplace(id, event_loop::SurfaceState{});
-    data.overlays[id].role = std::move(role);
+    role.surface.reset(display.make_surface());
+    event_loop::handlers::link_surface(data, role.surface.get(), SurfaceKey::overlay(id), role.link);
+    data.overlays.emplace(id, event_loop::SurfaceState::create(std::move(role), "", 0));
   }
-  ~FakeOverlay() {
-    if (auto it = data.overlays.find(id); it != data.overlays.end()) {
-      (void)std::get<event_loop::LayerRole>(it->second.role).surface.release();
-    }
-  }
-  wl_surface* surface() { return reinterpret_cast<wl_surface*>(&storage); }
+  // Its wl_surface goes before the display it was made on.
+  ~FakeOverlay() { data.overlays.erase(id); }
+  wl_surface* surface() { return data.overlays.at(id).surface(); }
+  test::OfflineDisplay display;
   event_loop::AppData& data;
   OverlayId id;
-  int storage = 0;
 };
 
 TEST(KeymapEvents, EnterOnAnOverlayDirectsKeysThereAndLeaveHandsFocusBack) {
@@ -247,8 +246,9 @@ TEST(KeymapEvents, EnterOnAnOverlayDirectsKeysThereAndLeaveHandsFocusBack) {
   input::keyboard::on_leave(f.data);
   EXPECT_EQ(f.data.keyboard_focus, SurfaceKey::main());
   EXPECT_TRUE(f.data.shift);  // modifiers keep their value across leave
-  int unknown = 0;
-  input::keyboard::on_enter(f.data, reinterpret_cast<wl_surface*>(&unknown));
+  // A surface the loop did not make carries no link.
+  platform::SurfacePtr unknown(o.display.make_surface());
+  input::keyboard::on_enter(f.data, unknown.get());
   EXPECT_EQ(f.data.keyboard_focus, SurfaceKey::main());
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "event_loop/surface.hpp"
 #include "input/context.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
 
@@ -94,7 +95,9 @@ void on_keymap_text(Context& data, std::string_view text) {
 }
 
 void on_enter(Context& data, wl_surface* surface) {
-  data.keyboard_focus = data.surface_key_for(surface).value_or(SurfaceKey::main());
+  // A surface the loop did not make, or a further output's wallpaper, gives the keys to the main surface.
+  const event_loop::SurfaceLink* link = event_loop::link_of(surface);
+  data.keyboard_focus = link && link->key ? *link->key : SurfaceKey::main();
   if (data.keyboard) data.keyboard->entered = true;
   event_loop::text_editing::mark_for_relayout(data.surface_mut(data.keyboard_focus));
   data.window_focus_changed(true);
