@@ -95,13 +95,12 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
   std::unique_ptr<Halvoris> s(new Halvoris(std::move(options)));
   const auto& p = s->platform;
 
-  s->wallpaper_source_ = BackgroundSource{branding_image("wallpaper", 0, 0), 1920};
-  s->wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(
-      assets::load_wallpaper(s->wallpaper_source_->path, s->wallpaper_source_->size));
+  // The one-pixel fallback until the first size: drawing the theme's pictures now, at a guessed size,
+  // would draw them a second time once the real size is known (ensure_backgrounds).
+  s->wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(assets::load_wallpaper(std::nullopt, 0));
 
   s->launcher.apps = launcher::app_grid::scan_applications(p);
   s->launcher.default_icon = assets::default_app_icon();
-  s->load_lockscreens(0, 0);
   for (std::size_t i = 0; i < s->launcher.icons.icons.size(); ++i)
     s->launcher.icons.icons[i] = rasterize(launcher::icons::builtin_icon(i), 64);
 
@@ -191,7 +190,8 @@ void Halvoris::apply_dark(bool d) {
   dark = d;
   ovk::theme::active::set_dark(d);
   quick_settings.set_toggle(message::QuickToggle::DarkMode, d);
-  render_backgrounds();
+  // Before the first size nothing is drawn yet: the first size draws the backgrounds in the new mode.
+  if (backgrounds_loaded_) render_backgrounds();
   assets = assets::BuiltinAssets::create();
   notify_compositor(ipc::set_theme_notice(d));
   sync_system_color_scheme(platform, d);
@@ -199,25 +199,39 @@ void Halvoris::apply_dark(bool d) {
 
 void Halvoris::render_backgrounds() {
   const std::uint32_t w = width, h = height;
+  backgrounds_loaded_ = true;
+  // The lock screen is not in the frame that follows, so it is drawn beside the wallpaper.
+  load_lockscreens(w, h);
   BackgroundSource wall{branding_image("wallpaper", w, h), std::max({w, h, 1920u})};
   if (wall != wallpaper_source_) {
     wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(assets::load_wallpaper(wall.path, wall.size));
     wallpaper_source_ = std::move(wall);
   }
-  load_lockscreens(w, h);
   ++launcher.revision;
   auto size = static_cast<std::uint32_t>(std::ceil(static_cast<float>(std::min(w, h)) * 0.0625f));
   size = std::max(size, 64u);
   if (size > quick_settings.icons.size) quick_settings.icons = quicksettings::icons::render_icons(size);
 }
 
+void Halvoris::ensure_backgrounds() {
+  if (!backgrounds_loaded_) render_backgrounds();
+}
+
 void Halvoris::load_lockscreens(std::uint32_t w, std::uint32_t h) {
   BackgroundSource source{assets::background_path("lockscreen", w, h), assets::background_size(w, h)};
-  if (source == lockscreen_source_ && launcher.lockscreen && quick_settings.lockscreen) return;
-  launcher.lockscreen.emplace(assets::load_wallpaper(source.path, source.size));
+  if (source == lockscreen_source_) return;
+  // A job for a size that no longer holds ends before the next one starts (the assignment waits).
+  lockscreen_job_ = assets::BackgroundJob(source.path, source.size, "lockscreen-svg");
+  lockscreen_source_ = std::move(source);
+}
+
+void Halvoris::take_lockscreens(bool wait) {
+  if (!lockscreen_job_.pending() || (!wait && !lockscreen_job_.ready())) return;
+  auto picture = lockscreen_job_.take();
+  if (!picture) return;
+  launcher.lockscreen.emplace(std::move(*picture));
   // The panel keeps an image of its own (its crop cache is its own), sharing the decoded pixels.
   quick_settings.lockscreen.emplace(ovk::wallpaper::Wallpaper::from_image(launcher.lockscreen->pixels()));
-  lockscreen_source_ = std::move(source);
 }
 
 void Halvoris::send_dock_zone() {

@@ -11,6 +11,7 @@
 
 #include "app/system_workers.hpp"
 #include "assets.hpp"
+#include "background_job.hpp"
 #include "channel.hpp"
 #include "config.hpp"
 #include "drag.hpp"
@@ -91,6 +92,11 @@ class Halvoris final : public ovk::App {
   // Shared procedures.
   void apply_dark(bool dark);
   void render_backgrounds();
+  // The backgrounds wait for the first size, so each is drawn once at the size it is shown at; a view
+  // asked for before any size gets them at the smallest size.
+  void ensure_backgrounds();
+  // The lock-screen pictures, drawn off the loop thread: `wait` false takes them only when done.
+  void take_lockscreens(bool wait);
   void send_dock_zone();
   void scale_changed(std::uint32_t scale);
   // Starts loading, off the loop thread, the application icons not yet cached at the size for w × h.
@@ -200,6 +206,8 @@ class Halvoris final : public ovk::App {
   std::optional<BackgroundSource> wallpaper_source_;
   std::optional<BackgroundSource> lockscreen_source_;
   void load_lockscreens(std::uint32_t w, std::uint32_t h);
+  bool backgrounds_loaded_ = false;
+  assets::BackgroundJob lockscreen_job_;
   mutable bool mobile_hint_read_ = false;
   mutable std::optional<bool> mobile_hint_;
 

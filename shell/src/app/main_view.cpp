@@ -32,6 +32,7 @@ ovk::StackPlacement fill() {
 }  // namespace
 
 ovk::Element Halvoris::view() {
+  ensure_backgrounds();
   const std::uint32_t w = width, h = height;
   const float wp = static_cast<float>(std::max<std::uint32_t>(w, 1));
   const bool landscape = w > h;

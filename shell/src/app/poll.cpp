@@ -26,6 +26,7 @@ std::uint8_t percent_of(float level) {
 }  // namespace
 
 std::vector<ovk::Message> Halvoris::poll() {
+  take_lockscreens(false);
   std::vector<ovk::Message> out;
   for (auto& msg : poll_messages()) out.push_back(message::wrap(std::move(msg)));
   return out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -265,8 +266,16 @@ ImageRef rasterize_svg(std::span<const std::uint8_t> svg, std::uint32_t size) {
   std::uint32_t buf_w = std::max(out_w, 1u), buf_h = std::max(out_h, 1u);
   if (!image_decode::dimensions_allowed(buf_w, buf_h)) return nullptr;
 
-  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(buf_w), static_cast<int>(buf_h)));
+  // Cairo draws straight into the image's own zeroed pixels, which are then turned into straight RGBA
+  // in place: one full-size buffer instead of a surface and a copy of it.
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(buf_w));
+  if (stride != static_cast<int>(buf_w) * 4) return nullptr;
+  auto img = std::make_shared<Image>();
+  img->width = out_w;
+  img->height = out_h;
+  img->rgba.resize(static_cast<std::size_t>(buf_w) * buf_h * 4);
+  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create_for_data(
+      img->rgba.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(buf_w), static_cast<int>(buf_h), stride));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   {
     std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
@@ -278,20 +287,24 @@ ImageRef rasterize_svg(std::span<const std::uint8_t> svg, std::uint32_t size) {
     }
   }
   cairo_surface_flush(surface.get());
+  surface.reset();
 
-  // Cairo holds premultiplied native-endian ARGB; images are straight RGBA8.
-  auto img = std::make_shared<Image>();
-  img->width = out_w;
-  img->height = out_h;
-  img->rgba.resize(static_cast<std::size_t>(buf_w) * buf_h * 4);
-  const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  int stride = cairo_image_surface_get_stride(surface.get());
+  // Cairo holds premultiplied native-endian ARGB; images are straight RGBA8. Each pixel is read whole
+  // before its bytes are written back.
+  std::uint8_t* data = img->rgba.data();
   for (std::uint32_t y = 0; y < buf_h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-    std::uint8_t* out = img->rgba.data() + static_cast<std::size_t>(y) * buf_w * 4;
+    std::uint8_t* out = data + static_cast<std::size_t>(y) * stride;
     for (std::uint32_t x = 0; x < buf_w; ++x) {
-      std::uint32_t p = row[x];
+      std::uint32_t p = 0;
+      std::memcpy(&p, out + x * 4, 4);
       std::uint32_t a = p >> 24;
+      if (a == 255) {  // most of a background: nothing to divide
+        out[x * 4 + 0] = static_cast<std::uint8_t>(p >> 16);
+        out[x * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        out[x * 4 + 2] = static_cast<std::uint8_t>(p);
+        out[x * 4 + 3] = 255;
+        continue;
+      }
       auto un = [a](std::uint32_t c) {
         return static_cast<std::uint8_t>(a ? std::min(255u, (c * 255 + a / 2) / a) : 0);
       };
