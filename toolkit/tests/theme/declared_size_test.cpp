@@ -1,8 +1,8 @@
 // JPEG and WebP headers that declare more pixels than their data can hold are refused before the image's
 // buffer is made; real images that compress very well still decode.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -117,17 +117,24 @@ struct RefusedCase {
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
+long peak_resident_kib() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
 class ADeclaredSizeTheDataCannotHold : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ADeclaredSizeTheDataCannotHold, IsRefusedAtOnce) {
   const Bytes bytes = GetParam().make();
-  const auto start = std::chrono::steady_clock::now();
+  const long peak_before = peak_resident_kib();
   auto r = image_decode::decode(bytes, GetParam().format);
-  const auto took = std::chrono::steady_clock::now() - start;
+  const long grew = peak_resident_kib() - peak_before;
   ASSERT_FALSE(r) << bytes.size() << " bytes decoded as " << r->width << "x" << r->height;
   EXPECT_EQ(r.error().message.rfind(GetParam().error_start, 0), 0u) << r.error().message;
-  // Zero-filling 256 MiB alone takes longer than this.
-  EXPECT_LT(took, std::chrono::milliseconds(200));
+  // The declared images need hundreds of MiB: refused before their buffer was filled, the process's
+  // high-water mark barely moves.
+  EXPECT_LT(grew, 64 * 1024) << "KiB";
 }
 
 Bytes cut(Bytes b, std::size_t keep) {
