@@ -27,12 +27,13 @@ class SurfacelessGl {
     if (gl) gl->make_current();
     return gl;
   }
-  // At exit: the context and display go back to EGL, so the leak checker sees only what EGL keeps.
+  // At exit the context goes back to EGL, so the leak checker sees only what EGL keeps. The display
+  // stays: terminating it unloads Mesa's driver while the driver's globals still hold blocks it
+  // allocated, which the checker then finds unreachable in a module it can no longer name.
   ~SurfacelessGl() {
     if (display_ == EGL_NO_DISPLAY) return;
     current_(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_ != EGL_NO_CONTEXT) destroy_(display_, context_);
-    terminate_(display_);
   }
   SurfacelessGl(const SurfacelessGl&) = delete;
   SurfacelessGl& operator=(const SurfacelessGl&) = delete;
@@ -52,8 +53,7 @@ class SurfacelessGl {
     auto create = reinterpret_cast<PFNEGLCREATECONTEXTPROC>(dlsym(lib, "eglCreateContext"));
     auto current = reinterpret_cast<PFNEGLMAKECURRENTPROC>(dlsym(lib, "eglMakeCurrent"));
     auto destroy = reinterpret_cast<PFNEGLDESTROYCONTEXTPROC>(dlsym(lib, "eglDestroyContext"));
-    auto terminate = reinterpret_cast<PFNEGLTERMINATEPROC>(dlsym(lib, "eglTerminate"));
-    if (!gpa || !init || !bind || !create || !current || !destroy || !terminate) return nullptr;
+    if (!gpa || !init || !bind || !create || !current || !destroy) return nullptr;
     auto platform = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(gpa("eglGetPlatformDisplayEXT"));
     if (!platform) return nullptr;
     EGLDisplay d = platform(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -68,7 +68,6 @@ class SurfacelessGl {
     out->context_ = ctx;
     out->current_ = current;
     out->destroy_ = destroy;
-    out->terminate_ = terminate;
     out->fns_ = std::make_shared<const gles_render::GlFns>(gles_render::GlFns::load(
         [gpa](const char* n) { return reinterpret_cast<void*>(gpa(n)); }, out->gles3_));
     return out;
@@ -80,7 +79,6 @@ class SurfacelessGl {
   EGLContext context_ = EGL_NO_CONTEXT;
   PFNEGLMAKECURRENTPROC current_ = nullptr;
   PFNEGLDESTROYCONTEXTPROC destroy_ = nullptr;
-  PFNEGLTERMINATEPROC terminate_ = nullptr;
 };
 
 }  // namespace ovk::testing
