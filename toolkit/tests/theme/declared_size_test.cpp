@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <webp/encode.h>
 
 #include "ovk/image_decode.hpp"
+#include "support/jpeg_encode.hpp"
 
 namespace ovk {
 namespace {
@@ -32,33 +32,9 @@ Bytes rgb_pixels(std::uint32_t w, std::uint32_t h, bool noise) {
 }
 
 Bytes encode_jpeg(std::uint32_t w, std::uint32_t h, bool noise, bool progressive, bool arithmetic = false) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  c.arith_code = arithmetic ? TRUE : FALSE;
-  c.optimize_coding = arithmetic ? FALSE : TRUE;  // the shortest Huffman codes: the bound must hold for them
-  jpeg_start_compress(&c, TRUE);
-  const Bytes px = rgb_pixels(w, h, noise);
-  while (c.next_scanline < h) {
-    auto* row = const_cast<JSAMPROW>(px.data() + std::size_t{c.next_scanline} * w * 3);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes bytes(out, out + size);
-  std::free(out);
-  return bytes;
+  // The shortest Huffman codes: the bound must hold for them.
+  return testing::encode_jpeg(w, h, rgb_pixels(w, h, noise),
+                              {.progressive = progressive, .arithmetic = arithmetic, .optimize_coding = !arithmetic});
 }
 
 // Rewrites the frame header's height and width (baseline or progressive frame).

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <memory>
 
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <webp/encode.h>
 
 #include "ovk/image_decode.hpp"
 #include "ovk/theme/theme.hpp"
 #include "ovk/wallpaper.hpp"
+#include "support/jpeg_encode.hpp"
 #include "theme/test_util.hpp"
 
 namespace ovk {
@@ -20,30 +20,7 @@ namespace fs = std::filesystem;
 const fs::path kWallpapers = fs::path(OVK_TEST_FIXTURES) / "themes/assets/default/wallpapers";
 
 std::vector<std::uint8_t> encode_jpeg(std::uint32_t w, std::uint32_t h, std::uint8_t gray) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<std::uint8_t> row(w * 3, gray);
-  while (c.next_scanline < h) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<std::uint8_t> bytes(out, out + size);
-  std::free(out);
-  return bytes;
+  return testing::encode_jpeg(w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 3, gray), {.quality = 95});
 }
 
 std::vector<std::uint8_t> encode_webp(const Image& img) {
