@@ -18,6 +18,7 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "unix_socket.hpp"
 #include "sway.hpp"
 #include "virtual_pointer.hpp"
 
@@ -151,15 +152,7 @@ class ShellOnSway : public ::testing::Test {
   }
 
   void send(const std::string& json) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_.c_str());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    const std::string line = json + "\n";
-    ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    ::close(fd);
+    ASSERT_TRUE(bench::send_line(socket_, json)) << "cannot reach " << socket_;
   }
 
   void cursor(std::vector<std::string> args) {
@@ -249,6 +242,9 @@ TEST_F(SwipeOnSway, PointerSwipesTheDrawerOpenAndPullsItClosed) {
   swipe(kWidth / 2, kHeight - 200, kHeight - 200 - kHeight / 2);
   ASSERT_TRUE(wait_for([&] { return moved_while_pressed(); }, 5s)) << "no motion reached the shell while pressed";
   ASSERT_TRUE(wait_shown("swiped-open", true, true, true)) << shell_.err() << shell_.out();
+  // The icons show while the drawer still slides up; a press then lands on a moving list. The pull
+  // starts once the drawer stands still.
+  ASSERT_TRUE(sway_.screenshot_settled((out_ / "open-settled.png").string())) << shell_.err();
   // Down on the application list, at its top, by more than a quarter of the height.
   swipe(kWidth / 2, 900, 900 + kHeight / 2);
   ASSERT_TRUE(wait_shown("pulled-closed", false, false, false)) << shell_.err();

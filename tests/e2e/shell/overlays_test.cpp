@@ -16,6 +16,7 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "unix_socket.hpp"
 #include "sway.hpp"
 
 namespace {
@@ -73,16 +74,7 @@ class ShellOnSway {
 
   // One JSON line on one connection, as the compositor sends its requests.
   bool send(const std::string& json) const {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_.c_str());
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    const std::string line = json + "\n";
-    ok = ok && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(fd);
-    return ok;
+    return bench::send_line(socket_, json);
   }
 
   // Screenshots until `seen` holds for one of them or the deadline passes; the last one stays at `path`.

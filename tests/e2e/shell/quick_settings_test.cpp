@@ -17,6 +17,7 @@
 #include "media_player.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "unix_socket.hpp"
 #include "sway.hpp"
 
 namespace {
@@ -150,16 +151,7 @@ class QuickSettingsOnSway : public ::testing::TestWithParam<Size> {
 
   // One JSON line on its own connection, as the compositor sends them.
   bool send(const std::string& json) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_.c_str());
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    const std::string line = json + "\n";
-    ok = ok && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(fd);
-    return ok;
+    return bench::send_line(socket_, json);
   }
 
   std::optional<bench::Png> shot(const std::string& name) {

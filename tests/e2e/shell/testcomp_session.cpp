@@ -11,6 +11,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "unix_socket.hpp"
+
 namespace halvoris::e2e {
 
 namespace fs = std::filesystem;
@@ -169,16 +171,7 @@ bool ShellOnTestComp::wait_window_gone(const std::string& app_id, std::chrono::m
 
 bool ShellOnTestComp::send(const std::string& json) const {
   const std::string path = comp_.runtime_dir() + "/halvoris-" + comp_.socket() + ".sock";
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  const std::string line = json + "\n";
-  ok = ok && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  ::close(fd);
-  return ok;
+  return bench::send_line(path, json);
 }
 
 bool ShellOnTestComp::command(const std::string& line, const std::string& reply, std::chrono::milliseconds deadline) {
