@@ -77,6 +77,8 @@ struct BadCandidate {
   std::function<void(FontTree&, const std::string& path)> make;
 };
 
+void PrintTo(const BadCandidate& c, std::ostream* os) { *os << c.name; }
+
 long peak_resident_kib() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
