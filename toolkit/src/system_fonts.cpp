@@ -1,10 +1,7 @@
 #include "system_fonts.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,30 +13,10 @@ extern const std::size_t ovk_stored_font_size;
 namespace ovk::system_fonts {
 namespace {
 
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::unique_ptr<int, void (*)(int*)> guard(&fd, [](int* f) { ::close(*f); });
-  std::vector<std::uint8_t> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;  // a directory lands here too (EISDIR)
-    }
-    if (n == 0) break;
-    out.insert(out.end(), chunk, chunk + n);
-  }
-  return out;
-}
-
 // Big-endian reads that answer "out of range" instead of reading past the end.
 class Reader {
  public:
-  explicit Reader(const std::vector<std::uint8_t>& b) : b_(b) {}
+  explicit Reader(std::span<const std::uint8_t> b) : b_(b) {}
   [[nodiscard]] bool has(std::size_t off, std::size_t len) const {
     return off <= b_.size() && len <= b_.size() - off;
   }
@@ -58,7 +35,7 @@ class Reader {
   }
 
  private:
-  const std::vector<std::uint8_t>& b_;
+  std::span<const std::uint8_t> b_;
 };
 
 constexpr std::uint32_t tag(const char (&t)[5]) {
@@ -138,7 +115,7 @@ std::uint32_t subtable_glyph(const Reader& r, std::size_t st, char32_t c) {
 
 }  // namespace
 
-bool cmap_has_char(const std::vector<std::uint8_t>& bytes, std::uint32_t face_index, char32_t c) {
+bool cmap_has_char(std::span<const std::uint8_t> bytes, std::uint32_t face_index, char32_t c) {
   Reader r(bytes);
   std::size_t font = 0;
   auto head = r.u32(0);
@@ -190,13 +167,12 @@ FontFiles FontFiles::under_root(std::string root) {
     struct stat st {};
     return ::stat((root + path).c_str(), &st) == 0;
   };
-  f.read = [root](const std::string& path) { return read_whole_file(root + path); };
+  f.read = [root](const std::string& path) { return FontData::map_file(root + path); };
   return f;
 }
 
 FontBytes stored_font_bytes() {
-  static const FontBytes bytes = std::make_shared<const std::vector<std::uint8_t>>(
-      ovk_stored_font, ovk_stored_font + ovk_stored_font_size);
+  static const FontBytes bytes = FontData::from_static({ovk_stored_font, ovk_stored_font_size});
   return bytes;
 }
 
@@ -209,8 +185,7 @@ const FontRef& FontLibrary::primary_font() {
       std::string path(candidate);
       if (!files_.exists(path)) continue;
       // The first existing candidate decides, even when it cannot be read.
-      if (auto data = files_.read(path))
-        bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*data));
+      if (auto data = files_.read(path)) bytes = std::move(*data);
       break;
     }
     if (bytes) {
@@ -236,8 +211,7 @@ std::optional<FontBytes> FontLibrary::load_fallback_font_bytes(std::size_t slot)
   }
   Slot& s = slots_[slot];
   std::call_once(s.bytes_once, [&] {
-    if (auto data = files_.read(std::string(kFallbackSlots[slot].path)))
-      s.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*data));
+    if (auto data = files_.read(std::string(kFallbackSlots[slot].path))) s.bytes = std::move(*data);
   });
   return s.bytes;
 }
@@ -256,7 +230,7 @@ std::optional<FontRef> FontLibrary::fallback_font_for(char32_t c) {
   for (std::size_t i = 0; i < kFallbackSlotCount; ++i) {
     auto bytes = load_fallback_font_bytes(i);
     if (!bytes) continue;
-    if (cmap_has_char(**bytes, kFallbackSlots[i].face_index, c)) return load_fallback_font(i);
+    if (cmap_has_char((*bytes)->bytes(), kFallbackSlots[i].face_index, c)) return load_fallback_font(i);
   }
   return std::nullopt;
 }

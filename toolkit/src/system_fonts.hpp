@@ -4,9 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +55,8 @@ inline constexpr std::array<FallbackSlot, kFallbackSlotCount> kFallbackSlots = {
 struct FontFiles {
   // True when a file-status query on the path succeeds (the entry's type is not examined).
   std::function<bool(const std::string& path)> exists;
-  // The whole file, or nothing when it cannot be read.
-  std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path)> read;
+  // The whole file's bytes, or why they cannot be had.
+  std::function<std::expected<FontBytes, std::string>(const std::string& path)> read;
 
   // The real filesystem below `root` ("" for the system itself).
   static FontFiles under_root(std::string root);
@@ -68,10 +70,10 @@ class FontLibrary {
   FontLibrary(const FontLibrary&) = delete;
   FontLibrary& operator=(const FontLibrary&) = delete;
 
-  // The first existing candidate, read whole and parsed; the stored font when none exists, the chosen
+  // The first existing candidate, mapped and parsed; the stored font when none exists, the chosen
   // one cannot be read, or it does not parse.
   const FontRef& primary_font();
-  // The slot's file bytes (read on first need), or nothing when the file cannot be read.
+  // The slot's file bytes (mapped on first need), or nothing when the file cannot be read.
   std::optional<FontBytes> load_fallback_font_bytes(std::size_t slot);
   // The slot's face (parsed on first need), or nothing when it has no bytes or they do not parse.
   std::optional<FontRef> load_fallback_font(std::size_t slot);
@@ -107,6 +109,6 @@ FontBytes stored_font_bytes();
 
 // The standard OpenType character-map lookup straight from a font file's bytes (font collections
 // included): true when a Unicode subtable of face `face_index` maps `c` to a glyph other than 0.
-bool cmap_has_char(const std::vector<std::uint8_t>& bytes, std::uint32_t face_index, char32_t c);
+bool cmap_has_char(std::span<const std::uint8_t> bytes, std::uint32_t face_index, char32_t c);
 
 }  // namespace ovk::system_fonts

@@ -42,7 +42,7 @@ FontRegistry load_theme_fonts(const std::map<std::string, FontFamily>& fonts) {
         report_skip(source, bytes.error());
         continue;
       }
-      auto face = FontHandle::parse(std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes)), 0);
+      auto face = FontHandle::parse(FontData::from_vector(std::move(*bytes)), 0);
       if (!face) {
         report_skip(source, "parse error: " + face.error());
         continue;

@@ -1,8 +1,11 @@
 #pragma once
 // A throw-away directory laid out like /usr/share/fonts, for pointing a FontLibrary at. Real font files
 // are linked from the system, never copied into the repository.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,8 +43,21 @@ class FontTree {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   void mkdir(const std::string& path) { std::filesystem::create_directories(at(path)); }
+  void mkfifo(const std::string& path) {
+    std::filesystem::create_directories(at(path).parent_path());
+    if (::mkfifo(at(path).c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed: " << path;
+  }
+  // A file of `size` bytes that holds no data blocks: reading it would fill memory, mapping it does not.
+  void sparse(const std::string& path, std::uint64_t size) {
+    std::filesystem::create_directories(at(path).parent_path());
+    int fd = ::open(at(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, off_t(size)) != 0) ADD_FAILURE() << "cannot make sparse file " << path;
+    if (fd >= 0) ::close(fd);
+  }
 
   const std::string& root() const { return root_; }
+  // Where `path` (absolute, as on the system) lies on the real filesystem.
+  std::string real_path(const std::string& path) const { return at(path).string(); }
 
   // Files below this tree, with every read recorded (by the system path asked for).
   system_fonts::FontFiles files() {
@@ -88,7 +104,7 @@ inline std::vector<std::uint8_t> read_file(const std::string& path) {
 }
 
 inline FontRef parse_file(const std::string& path) {
-  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(read_file(path));
+  auto bytes = FontData::from_vector(read_file(path));
   auto f = FontHandle::parse(bytes, 0);
   if (!f) {
     ADD_FAILURE() << path << ": " << f.error();

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "fonts/font_tree.hpp"
@@ -67,31 +74,56 @@ TEST(PrimaryFont, OnlyDejaVuInstalledGivesDejaVuAsPrimaryAndInSlotTen) {
 
 struct BadCandidate {
   const char* name;
-  bool as_directory;
+  std::function<void(FontTree&, const std::string& path)> make;
 };
+
+void PrintTo(const BadCandidate& c, std::ostream* os) { *os << c.name; }
+
+long peak_resident_kib() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
 
 class UnusableFirstCandidate : public ::testing::TestWithParam<BadCandidate> {};
 
 // The first existing candidate decides: when it cannot be read or parsed the stored font is used, even
-// though a later candidate would have been fine.
+// though a later candidate would have been fine. What is no font file is turned down at once: a FIFO
+// without a writer does not hang the first use, a huge file is not read into memory.
 TEST_P(UnusableFirstCandidate, GivesTheStoredFont) {
   FontTree tree;
   const std::string first = "/usr/share/fonts/opentype/sora/Sora-Regular.otf";
-  if (GetParam().as_directory)
-    tree.mkdir(first);
-  else
-    tree.write(first, {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
+  GetParam().make(tree, first);
   tree.link("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", testing::kDejaVu);
   FontLibrary lib(tree.files());
-  EXPECT_EQ(lib.primary_font()->bytes(), stored_font_bytes());
+  const long peak_before = peak_resident_kib();
+  auto primary = std::async(std::launch::async, [&lib] { return lib.primary_font(); });
+  if (primary.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the first use waits on " << GetParam().name;
+    // Let a reader stuck on the FIFO see its end, so the test can finish.
+    int fd = ::open(tree.real_path(first).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_EQ(primary.get()->bytes(), stored_font_bytes());
+  EXPECT_LT(peak_resident_kib() - peak_before, 32 * 1024) << "KiB";
   auto reads = tree.reads();
   EXPECT_EQ(std::count(reads.begin(), reads.end(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnusableFirstCandidate,
-                         ::testing::Values(BadCandidate{"directory", true},
-                                           BadCandidate{"not_a_font", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableFirstCandidate,
+    ::testing::Values(BadCandidate{"directory", [](FontTree& t, const std::string& p) { t.mkdir(p); }},
+                      BadCandidate{"not_a_font",
+                                   [](FontTree& t, const std::string& p) {
+                                     t.write(p, {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
+                                   }},
+                      BadCandidate{"fifo", [](FontTree& t, const std::string& p) { t.mkfifo(p); }},
+                      BadCandidate{"empty", [](FontTree& t, const std::string& p) { t.write(p, {}); }},
+                      BadCandidate{"over_the_cap",
+                                   [](FontTree& t, const std::string& p) {
+                                     t.sparse(p, FontData::kMaxFileBytes + 1);
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrimaryFont, TakesTheFirstExistingCandidateInOrder) {
   FontTree tree;
@@ -189,7 +221,7 @@ TEST(FallbackFonts, UnparsableFirstCoveringSlotStopsTheScan) {
       broken[rec] = 'x';
   }
   ASSERT_TRUE(cmap_has_char(broken, 0, U'A'));
-  ASSERT_FALSE(FontHandle::parse(std::make_shared<const std::vector<std::uint8_t>>(broken), 0));
+  ASSERT_FALSE(FontHandle::parse(FontData::from_vector(broken), 0));
   FontTree tree;
   tree.write("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", broken);
   tree.link("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", testing::kDejaVu);
