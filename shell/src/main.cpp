@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
     spdlog::shutdown();
     return 1;
   }
+  // Started once the early exits are behind, so no exit runs while the library is being loaded.
+  if (!startup::warm_svg_renderer()) log->debug("SVG renderer: no thread to load it early");
   std::string theme_id = theme->id;
   ovk::theme::active::set_theme(std::move(*theme));
   ovk::theme::active::set_dark(dark);

@@ -1,6 +1,14 @@
 #include "startup.hpp"
 
+#include <pthread.h>
+
+#include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "ovk/theme/assets.hpp"
 
 namespace halvoris::startup {
 
@@ -16,6 +24,22 @@ void apply_arguments(config::ShellConfig& cfg, std::span<char*> argv) {
     cfg.shell.theme = config::ThemePreference::Dark;
   else if (light)
     cfg.shell.theme = config::ThemePreference::Light;
+}
+
+bool warm_svg_renderer() {
+  try {
+    std::thread t([] {
+      static constexpr std::string_view kPixel =
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"><rect width="1" height="1"/></svg>)";
+      (void)ovk::theme::assets::rasterize_svg(
+          std::span(reinterpret_cast<const std::uint8_t*>(kPixel.data()), kPixel.size()), 1);
+    });
+    pthread_setname_np(t.native_handle(), "svg-warm");
+    t.detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
 }
 
 }  // namespace halvoris::startup

@@ -1,5 +1,6 @@
 #include "mpris/art.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -72,11 +73,79 @@ class FileDescriptor {
   int fd_;
 };
 
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+// The few functions of the HTTP library that downloads use, resolved from the library loaded at run
+// time. The library's header gives the types and constants only; nothing here links against it.
+// (The function-like checking macros of the header do not apply to these member names.)
+struct CurlApi {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+};
+
+template <typename F>
+bool resolve(void* library, const char* name, F& out) {
+  void* symbol = ::dlsym(library, name);
+  if (!symbol) return false;
+  out = reinterpret_cast<F>(symbol);
+  return true;
+}
+
+std::expected<CurlApi, std::string> open_curl(const std::string& library) {
+  // RTLD_LOCAL keeps the library's symbols (and those of its dependencies) out of the global scope,
+  // so nothing else in the process binds to them by accident.
+  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    return std::unexpected(why ? std::string(why) : std::string("not found"));
+  }
+  CurlApi api;
+  const bool complete = resolve(handle, "curl_global_init", api.global_init) &&
+                        resolve(handle, "curl_easy_init", api.easy_init) &&
+                        resolve(handle, "curl_easy_setopt", api.easy_setopt) &&
+                        resolve(handle, "curl_easy_perform", api.easy_perform) &&
+                        resolve(handle, "curl_easy_getinfo", api.easy_getinfo) &&
+                        resolve(handle, "curl_easy_cleanup", api.easy_cleanup) &&
+                        resolve(handle, "curl_easy_strerror", api.easy_strerror);
+  if (!complete) {
+    const char* why = ::dlerror();
+    std::string text = why ? std::string(why) : std::string("a download function is missing");
+    ::dlclose(handle);
+    return std::unexpected(std::move(text));
+  }
+  // The library stays loaded for the life of the process: it keeps global state (TLS, resolver)
+  // that it does not expect to lose, and each library is opened once.
+  if (CURLcode rc = api.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK)
+    return std::unexpected("initialisation failed: " + std::string(api.easy_strerror(rc)));
+  return api;
+}
+
+// Each library name is opened once; a failure is kept too, so a missing library costs one attempt.
+std::expected<CurlApi, std::string> curl_api(const std::string& library) {
+  static std::mutex lock;
+  static std::map<std::string, std::expected<CurlApi, std::string>> opened;
+  std::lock_guard guard(lock);
+  auto it = opened.find(library);
+  if (it == opened.end()) it = opened.emplace(library, open_curl(library)).first;
+  return it->second;
+}
+
+struct CurlHandle {
+  const CurlApi* api;
+  CURL* curl;
+  explicit CurlHandle(const CurlApi& a) : api(&a), curl(a.easy_init()) {}
+  ~CurlHandle() {
+    if (curl) api->easy_cleanup(curl);
+  }
+  CurlHandle(const CurlHandle&) = delete;
+  CurlHandle& operator=(const CurlHandle&) = delete;
 };
 
 struct Download {
+  const CurlApi* api = nullptr;
   CURL* curl = nullptr;
   Bytes body;
   std::size_t received = 0;
@@ -90,7 +159,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto* d = static_cast<Download*>(user);
   const std::size_t n = size * count;
   long code = 0;
-  curl_easy_getinfo(d->curl, CURLINFO_RESPONSE_CODE, &code);
+  d->api->easy_getinfo(d->curl, CURLINFO_RESPONSE_CODE, &code);
   // An error page is not worth receiving; the status alone is the error.
   if (!success_status(code)) {
     d->refused_status = code;
@@ -172,35 +241,37 @@ std::optional<std::filesystem::path> cache_dir(const std::optional<std::filesyst
 }
 
 std::expected<Bytes, std::string> fetch_http(const std::string& url, const FetchOptions& options) {
-  static std::once_flag init;
-  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   auto fail = [&](const std::string& why) { return std::unexpected("http " + url + ": " + why); };
+  auto api = curl_api(options.curl_library);
+  if (!api) return fail("cannot load " + options.curl_library + ": " + api.error());
 
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return fail("cannot start a transfer");
+  CurlHandle handle(*api);
+  if (!handle.curl) return fail("cannot start a transfer");
   Download d;
-  d.curl = curl.get();
+  d.api = &*api;
+  d.curl = handle.curl;
   char error[CURL_ERROR_SIZE] = {};
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.max_redirects);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &d);
-  CURLcode rc = curl_easy_perform(c);
+  CURL* c = handle.curl;
+  auto setopt = api->easy_setopt;
+  setopt(c, CURLOPT_URL, url.c_str());
+  setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  setopt(c, CURLOPT_MAXREDIRS, options.max_redirects);
+  setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+  setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  setopt(c, CURLOPT_NOSIGNAL, 1L);
+  setopt(c, CURLOPT_ERRORBUFFER, error);
+  setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  setopt(c, CURLOPT_WRITEDATA, &d);
+  CURLcode rc = api->easy_perform(c);
 
   long code = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+  api->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
   if (d.refused_status) return fail("status " + std::to_string(d.refused_status));
   if (d.too_large) return fail("body too large (" + std::to_string(d.received) + " bytes)");
-  if (rc != CURLE_OK) return fail(error[0] ? std::string(error) : std::string(curl_easy_strerror(rc)));
+  if (rc != CURLE_OK) return fail(error[0] ? std::string(error) : std::string(api->easy_strerror(rc)));
   if (!success_status(code)) return fail("status " + std::to_string(code));
   return std::move(d.body);
 }

@@ -26,9 +26,15 @@ inline constexpr std::size_t kMaxBody = 8'388'608;
 // The longer side of every art image.
 inline constexpr std::uint32_t kArtSide = 512;
 
+// The HTTP library is loaded at the first download, not at start-up: most sessions never fetch art,
+// and the library with its own dependencies is a large share of what the dynamic loader maps.
+inline constexpr const char* kCurlLibrary = "libcurl.so.4";
+
 struct FetchOptions {
   std::chrono::milliseconds timeout{10'000};
   long max_redirects = 100;
+  // The shared library the download functions come from (a name for dlopen or a path).
+  std::string curl_library = kCurlLibrary;
 };
 
 // SipHash-1-3 under the zero key over the URL's bytes followed by 0xFF.
@@ -39,7 +45,8 @@ struct FetchOptions {
 [[nodiscard]] std::optional<std::filesystem::path> cache_dir(const std::optional<std::filesystem::path>& cache_home);
 
 // GET over http or https only, TLS verified, redirects followed within those two schemes.
-// Errors: "http <url>: <cause>", "http <url>: status <code>", "http <url>: body too large (<n> bytes)".
+// Errors: "http <url>: <cause>", "http <url>: status <code>", "http <url>: body too large (<n> bytes)";
+// a library that does not load or lacks a function gives "http <url>: cannot load <library>: <cause>".
 [[nodiscard]] std::expected<Bytes, std::string> fetch_http(const std::string& url, const FetchOptions& options = {});
 
 // A regular file of at most kMaxBody bytes, opened without blocking. Error: "read <path>: <cause>".

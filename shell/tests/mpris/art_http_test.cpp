@@ -106,6 +106,40 @@ TEST_F(ArtHttp, OnlyHttpAndHttpsAreFollowed) {
   EXPECT_TRUE(secure.error().starts_with("http https://127.0.0.1:1/a.png: ")) << secure.error();
 }
 
+// The HTTP library is opened at the first download; one that is missing, or that lacks the download
+// functions, makes that download an error while downloads from the real library keep working.
+TEST_F(ArtHttp, AnUnusableHttpLibraryIsAnErrorOfTheDownloadOnly) {
+  struct Case {
+    const char* name;
+    std::string library;
+    std::string cause;  // a part of the text after "cannot load <library>: "
+  } cases[] = {
+      {"MissingLibrary", "libhalvoris-absent-http.so.4", "libhalvoris-absent-http.so.4"},
+      // A library that loads but is not the HTTP library: the first function looked for is missing.
+      {"LibraryWithoutTheFunctions", "libm.so.6", "curl_global_init"},
+  };
+  const auto url = server.url("/png/4/4");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FetchOptions broken = quick;
+    broken.curl_library = c.library;
+    // Twice: a failed load is remembered and answered the same way, not retried into a crash.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto body = fetch_http(url, broken);
+      ASSERT_FALSE(body);
+      const std::string prefix = "http " + url + ": cannot load " + c.library + ": ";
+      EXPECT_TRUE(body.error().starts_with(prefix)) << body.error();
+      EXPECT_NE(body.error().find(c.cause, prefix.size()), std::string::npos) << body.error();
+      auto art = load(url, std::nullopt, broken);
+      ASSERT_FALSE(art);
+      EXPECT_EQ(art.error(), body.error());
+    }
+    EXPECT_EQ(server.hits("/png/4/4"), 0u);
+  }
+  auto art = load(url, std::nullopt, quick);
+  EXPECT_TRUE(art) << art.error();
+}
+
 class ArtCache : public ArtHttp {
  protected:
   void SetUp() override {
@@ -140,6 +174,21 @@ TEST_F(ArtCache, ADecodedBodyIsCachedAndServedWithoutTheNetworkAfterARestart) {
   EXPECT_EQ(result->url, url);
   EXPECT_EQ(result->art.width, 512u);
   EXPECT_EQ(result->art.height, 256u);
+}
+
+TEST_F(ArtCache, CachedArtNeedsNoHttpLibrary) {
+  const auto url = server.url("/png/16/16");
+  ASSERT_TRUE(load(url, cache(), quick));
+  FetchOptions without = quick;
+  without.curl_library = "libhalvoris-absent-http.so.4";
+  auto art = load(url, cache(), without);
+  ASSERT_TRUE(art) << art.error();
+  EXPECT_EQ(art->width, 512u);
+  // A URL that is not cached yet needs the library and says so.
+  auto other = load(server.url("/png/16/8"), cache(), without);
+  ASSERT_FALSE(other);
+  EXPECT_NE(other.error().find("cannot load libhalvoris-absent-http.so.4: "), std::string::npos) << other.error();
+  EXPECT_EQ(server.hits("/png/16/16"), 1u);
 }
 
 TEST_F(ArtCache, ABodyThatDoesNotDecodeIsNeverCached) {
