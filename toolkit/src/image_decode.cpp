@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/pixel_memory.hpp"
 #include "theme/read_file.hpp"
 
 namespace ovk::image_decode {
@@ -71,7 +72,7 @@ std::expected<Image, ImageError> decode_png(std::span<const std::uint8_t> bytes)
   std::size_t size = 0;
   if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size))
     return fail(fmt::format("png: {}", spng_strerror(e)));
-  Image img{ihdr.width, ihdr.height, std::vector<std::uint8_t>(size)};
+  Image img{ihdr.width, ihdr.height, platform::make_pixels(size)};
   if (int e = spng_decode_image(ctx.get(), img.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
     return fail(fmt::format("png: {}", spng_strerror(e)));
   return img;
@@ -172,7 +173,7 @@ bool jpeg_decode_into(std::span<const std::uint8_t> bytes, JpegErrorManager& err
   const std::size_t row_bytes = static_cast<std::size_t>(img.width) * 4;
   // Huffman data has passed the bound above, so the whole buffer is made at once; arithmetic data grows
   // it as rows arrive, so data that runs out early never costs the full size.
-  if (!cinfo.arith_code) img.rgba.reserve(row_bytes * img.height);
+  if (!cinfo.arith_code) platform::reserve_pixels(img.rgba, row_bytes * img.height);
   while (cinfo.output_scanline < cinfo.output_height) {
     img.rgba.resize(row_bytes * (cinfo.output_scanline + 1));
     JSAMPROW row = img.rgba.data() + static_cast<std::size_t>(cinfo.output_scanline) * row_bytes;
@@ -295,7 +296,7 @@ std::expected<Image, ImageError> decode_webp(std::span<const std::uint8_t> bytes
     return cannot_hold();
   }
   Image img{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
-            std::vector<std::uint8_t>(static_cast<std::size_t>(pixel_bytes))};
+            platform::make_pixels(static_cast<std::size_t>(pixel_bytes))};
   if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), img.rgba.data(), img.rgba.size(), w * 4))
     return fail("webp: decoding failed");
   return img;

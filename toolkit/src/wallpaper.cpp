@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ovk/image_decode.hpp"
+#include "platform/pixel_memory.hpp"
 
 namespace ovk::wallpaper {
 
@@ -35,7 +36,7 @@ ImageRef Wallpaper::for_viewport(std::uint32_t vw, std::uint32_t vh) const {
       auto crop = std::make_shared<Image>();
       crop->width = cw;
       crop->height = src.height;
-      crop->rgba.resize(static_cast<std::size_t>(cw) * src.height * 4);
+      crop->rgba = platform::make_pixels(static_cast<std::size_t>(cw) * src.height * 4);
       for (std::uint32_t y = 0; y < src.height; ++y) {
         const std::uint8_t* from = src.rgba.data() + static_cast<std::size_t>(y) * src.width * 4;
         std::copy(from, from + static_cast<std::size_t>(cw) * 4,

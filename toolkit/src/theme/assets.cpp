@@ -16,6 +16,7 @@
 
 #include "ovk/image_decode.hpp"
 #include "ovk/theme/active.hpp"
+#include "platform/pixel_memory.hpp"
 #include "theme/read_file.hpp"
 
 namespace ovk::theme::assets {
@@ -273,7 +274,7 @@ ImageRef rasterize_svg(std::span<const std::uint8_t> svg, std::uint32_t size) {
   auto img = std::make_shared<Image>();
   img->width = out_w;
   img->height = out_h;
-  img->rgba.resize(static_cast<std::size_t>(buf_w) * buf_h * 4);
+  img->rgba = platform::make_pixels(static_cast<std::size_t>(buf_w) * buf_h * 4);
   std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create_for_data(
       img->rgba.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(buf_w), static_cast<int>(buf_h), stride));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
