@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/epoll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +72,7 @@ struct Fd {
   }
 };
 
-// The PATH lookup happens before fork: the child may only make async-signal-safe calls.
+// The PATH lookup happens before the child starts: the child may only make system calls.
 std::optional<std::string> find_program(std::string_view program) {
   if (program.find('/') != std::string_view::npos) return std::string(program);
   const char* path = std::getenv("PATH");
@@ -93,9 +95,50 @@ struct Child {
 
 enum class Stdin { Null, Inherit };
 
+// What the child needs before it execs, laid out by the parent so that the child only reads it.
+struct ChildSetup {
+  char* const* argv;
+  int stdin_fd;  // -1: keep ours
+  int stdout_fd;
+  int stderr_fd;
+  pid_t parent;
+};
+
+// The child's first and only code before exec. It runs on its own stack inside our memory (the parent
+// thread waits until the exec), so it makes system calls only and writes nothing of ours. The
+// sanitizers stay out: their bookkeeping would be written into the parent's memory.
+__attribute__((no_sanitize("address", "undefined"))) int child_main(void* arg) {
+  const auto* setup = static_cast<const ChildSetup*>(arg);
+  // Handlers of this process must not run here: they would act on the parent's state. Back to the
+  // default before anything is unblocked; SIGPIPE too, which the loop ignores.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction sa {};
+    if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &sa) != 0) continue;
+    if (sa.sa_handler == SIG_DFL || (sa.sa_handler == SIG_IGN && sig != SIGPIPE)) continue;
+    sa.sa_handler = SIG_DFL;
+    sa.sa_flags = 0;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != setup->parent) ::_exit(127);
+  if (setup->stdin_fd >= 0 && ::dup2(setup->stdin_fd, 0) < 0) ::_exit(127);
+  if (::dup2(setup->stdout_fd, 1) < 0 || ::dup2(setup->stderr_fd, 2) < 0) ::_exit(127);
+  ::execv(setup->argv[0], setup->argv);
+  ::_exit(127);
+}
+
 // Starts `path` with `args`, standard output piped to us and standard error discarded. The child gets an
-// empty signal mask and the default SIGPIPE back (the loop ignores it), and dies with this process so that
-// a monitor never outlives the program that follows it.
+// empty signal mask, default handlers and the default SIGPIPE back (the loop ignores it), and dies with
+// this process so that a monitor never outlives the program that follows it.
+//
+// The child shares our memory until it execs instead of getting a copy of it, as a fork would make:
+// copying the page tables of a program that has just mapped its fonts and its first frame's buffers,
+// and the copy-on-write faults the loop thread then takes, cost more than the rest of start-up's work
+// on this thread.
 std::optional<Child> start_child(const std::string& path, const std::vector<std::string>& args, Stdin in) {
   Fd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (devnull.fd < 0) return std::nullopt;
@@ -108,22 +151,21 @@ std::optional<Child> start_child(const std::string& path, const std::vector<std:
   owned.insert(owned.end(), args.begin(), args.end());
   for (std::string& a : owned) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const pid_t parent = ::getpid();
+  const ChildSetup setup{argv.data(), in == Stdin::Null ? devnull.fd : -1, wr.fd, devnull.fd, ::getpid()};
 
-  const pid_t pid = ::fork();
+  constexpr std::size_t kStack = 256 * 1024;
+  void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return std::nullopt;
+  // No handler may run in the child before it has put them back to the default: everything is blocked
+  // around the clone, and the child unblocks.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t pid = ::clone(child_main, static_cast<char*>(stack) + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                            const_cast<ChildSetup*>(&setup));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::munmap(stack, kStack);
   if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    pthread_sigmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) _exit(127);
-    if (in == Stdin::Null && ::dup2(devnull.fd, 0) < 0) _exit(127);
-    if (::dup2(wr.fd, 1) < 0 || ::dup2(devnull.fd, 2) < 0) _exit(127);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
   return Child{pid, std::move(rd)};
 }
 
