@@ -267,7 +267,7 @@ void offer_selection(AppData& data) {
   for (std::string_view mime : clipboard::kTextMimes) wl_data_source_offer(source, std::string(mime).c_str());
   wl_data_source_add_listener(source, &kSourceListener, &data);
   dev->active_source = source;
-  wl_data_device_set_selection(dev->device, source, data.input.last_serial);
+  wl_data_device_set_selection(dev->device, source, data.contact.last_serial);
 }
 
 }  // namespace ovk::event_loop::data_device

@@ -233,15 +233,14 @@ void remove_overlay_surface(AppData& data, OverlayId id) {
 
 void AppData::forget_overlay(OverlayId id) {
   const SurfaceKey gone = SurfaceKey::overlay(id);
-  input::SeatInput& in = input;
-  if (in.pointer_surface == gone) in.pointer_surface = SurfaceKey::main();
+  if (pointer.surface == gone) pointer.surface = SurfaceKey::main();
   if (keyboard_focus == gone) keyboard_focus = SurfaceKey::main();
-  for (auto& [touch, key] : in.touch_surfaces) {
+  for (auto& [finger, key] : touch.surfaces) {
     if (key == gone) key = SurfaceKey::main();
   }
-  if (in.pending_tooltip && in.pending_tooltip->key == gone) in.pending_tooltip.reset();
-  if (in.active_tooltip && in.active_tooltip->key == gone) {
-    in.active_tooltip.reset();
+  if (pointer.pending_tooltip && pointer.pending_tooltip->key == gone) pointer.pending_tooltip.reset();
+  if (pointer.active_tooltip && pointer.active_tooltip->key == gone) {
+    pointer.active_tooltip.reset();
     overlays_flag = true;
   }
 }

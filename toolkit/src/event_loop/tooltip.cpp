@@ -38,11 +38,11 @@ OverlayId tooltip_overlay_id() {
 }
 
 void promote_pending_tooltip(AppData& data) {
-  input::SeatInput& in = data.input;
-  if (!in.pending_tooltip || in.now() < in.pending_tooltip->show_at) return;
-  input::PendingTooltip p = std::move(*in.pending_tooltip);
-  in.pending_tooltip.reset();
-  in.active_tooltip = input::ActiveTooltip{std::move(p.text), p.key, p.rect};
+  input::pointer::PointerState& pointer = data.pointer;
+  if (!pointer.pending_tooltip || data.clock.now() < pointer.pending_tooltip->show_at) return;
+  input::PendingTooltip p = std::move(*pointer.pending_tooltip);
+  pointer.pending_tooltip.reset();
+  pointer.active_tooltip = input::ActiveTooltip{std::move(p.text), p.key, p.rect};
   data.overlays_flag = true;
   data.main.dirty = true;
   data.main.needs_relayout = true;
@@ -68,7 +68,7 @@ ChipGeometry tooltip_chip(std::string_view text, Rect a, float u, float j, float
 }
 
 std::optional<OverlaySpec> AppData::tooltip_overlay() const {
-  const auto& tip = input.active_tooltip;
+  const auto& tip = pointer.active_tooltip;
   if (!tip) return std::nullopt;
   const SurfaceState* own = nullptr;
   if (auto it = overlays.find(tooltip_overlay_id()); it != overlays.end()) own = &it->second;

@@ -4,7 +4,13 @@
 // completes the frame at once.
 #include <wayland-client.h>
 
+#include <cstdint>
+#include <map>
+#include <variant>
+#include <vector>
+
 #include "input/state.hpp"
+#include "ovk/surface_key.hpp"
 
 namespace ovk::event_loop {
 struct SurfaceState;
@@ -12,9 +18,42 @@ struct SurfaceState;
 
 namespace ovk::input {
 struct Context;
+
+namespace touch_event {
+struct Down {
+  std::uint32_t serial = 0;
+  Target target;
+  std::int32_t id = 0;
+  float x = 0;
+  float y = 0;
+};
+struct Up {
+  std::int32_t id = 0;
+};
+struct Motion {
+  std::int32_t id = 0;
+  float x = 0;
+  float y = 0;
+};
+struct Other {};  // shape and orientation: queued in order, then ignored
+}  // namespace touch_event
+using TouchEvent = std::variant<touch_event::Down, touch_event::Up, touch_event::Motion, touch_event::Other>;
+
+// Touch events wait for their frame; the last finger lifting completes the frame at once.
+struct TouchQueue {
+  std::vector<TouchEvent> events;
+  std::vector<std::int32_t> down;  // ids currently down, ascending
+};
+
 }  // namespace ovk::input
 
 namespace ovk::input::touch {
+
+// The touch part of the loop state: the surface each finger went down on and the frame being gathered.
+struct TouchState {
+  std::map<std::int32_t, SurfaceKey> surfaces;
+  TouchQueue queue;
+};
 
 void attach(Context& data, wl_touch* touch);
 

@@ -71,7 +71,7 @@ bool is_file(const std::filesystem::path& p) {
 
 // A theme wl_cursor_theme_load can use: loaded anew when the scale changes, none when not installed.
 wl_cursor_theme* theme_for(Context& data, int scale) {
-  ThemedCursor& tc = data.input.themed_cursor;
+  ThemedCursor& tc = data.pointer.themed_cursor;
   if (tc.unavailable) return nullptr;
   if (tc.theme && tc.loaded_scale == scale) return tc.theme.get();
   const ThemeChoice choice = choose_theme(std::getenv("XCURSOR_THEME"), std::getenv("XCURSOR_SIZE"));
@@ -140,9 +140,9 @@ Names image_names(CursorShape shape) {
 }
 
 bool show(Context& data, CursorShape shape, int scale) {
-  SeatInput& in = data.input;
+  wl_pointer* pointer = data.devices.pointer.get();
   wl_compositor* compositor = data.seat_globals().compositor;
-  if (!in.pointer || !compositor) return false;
+  if (!pointer || !compositor) return false;
   scale = std::max(scale, 1);
   wl_cursor_theme* theme = theme_for(data, scale);
   if (!theme) return false;
@@ -158,7 +158,7 @@ bool show(Context& data, CursorShape shape, int scale) {
   wl_cursor_image* image = cursor->images[0];
   wl_buffer* buffer = wl_cursor_image_get_buffer(image);
   if (!buffer) return false;
-  ThemedCursor& tc = in.themed_cursor;
+  ThemedCursor& tc = data.pointer.themed_cursor;
   if (!tc.surface) tc.surface.reset(wl_compositor_create_surface(compositor));
   if (!tc.surface) return false;
   // A buffer scale the image size is no multiple of is a protocol error: show it unscaled instead.
@@ -175,7 +175,7 @@ bool show(Context& data, CursorShape shape, int scale) {
   wl_surface_damage(surface, 0, 0, static_cast<std::int32_t>(image->width),
                     static_cast<std::int32_t>(image->height));
   wl_surface_commit(surface);
-  wl_pointer_set_cursor(in.pointer.get(), in.enter_serial, surface,
+  wl_pointer_set_cursor(pointer, data.pointer.enter_serial, surface,
                         static_cast<std::int32_t>(image->hotspot_x) / s,
                         static_cast<std::int32_t>(image->hotspot_y) / s);
   return true;

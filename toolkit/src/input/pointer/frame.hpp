@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "input/state.hpp"
+#include "input/pointer/state.hpp"
 
 namespace ovk::input {
 struct Context;

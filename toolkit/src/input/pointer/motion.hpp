@@ -1,7 +1,7 @@
 #pragma once
 // Pointer enter, motion and axis: hover, delayed tooltips, a drag that starts by moving, the gesture of a
 // held left button, and wheel scrolling of scroll regions.
-#include "input/state.hpp"
+#include "input/pointer/state.hpp"
 
 namespace ovk::input {
 struct Context;
