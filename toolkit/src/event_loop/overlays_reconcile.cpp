@@ -9,6 +9,7 @@
 #include "event_loop/handlers.hpp"
 #include "event_loop/outputs.hpp"
 #include "event_loop/subsurface.hpp"
+#include "input/pointer/tooltip.hpp"
 #include "ovk/render/saturate.hpp"
 
 namespace ovk::event_loop {
@@ -238,11 +239,7 @@ void AppData::forget_overlay(OverlayId id) {
   for (auto& [finger, key] : touch.surfaces) {
     if (key == gone) key = SurfaceKey::main();
   }
-  if (pointer.pending_tooltip && pointer.pending_tooltip->key == gone) pointer.pending_tooltip.reset();
-  if (pointer.active_tooltip && pointer.active_tooltip->key == gone) {
-    pointer.active_tooltip.reset();
-    overlays_flag = true;
-  }
+  if (input::pointer::tooltip::forget_surface(pointer, gone)) overlays_flag = true;
 }
 
 std::optional<Message> overlay_dismiss_message(AppData& data, OverlayId id) {

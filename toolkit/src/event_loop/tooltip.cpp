@@ -6,6 +6,7 @@
 
 #include "gles_render/helpers.hpp"
 #include "input/dispatch/outcomes.hpp"
+#include "input/pointer/tooltip.hpp"
 #include "ovk/render/length.hpp"
 #include "ovk/theme/palette.hpp"
 #include "ovk/theme/theme.hpp"
@@ -38,11 +39,7 @@ OverlayId tooltip_overlay_id() {
 }
 
 void promote_pending_tooltip(AppData& data) {
-  input::pointer::PointerState& pointer = data.pointer;
-  if (!pointer.pending_tooltip || data.clock.now() < pointer.pending_tooltip->show_at) return;
-  input::PendingTooltip p = std::move(*pointer.pending_tooltip);
-  pointer.pending_tooltip.reset();
-  pointer.active_tooltip = input::ActiveTooltip{std::move(p.text), p.key, p.rect};
+  if (!input::pointer::tooltip::promote(data.pointer, data.clock.now())) return;
   data.overlays_flag = true;
   data.main.dirty = true;
   data.main.needs_relayout = true;

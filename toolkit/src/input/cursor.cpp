@@ -31,10 +31,13 @@ std::optional<CursorShape> edge_shape(const event_loop::SurfaceState& s, Point p
 CursorShape cursor_shape_for(Context& data, SurfaceKey key) {
   App& app = *data.app;
   if (auto drag = app.drag_position(); drag && !app.can_drop(drag->x, drag->y)) return CursorShape::NoDrop;
-  const event_loop::SurfaceState& s = data.surface(key);
-  if (key.is_main() && std::holds_alternative<event_loop::WindowRole>(s.role)) {
+  return shape_over(data.surface(key), key.is_main(), data.pointer);
+}
+
+CursorShape shape_over(const event_loop::SurfaceState& s, bool main, const pointer::PointerState& pointer) {
+  if (main && std::holds_alternative<event_loop::WindowRole>(s.role)) {
     const auto scale = static_cast<float>(s.effective_scale());
-    const Point p{data.pointer.position.x * scale, data.pointer.position.y * scale};
+    const Point p{pointer.position.x * scale, pointer.position.y * scale};
     if (auto edge = edge_shape(s, p)) return *edge;
   }
   if (s.input.gesture.slider) return CursorShape::Grabbing;
@@ -57,7 +60,9 @@ void update_cursor_shape(Context& data, SurfaceKey key) {
     return;
   }
   // Without cursor shapes the image comes from the user's cursor theme, at the scale of the surface.
-  if (pointer::cursor_image::show(data, shape, static_cast<int>(data.surface(key).effective_scale())))
+  const SeatGlobals globals = data.seat_globals();
+  if (pointer::cursor_image::show(ptr, data.devices.pointer.get(), globals.compositor, globals.shm, shape,
+                                  static_cast<int>(data.surface(key).effective_scale())))
     ptr.last_cursor_shape = shape;
 }
 

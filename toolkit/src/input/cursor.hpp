@@ -7,14 +7,26 @@
 #include "ovk/element/types.hpp"
 #include "ovk/surface_key.hpp"
 
+namespace ovk::event_loop {
+struct SurfaceState;
+}  // namespace ovk::event_loop
+
 namespace ovk::input {
 struct Context;
 }  // namespace ovk::input
+
+namespace ovk::input::pointer {
+struct PointerState;
+}  // namespace ovk::input::pointer
 
 namespace ovk::input::cursor {
 
 // The shape the pointer should show over `key` now.
 [[nodiscard]] CursorShape cursor_shape_for(Context& data, SurfaceKey key);
+// The shape over `s` (the main surface when `main`) for the pointer where it is, with no drag under way
+// that refuses the drop.
+[[nodiscard]] CursorShape shape_over(const event_loop::SurfaceState& s, bool main,
+                                     const pointer::PointerState& pointer);
 void update_cursor_shape(Context& data, SurfaceKey key);
 
 }  // namespace ovk::input::cursor

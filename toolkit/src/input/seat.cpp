@@ -104,7 +104,7 @@ void capability_lost(Context& data, wl_seat* seat, Capability capability) {
       if (in.touch_seat != seat && in.touch) return;
       in.touch.reset();
       in.touch_seat = nullptr;
-      data.touch.queue = TouchQueue{};
+      touch::drop_frame(data.touch);
       if (touch::reset_touch_state(data)) {
         std::fputs("[ovk] touch capability removed mid-gesture — reset stale touch state\n", stderr);
       }

@@ -1,6 +1,7 @@
 #include "input/touch.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "event_loop/surface.hpp"
 #include "input/context.hpp"
@@ -85,9 +86,7 @@ void up(Context& data, const touch_event::Up& e) {
 }
 
 void process(Context& data) {
-  std::vector<TouchEvent> events;
-  events.swap(data.touch.queue.events);
-  for (const TouchEvent& e : events) handle(data, e);
+  for (const TouchEvent& e : take_frame(data.touch)) handle(data, e);
 }
 
 // --- listener ------------------------------------------------------------------------------------------
@@ -146,22 +145,31 @@ Target target_for(const Context&, const wl_surface* surface) {
   return Target{*link->key, false, false};
 }
 
-void queue_event(Context& data, TouchEvent event) {
-  TouchQueue& q = data.touch.queue;
+bool gather(TouchState& touch, TouchEvent event) {
+  TouchQueue& q = touch.queue;
+  bool complete = false;
   if (const auto* d = std::get_if<touch_event::Down>(&event)) {
     auto it = std::lower_bound(q.down.begin(), q.down.end(), d->id);
     if (it == q.down.end() || *it != d->id) q.down.insert(it, d->id);
-    q.events.push_back(std::move(event));
-    return;
-  }
-  if (const auto* u = std::get_if<touch_event::Up>(&event)) {
+  } else if (const auto* u = std::get_if<touch_event::Up>(&event)) {
     std::erase(q.down, u->id);
-    q.events.push_back(std::move(event));
-    // Some compositors send no frame after the last finger lifts.
-    if (q.down.empty()) process(data);
-    return;
+    complete = q.down.empty();
   }
   q.events.push_back(std::move(event));
+  return complete;
+}
+
+std::vector<TouchEvent> take_frame(TouchState& touch) {
+  return std::exchange(touch.queue.events, {});
+}
+
+void drop_frame(TouchState& touch) {
+  touch.queue.events.clear();
+  touch.queue.down.clear();
+}
+
+void queue_event(Context& data, TouchEvent event) {
+  if (gather(data.touch, std::move(event))) process(data);
 }
 
 void frame(Context& data) {
@@ -169,8 +177,7 @@ void frame(Context& data) {
 }
 
 void cancel(Context& data) {
-  data.touch.queue.events.clear();
-  data.touch.queue.down.clear();
+  drop_frame(data.touch);
   reset_touch_state(data);
 }
 

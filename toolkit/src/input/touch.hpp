@@ -61,7 +61,15 @@ void attach(Context& data, wl_touch* touch);
 // surface the toolkit does not know (a subsurface, a destroyed overlay); events on the last two are ignored.
 [[nodiscard]] Target target_for(const Context& data, const wl_surface* surface);
 
-// Event grouping, as the listener feeds it.
+// Frame assembly, on the touch part alone. An event joins the frame being gathered; true when it
+// completes that frame: the last finger down lifted (some compositors send no frame after it).
+[[nodiscard]] bool gather(TouchState& touch, TouchEvent event);
+// The gathered frame's events in order; the fingers down stay down.
+[[nodiscard]] std::vector<TouchEvent> take_frame(TouchState& touch);
+// The sequence was cancelled or the device went: gathered events and fingers down are forgotten.
+void drop_frame(TouchState& touch);
+
+// Event grouping, as the listener feeds it: a completed frame is handled at once.
 void queue_event(Context& data, TouchEvent event);
 void frame(Context& data);
 void cancel(Context& data);

@@ -7,6 +7,7 @@
 #include "input/cursor.hpp"
 #include "input/dispatch/outcomes.hpp"
 #include "input/pointer/frame.hpp"
+#include "input/pointer/tooltip.hpp"
 #include "input/repeat/button.hpp"
 
 namespace ovk::input::pointer::motion {
@@ -33,21 +34,13 @@ void set_hover(Context& data, SurfaceKey key, const draw::WidgetRecord* hit) {
   if ((before && !is_slider(s.layout.records, before)) || (now && !is_slider(s.layout.records, now))) {
     s.dirty = true;
   }
-  PointerState& in = data.pointer;
   if (!hit) {
     hide_tooltips(data);
-    return;
+  } else if (hit->tooltip) {
+    if (tooltip::schedule(data.pointer, key, *hit, data.clock.now())) data.overlays_flag = true;
+  } else {
+    tooltip::unschedule(data.pointer);
   }
-  if (hit->tooltip) {
-    if (in.pending_tooltip && in.pending_tooltip->key == key && in.pending_tooltip->node == hit->node) return;
-    in.pending_tooltip = PendingTooltip{*hit->tooltip, key, hit->node, hit->rect, data.clock.now() + kTooltipDelay};
-    if (in.active_tooltip) {
-      in.active_tooltip.reset();
-      data.overlays_flag = true;
-    }
-    return;
-  }
-  in.pending_tooltip.reset();
 }
 
 void hover(Context& data, SurfaceKey key, Point p) {
@@ -81,11 +74,7 @@ bool drag_by_moving(Context& data, SurfaceKey key, Point p) {
 }  // namespace
 
 void hide_tooltips(Context& data) {
-  if (data.pointer.active_tooltip) {
-    data.pointer.active_tooltip.reset();
-    data.overlays_flag = true;
-  }
-  data.pointer.pending_tooltip.reset();
+  if (tooltip::hide(data.pointer)) data.overlays_flag = true;
 }
 
 void leave(Context& data, SurfaceKey key) {

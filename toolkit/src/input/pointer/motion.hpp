@@ -9,7 +9,6 @@ struct Context;
 
 namespace ovk::input::pointer::motion {
 
-inline constexpr auto kTooltipDelay = std::chrono::milliseconds(600);
 inline constexpr float kDragStartDistance = 24.0f;
 
 void enter(Context& data, SurfaceKey key, const pointer_event::Enter& e);
