@@ -98,7 +98,7 @@ void drop(AppData& data, OverlayId id) {
   }
   // Frame callbacks of the surface die with it; forget them so their proxies are freed.
   std::erase_if(data.frame_callbacks, [id](const auto& kv) {
-    if (kv.second.is_main() || kv.second.id != id) return false;
+    if (kv.second.key.is_main() || kv.second.key.id != id) return false;
     wl_callback_destroy(kv.first);
     return true;
   });
