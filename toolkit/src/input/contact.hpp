@@ -6,11 +6,8 @@
 #include <optional>
 
 #include "input/double_tap.hpp"
+#include "input/fwd.hpp"
 #include "input/state.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::contact {
 

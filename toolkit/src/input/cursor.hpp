@@ -4,20 +4,9 @@
 // through the compositor's cursor shapes where offered, else as an image of the user's cursor theme.
 #include <optional>
 
+#include "input/fwd.hpp"
 #include "ovk/element/types.hpp"
 #include "ovk/surface_key.hpp"
-
-namespace ovk::event_loop {
-struct SurfaceState;
-}  // namespace ovk::event_loop
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
-
-namespace ovk::input::pointer {
-struct PointerState;
-}  // namespace ovk::input::pointer
 
 namespace ovk::input::cursor {
 

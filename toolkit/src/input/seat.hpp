@@ -7,11 +7,8 @@
 #include <memory>
 
 #include "cursor-shape-v1-client-protocol.h"
+#include "input/fwd.hpp"
 #include "platform/wl.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::seat {
 

@@ -9,16 +9,11 @@
 #include <variant>
 #include <vector>
 
+#include "input/fwd.hpp"
 #include "input/state.hpp"
 #include "ovk/surface_key.hpp"
 
-namespace ovk::event_loop {
-struct SurfaceState;
-}  // namespace ovk::event_loop
-
 namespace ovk::input {
-struct Context;
-
 namespace touch_event {
 struct Down {
   std::uint32_t serial = 0;

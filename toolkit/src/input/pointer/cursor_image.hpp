@@ -9,12 +9,9 @@
 #include <span>
 #include <string>
 
+#include "input/fwd.hpp"
 #include "ovk/element/types.hpp"
 #include "platform/wl.hpp"
-
-namespace ovk::input::pointer {
-struct PointerState;
-}  // namespace ovk::input::pointer
 
 namespace ovk::input::pointer::cursor_image {
 

@@ -6,11 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "input/fwd.hpp"
 #include "input/pointer/state.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::pointer::frame {
 

@@ -1,11 +1,8 @@
 #pragma once
 // Pointer enter, motion and axis: hover, delayed tooltips, a drag that starts by moving, the gesture of a
 // held left button, and wheel scrolling of scroll regions.
+#include "input/fwd.hpp"
 #include "input/pointer/state.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::pointer::motion {
 

@@ -4,12 +4,9 @@
 #include <chrono>
 #include <cstdint>
 
+#include "input/fwd.hpp"
 #include "ovk/app.hpp"
 #include "platform/event_loop.hpp"
-
-namespace ovk::input::keyboard {
-struct KeyboardState;
-}  // namespace ovk::input::keyboard
 
 namespace ovk::input::repeat {
 
