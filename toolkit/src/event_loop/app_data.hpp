@@ -51,11 +51,15 @@ using Global = platform::WlProxy<T>;
 
 using Seat = input::seat::Seat;
 
+struct AppData;
+
+// One bound wl_output; its listener gets this record.
 struct Output {
   std::uint32_t name = 0;
   std::uint32_t version = 0;
   Global<wl_output> output;
   std::int32_t scale = 1;
+  AppData* data = nullptr;  // the loop state its announcements change
 };
 
 struct ToplevelFields {
@@ -64,11 +68,25 @@ struct ToplevelFields {
   std::string identifier;
 };
 
-// One toplevel the compositor reported, from its announcement to its closed event.
+// One toplevel the compositor reported, from its announcement to its closed event; the handle's listener
+// gets this record.
 struct ToplevelHandle {
   platform::ToplevelHandlePtr handle;
   ToplevelFields pending;
   std::optional<ToplevelFields> committed;  // absent until the first done
+  AppData* data = nullptr;                  // where its messages are queued
+};
+
+// A frame callback in flight: the surface it paces. Its listener gets this record.
+struct FrameCallback {
+  AppData* data = nullptr;
+  SurfaceKey key;
+};
+
+// An activation token request in flight: the launch key it serves. Its listener gets this record.
+struct TokenRequest {
+  AppData* data = nullptr;
+  std::string key;
 };
 
 // One created subsurface; it keeps its buffers and what it last painted.
@@ -114,8 +132,9 @@ struct Globals {
   Global<ext_foreign_toplevel_list_v1> toplevel_list;
   Global<zxdg_output_manager_v1> output_manager;
   Global<wp_cursor_shape_manager_v1> cursor_shape_manager;
-  std::list<Seat> seats;  // a list: each seat's listener holds its address
-  std::vector<Output> outputs;
+  // Lists: each seat's and output's listener holds its address.
+  std::list<Seat> seats;
+  std::list<Output> outputs;
 };
 
 // The connection to the compositor: display, registry, bound globals and the GL context. A part of its
@@ -160,14 +179,14 @@ struct AppData : Connection, input::Context {
   std::vector<std::unique_ptr<ToplevelHandle>> toplevel_handles;
   std::vector<ext_foreign_toplevel_handle_v1*> known_toplevels;
   // Activation token requests in flight, with the launch key each one serves.
-  std::map<xdg_activation_token_v1*, std::string> token_requests;
+  std::map<xdg_activation_token_v1*, TokenRequest> token_requests;
   bool debug_layout = false;
 
   // Overlay ids that could not be made (a missing global), reported once while they stay declared.
   std::set<OverlayId> unmakeable_overlays;
 
-  // Frame callbacks in flight, with the surface each one paces.
-  std::map<wl_callback*, SurfaceKey> frame_callbacks;
+  // Frame callbacks in flight, with the surface each one paces (map nodes stay put while in flight).
+  std::map<wl_callback*, FrameCallback> frame_callbacks;
 
   // --- Focus and text fields (event_loop/focus, text_editing) ---
   TextInputPtr text_input;

@@ -18,20 +18,23 @@ DataDevice* device_of(AppData& data) {
   return data.data_device.get();
 }
 
+DataDevice& device_from(void* d) {
+  return *static_cast<DataDevice*>(d);
+}
+
 // --- the toolkit's own source -----------------------------------------------------------------------
 
 void source_target(void*, wl_data_source*, const char*) {}
 
 void source_send(void* d, wl_data_source* source, const char*, std::int32_t fd) {
-  serve_selection(*static_cast<AppData*>(d), source, fd);
+  serve_selection(*device_from(d).data, source, fd);
 }
 
 void source_cancelled(void* d, wl_data_source* source) {
-  auto* data = static_cast<AppData*>(d);
-  DataDevice* dev = device_of(*data);
-  if (!dev || dev->active_source != source) return;
+  DataDevice& dev = device_from(d);
+  if (dev.active_source != source) return;
   wl_data_source_destroy(source);
-  dev->active_source = nullptr;
+  dev.active_source = nullptr;
 }
 
 void source_dnd_drop_performed(void*, wl_data_source*) {}
@@ -56,9 +59,9 @@ const wl_data_source_listener kSourceListener{
 // --- offers -----------------------------------------------------------------------------------------
 
 void offer_offer(void* d, wl_data_offer* offer, const char* mime) {
-  DataDevice* dev = device_of(*static_cast<AppData*>(d));
-  if (!dev || !mime) return;
-  if (auto it = dev->offers.find(offer); it != dev->offers.end()) it->second.emplace_back(mime);
+  DataDevice& dev = device_from(d);
+  if (!mime) return;
+  if (auto it = dev.offers.find(offer); it != dev.offers.end()) it->second.emplace_back(mime);
 }
 void offer_source_actions(void*, wl_data_offer*, std::uint32_t) {}
 void offer_action(void*, wl_data_offer*, std::uint32_t) {}
@@ -85,18 +88,15 @@ std::optional<int> receive(wl_data_offer* offer, const std::string& mime) {
 // --- the device -------------------------------------------------------------------------------------
 
 void device_data_offer(void* d, wl_data_device*, wl_data_offer* offer) {
-  auto* data = static_cast<AppData*>(d);
-  DataDevice* dev = device_of(*data);
-  if (!dev || !offer) return;
-  dev->offers.emplace(offer, std::vector<std::string>{});
-  wl_data_offer_add_listener(offer, &kOfferListener, data);
+  DataDevice& dev = device_from(d);
+  if (!offer) return;
+  dev.offers.emplace(offer, std::vector<std::string>{});
+  wl_data_offer_add_listener(offer, &kOfferListener, &dev);
 }
 
 void device_enter(void* d, wl_data_device*, std::uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y,
                   wl_data_offer* offer) {
-  auto* data = static_cast<AppData*>(d);
-  DataDevice* dev = device_of(*data);
-  if (!dev) return;
+  DataDevice* dev = &device_from(d);
   if (dev->drag != offer) dev->destroy_offer(dev->drag);
   dev->drag = offer;
   if (!offer) return;
@@ -114,23 +114,19 @@ void device_enter(void* d, wl_data_device*, std::uint32_t serial, wl_surface*, w
 }
 
 void device_leave(void* d, wl_data_device*) {
-  DataDevice* dev = device_of(*static_cast<AppData*>(d));
-  if (!dev) return;
+  DataDevice* dev = &device_from(d);
   dev->destroy_offer(dev->drag);
   dev->drag_position.reset();
   dev->accepted_mime.reset();
 }
 
 void device_motion(void* d, wl_data_device*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-  DataDevice* dev = device_of(*static_cast<AppData*>(d));
-  if (!dev) return;
-  dev->drag_position = std::pair(wl_fixed_to_double(x), wl_fixed_to_double(y));
+  device_from(d).drag_position = std::pair(wl_fixed_to_double(x), wl_fixed_to_double(y));
 }
 
 void device_drop(void* d, wl_data_device*) {
-  auto* data = static_cast<AppData*>(d);
-  DataDevice* dev = device_of(*data);
-  if (!dev || !dev->drag || !dev->accepted_mime) return;
+  DataDevice* dev = &device_from(d);
+  if (!dev->drag || !dev->accepted_mime) return;
   auto fd = receive(dev->drag, *dev->accepted_mime);
   if (!fd) return;
   // The offer outlives the drag (leave follows the drop) until its data is read: finish tells the source
@@ -149,9 +145,7 @@ void device_drop(void* d, wl_data_device*) {
 }
 
 void device_selection(void* d, wl_data_device*, wl_data_offer* offer) {
-  auto* data = static_cast<AppData*>(d);
-  DataDevice* dev = device_of(*data);
-  if (!dev) return;
+  DataDevice* dev = &device_from(d);
   if (dev->selection != offer) dev->destroy_offer(dev->selection);
   dev->selection = offer;
   if (!offer) return;
@@ -161,7 +155,7 @@ void device_selection(void* d, wl_data_device*, wl_data_offer* offer) {
   if (!mime) return;
   auto fd = receive(offer, *mime);
   if (!fd) return;
-  (void)clipboard::start_reader(*fd, data->clipboard_channel.sender, std::nullopt);
+  (void)clipboard::start_reader(*fd, dev->data->clipboard_channel.sender, std::nullopt);
 }
 
 const wl_data_device_listener kDeviceListener{
@@ -205,9 +199,10 @@ void DataDevice::destroy_offer(wl_data_offer*& offer) {
 void create_for_seat(AppData& data, wl_seat* seat) {
   if (data.data_device || !data.globals.data_device_manager || !seat) return;
   auto dev = std::make_shared<DataDevice>();
+  dev->data = &data;
   dev->device = wl_data_device_manager_get_data_device(data.globals.data_device_manager.get(), seat);
   dev->version = wl_data_device_get_version(dev->device);
-  wl_data_device_add_listener(dev->device, &kDeviceListener, &data);
+  wl_data_device_add_listener(dev->device, &kDeviceListener, dev.get());
   auto drops = platform::make_channel<clipboard::DroppedText>();
   if (!drops) {
     std::fputs("ovk: clipboard channel: cannot create its wake-up object\n", stderr);
@@ -265,9 +260,9 @@ void offer_selection(AppData& data) {
   }
   wl_data_source* source = wl_data_device_manager_create_data_source(data.globals.data_device_manager.get());
   for (std::string_view mime : clipboard::kTextMimes) wl_data_source_offer(source, std::string(mime).c_str());
-  wl_data_source_add_listener(source, &kSourceListener, &data);
+  wl_data_source_add_listener(source, &kSourceListener, dev);
   dev->active_source = source;
-  wl_data_device_set_selection(dev->device, source, data.input.last_serial);
+  wl_data_device_set_selection(dev->device, source, data.contact.last_serial);
 }
 
 }  // namespace ovk::event_loop::data_device

@@ -21,8 +21,11 @@ struct AppData;
 
 namespace ovk::event_loop::data_device {
 
+// The listeners of the device, its offers and the clipboard source get this record; all of them end with
+// it.
 struct DataDevice {
   ~DataDevice();
+  AppData* data = nullptr;  // the loop state: the clipboard text and the reader channel
   wl_data_device* device = nullptr;
   std::uint32_t version = 0;
   // Every offer alive with its MIME types in announcement order: the ones not yet placed and the

@@ -71,6 +71,7 @@ void rescale_surfaces_on(AppData& data, wl_output* o) {
 
 // --- xdg_wm_base -------------------------------------------------------------------------------------
 
+// The ping needs only the proxy it came on.
 void wm_base_ping(void*, xdg_wm_base* base, std::uint32_t serial) {
   xdg_wm_base_pong(base, serial);
 }
@@ -80,9 +81,9 @@ const xdg_wm_base_listener kWmBaseListener{
 
 // --- wl_shm ------------------------------------------------------------------------------------------
 
+// Gets the format list it fills.
 void shm_format(void* d, wl_shm*, std::uint32_t format) {
-  auto* data = static_cast<AppData*>(d);
-  auto& f = data->globals.shm_formats;
+  auto& f = *static_cast<std::vector<std::uint32_t>*>(d);
   if (std::find(f.begin(), f.end(), format) == f.end()) f.push_back(format);
 }
 const wl_shm_listener kShmListener{
@@ -250,15 +251,14 @@ const zwlr_layer_surface_v1_listener kLayerListener{
 void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                      const char*, const char*, std::int32_t) {}
 void output_mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+// Each gets the output's own record.
 void output_done(void* d, wl_output* o) {
-  auto* data = static_cast<AppData*>(d);
-  new_output(*data, o);
-  rescale_surfaces_on(*data, o);
+  AppData& data = *static_cast<Output*>(d)->data;
+  new_output(data, o);
+  rescale_surfaces_on(data, o);
 }
-void output_scale(void* d, wl_output* o, std::int32_t scale) {
-  for (Output& out : static_cast<AppData*>(d)->globals.outputs) {
-    if (out.output.get() == o) out.scale = scale;
-  }
+void output_scale(void* d, wl_output*, std::int32_t scale) {
+  static_cast<Output*>(d)->scale = scale;
 }
 void output_name(void*, wl_output*, const char*) {}
 void output_description(void*, wl_output*, const char*) {}
@@ -281,14 +281,12 @@ const wl_output_listener kOutputListener{
 
 // --- frame callbacks ---------------------------------------------------------------------------------
 
+// Gets the callback's record; erasing it from the loop's list frees the record, so it is read first.
 void callback_done(void* d, wl_callback* cb, std::uint32_t) {
-  auto* data = static_cast<AppData*>(d);
-  auto it = data->frame_callbacks.find(cb);
-  if (it == data->frame_callbacks.end()) return;
-  SurfaceKey key = it->second;
-  data->frame_callbacks.erase(it);
+  const FrameCallback f = *static_cast<FrameCallback*>(d);
+  f.data->frame_callbacks.erase(cb);
   wl_callback_destroy(cb);
-  on_frame_done(*data, key);
+  on_frame_done(*f.data, f.key);
 }
 const wl_callback_listener kCallbackListener{
     .done = callback_done,
@@ -347,19 +345,19 @@ void attach_layer_listener(AppData& data, LayerRole& l, std::optional<SurfaceKey
 }
 
 void attach_shm_listener(AppData& data) {
-  wl_shm_add_listener(data.globals.shm.get(), &kShmListener, &data);
+  wl_shm_add_listener(data.globals.shm.get(), &kShmListener, &data.globals.shm_formats);
 }
 
 void attach_wm_base_listener(AppData& data) {
-  if (data.globals.wm_base) xdg_wm_base_add_listener(data.globals.wm_base.get(), &kWmBaseListener, &data);
+  if (data.globals.wm_base) xdg_wm_base_add_listener(data.globals.wm_base.get(), &kWmBaseListener, nullptr);
 }
 
 void bind_output(AppData& data, const GlobalInfo& g) {
   auto b = bind_entry(*data.registry, g, &wl_output_interface, 1, 4);
   if (!b) return;
   auto* o = static_cast<wl_output*>(b->proxy);
-  data.globals.outputs.push_back(Output{g.name, b->version, Global<wl_output>(o)});
-  wl_output_add_listener(o, &kOutputListener, &data);
+  Output& out = data.globals.outputs.emplace_back(Output{g.name, b->version, Global<wl_output>(o), 1, &data});
+  wl_output_add_listener(o, &kOutputListener, &out);
 }
 
 void bind_seat(AppData& data, const GlobalInfo& g) {
@@ -395,8 +393,8 @@ void on_global_remove(AppData& data, std::uint32_t name) {
 
 void request_frame_callback(AppData& data, wl_surface* surface, SurfaceKey key) {
   wl_callback* cb = wl_surface_frame(surface);
-  wl_callback_add_listener(cb, &kCallbackListener, &data);
-  data.frame_callbacks.emplace(cb, key);
+  FrameCallback& f = data.frame_callbacks.insert_or_assign(cb, FrameCallback{&data, key}).first->second;
+  wl_callback_add_listener(cb, &kCallbackListener, &f);
 }
 
 }  // namespace ovk::event_loop::handlers

@@ -84,7 +84,7 @@ void output_removed(AppData& data, wl_output* output) {
   if (!std::holds_alternative<LayerRole>(data.main.role)) return;
   // Describe the main surface again and forget its buffers: a new layer surface needs a new configure.
   std::erase_if(data.frame_callbacks, [](const auto& kv) {
-    if (!kv.second.is_main()) return false;
+    if (!kv.second.key.is_main()) return false;
     wl_callback_destroy(kv.first);
     return true;
   });

@@ -9,6 +9,7 @@
 #include "event_loop/handlers.hpp"
 #include "event_loop/outputs.hpp"
 #include "event_loop/subsurface.hpp"
+#include "input/pointer/tooltip.hpp"
 #include "ovk/render/saturate.hpp"
 
 namespace ovk::event_loop {
@@ -97,7 +98,7 @@ void drop(AppData& data, OverlayId id) {
   }
   // Frame callbacks of the surface die with it; forget them so their proxies are freed.
   std::erase_if(data.frame_callbacks, [id](const auto& kv) {
-    if (kv.second.is_main() || kv.second.id != id) return false;
+    if (kv.second.key.is_main() || kv.second.key.id != id) return false;
     wl_callback_destroy(kv.first);
     return true;
   });
@@ -233,17 +234,12 @@ void remove_overlay_surface(AppData& data, OverlayId id) {
 
 void AppData::forget_overlay(OverlayId id) {
   const SurfaceKey gone = SurfaceKey::overlay(id);
-  input::SeatInput& in = input;
-  if (in.pointer_surface == gone) in.pointer_surface = SurfaceKey::main();
+  if (pointer.surface == gone) pointer.surface = SurfaceKey::main();
   if (keyboard_focus == gone) keyboard_focus = SurfaceKey::main();
-  for (auto& [touch, key] : in.touch_surfaces) {
+  for (auto& [finger, key] : touch.surfaces) {
     if (key == gone) key = SurfaceKey::main();
   }
-  if (in.pending_tooltip && in.pending_tooltip->key == gone) in.pending_tooltip.reset();
-  if (in.active_tooltip && in.active_tooltip->key == gone) {
-    in.active_tooltip.reset();
-    overlays_flag = true;
-  }
+  if (input::pointer::tooltip::forget_surface(pointer, gone)) overlays_flag = true;
 }
 
 std::optional<Message> overlay_dismiss_message(AppData& data, OverlayId id) {

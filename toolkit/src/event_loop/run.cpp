@@ -122,7 +122,7 @@ std::optional<std::string> take_activation_token() {
 
 std::optional<Clock::duration> wait_limit(const AppData& data, Clock::time_point now) {
   std::optional<Clock::time_point> deadline = input::hold::hold_deadline(data);
-  if (const auto& tip = data.input.pending_tooltip) {
+  if (const auto& tip = data.pointer.pending_tooltip) {
     if (!deadline || tip->show_at < *deadline) deadline = tip->show_at;
   }
   if (!deadline) return std::nullopt;
@@ -162,7 +162,7 @@ void deliver_messages(AppData& data) {
   }
   if (!queue.empty()) {
     data.mark_dirty(std::move(targets));
-    input::cursor::update_cursor_shape(data, data.input.pointer_surface);
+    input::cursor::update_cursor_shape(data, data.pointer.surface);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "gles_render/helpers.hpp"
 #include "input/dispatch/outcomes.hpp"
+#include "input/pointer/tooltip.hpp"
 #include "ovk/render/length.hpp"
 #include "ovk/theme/palette.hpp"
 #include "ovk/theme/theme.hpp"
@@ -38,11 +39,7 @@ OverlayId tooltip_overlay_id() {
 }
 
 void promote_pending_tooltip(AppData& data) {
-  input::SeatInput& in = data.input;
-  if (!in.pending_tooltip || in.now() < in.pending_tooltip->show_at) return;
-  input::PendingTooltip p = std::move(*in.pending_tooltip);
-  in.pending_tooltip.reset();
-  in.active_tooltip = input::ActiveTooltip{std::move(p.text), p.key, p.rect};
+  if (!input::pointer::tooltip::promote(data.pointer, data.clock.now())) return;
   data.overlays_flag = true;
   data.main.dirty = true;
   data.main.needs_relayout = true;
@@ -68,7 +65,7 @@ ChipGeometry tooltip_chip(std::string_view text, Rect a, float u, float j, float
 }
 
 std::optional<OverlaySpec> AppData::tooltip_overlay() const {
-  const auto& tip = input.active_tooltip;
+  const auto& tip = pointer.active_tooltip;
   if (!tip) return std::nullopt;
   const SurfaceState* own = nullptr;
   if (auto it = overlays.find(tooltip_overlay_id()); it != overlays.end()) own = &it->second;

@@ -9,41 +9,40 @@ void queue(AppData& data, std::optional<Message> m) {
   if (m) data.pending.push_back(std::move(*m));
 }
 
-ToplevelHandle* find_handle(AppData& data, ext_foreign_toplevel_handle_v1* h) {
-  for (auto& t : data.toplevel_handles) {
-    if (t->handle.get() == h) return t.get();
-  }
-  return nullptr;
+// A handle's listener gets the handle's record.
+ToplevelHandle& handle_of(void* d) {
+  return *static_cast<ToplevelHandle*>(d);
 }
 
 void handle_closed(void* d, ext_foreign_toplevel_handle_v1* h) {
-  auto* data = static_cast<AppData*>(d);
+  const ToplevelHandle* gone = &handle_of(d);
+  AppData& data = *gone->data;
   const std::uint32_t id = wl_proxy_get_id(reinterpret_cast<wl_proxy*>(h));
-  queue(*data, data->app->toplevel_message(ToplevelEvent{ToplevelEvent::Kind::Closed, "", id}));
-  std::erase(data->known_toplevels, h);
-  std::erase_if(data->toplevel_handles, [h](const auto& t) { return t->handle.get() == h; });
+  queue(data, data.app->toplevel_message(ToplevelEvent{ToplevelEvent::Kind::Closed, "", id}));
+  std::erase(data.known_toplevels, h);
+  // Frees the record and destroys the handle: nothing reads either after this.
+  std::erase_if(data.toplevel_handles, [gone](const auto& t) { return t.get() == gone; });
 }
 
 void handle_done(void* d, ext_foreign_toplevel_handle_v1* h) {
-  auto* data = static_cast<AppData*>(d);
-  ToplevelHandle* t = find_handle(*data, h);
-  if (!t) return;
-  const bool first = !t->committed.has_value();
-  t->committed = t->pending;
-  if (first) data->known_toplevels.push_back(h);
+  ToplevelHandle& t = handle_of(d);
+  AppData& data = *t.data;
+  const bool first = !t.committed.has_value();
+  t.committed = t.pending;
+  if (first) data.known_toplevels.push_back(h);
   const std::uint32_t id = wl_proxy_get_id(reinterpret_cast<wl_proxy*>(h));
-  queue(*data,
-        data->app->toplevel_message(ToplevelEvent{ToplevelEvent::Kind::Opened, t->committed->app_id, id}));
+  queue(data,
+        data.app->toplevel_message(ToplevelEvent{ToplevelEvent::Kind::Opened, t.committed->app_id, id}));
 }
 
-void handle_title(void* d, ext_foreign_toplevel_handle_v1* h, const char* s) {
-  if (ToplevelHandle* t = find_handle(*static_cast<AppData*>(d), h)) t->pending.title = s;
+void handle_title(void* d, ext_foreign_toplevel_handle_v1*, const char* s) {
+  handle_of(d).pending.title = s;
 }
-void handle_app_id(void* d, ext_foreign_toplevel_handle_v1* h, const char* s) {
-  if (ToplevelHandle* t = find_handle(*static_cast<AppData*>(d), h)) t->pending.app_id = s;
+void handle_app_id(void* d, ext_foreign_toplevel_handle_v1*, const char* s) {
+  handle_of(d).pending.app_id = s;
 }
-void handle_identifier(void* d, ext_foreign_toplevel_handle_v1* h, const char* s) {
-  if (ToplevelHandle* t = find_handle(*static_cast<AppData*>(d), h)) t->pending.identifier = s;
+void handle_identifier(void* d, ext_foreign_toplevel_handle_v1*, const char* s) {
+  handle_of(d).pending.identifier = s;
 }
 
 const ext_foreign_toplevel_handle_v1_listener kHandleListener{
@@ -58,7 +57,8 @@ void list_toplevel(void* d, ext_foreign_toplevel_list_v1*, ext_foreign_toplevel_
   auto* data = static_cast<AppData*>(d);
   auto t = std::make_unique<ToplevelHandle>();
   t->handle.reset(h);
-  ext_foreign_toplevel_handle_v1_add_listener(h, &kHandleListener, data);
+  t->data = data;
+  ext_foreign_toplevel_handle_v1_add_listener(h, &kHandleListener, t.get());
   data->toplevel_handles.push_back(std::move(t));
 }
 
@@ -72,14 +72,14 @@ const ext_foreign_toplevel_list_v1_listener kListListener{
     .finished = list_finished,
 };
 
+// Gets the request's record; erasing it from the loop's list frees the record, so it is read first.
 void token_done(void* d, xdg_activation_token_v1* tok, const char* token) {
-  auto* data = static_cast<AppData*>(d);
-  auto it = data->token_requests.find(tok);
-  if (it == data->token_requests.end()) return;
-  std::string key = std::move(it->second);
-  data->token_requests.erase(it);
+  TokenRequest& request = *static_cast<TokenRequest*>(d);
+  AppData& data = *request.data;
+  const std::string key = std::move(request.key);
+  data.token_requests.erase(tok);
   xdg_activation_token_v1_destroy(tok);
-  queue(*data, data->app->activation_token_message(key, token));
+  queue(data, data.app->activation_token_message(key, token));
 }
 
 const xdg_activation_token_v1_listener kTokenListener{
@@ -94,8 +94,8 @@ void attach_toplevel_list(AppData& data) {
 
 void request_activation_token(AppData& data, const std::string& key) {
   xdg_activation_token_v1* tok = xdg_activation_v1_get_activation_token(data.globals.activation.get());
-  xdg_activation_token_v1_add_listener(tok, &kTokenListener, &data);
-  data.token_requests.emplace(tok, key);
+  TokenRequest& request = data.token_requests.insert_or_assign(tok, TokenRequest{&data, key}).first->second;
+  xdg_activation_token_v1_add_listener(tok, &kTokenListener, &request);
   xdg_activation_token_v1_set_app_id(tok, key.c_str());
   if (wl_surface* s = data.main.surface()) xdg_activation_token_v1_set_surface(tok, s);
   xdg_activation_token_v1_commit(tok);

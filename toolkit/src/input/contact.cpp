@@ -12,10 +12,11 @@ namespace {
 
 // A press on a text field: the password eye, a word on the second tap of a double tap, else the caret.
 void text_field_press(Context& data, SurfaceKey key, draw::NodeIndex node, Point p) {
-  SeatInput& in = data.input;
+  DoubleTap& taps = data.contact.double_tap;
+  const Clock::time_point now = data.clock.now();
   if (dispatch::password_toggle_hit(data, key, node, p.x, p.y)) {
-    in.double_tap.register_tap(p, in.now());
-  } else if (in.double_tap.register_tap(p, in.now())) {
+    taps.register_tap(p, now);
+  } else if (taps.register_tap(p, now)) {
     text_hooks::select_word_at(data, key, node, p);
   } else {
     text_hooks::place_caret_at(data, key, node, p);
@@ -30,10 +31,9 @@ bool taken_by_menu(Context& data, SurfaceKey key, Point p) {
 }
 
 void begin(Context& data, SurfaceKey key, Point p, bool pointer) {
-  SeatInput& in = data.input;
   event_loop::SurfaceState& s = data.surface_mut(key);
   const gesture::BeginResult b =
-      gesture::begin(s.input.gesture, s.layout.records, s.layout.scroll_regions, p.x, p.y, in.now());
+      gesture::begin(s.input.gesture, s.layout.records, s.layout.scroll_regions, p.x, p.y, data.clock.now());
   s.input.gesture.pointer_press = pointer;
   s.dirty = true;
   text_hooks::set_focus(data, key, b.pressed);
@@ -52,7 +52,7 @@ void begin(Context& data, SurfaceKey key, Point p, bool pointer) {
     return;
   }
   // Only text fields use the answer, but every press counts towards the next double tap.
-  in.double_tap.register_tap(p, in.now());
+  data.contact.double_tap.register_tap(p, data.clock.now());
 }
 
 void move(Context& data, SurfaceKey key, Point p) {

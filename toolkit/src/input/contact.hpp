@@ -2,13 +2,23 @@
 // A contact is a finger on the screen or the held left button: both press, move and release widgets the
 // same way, text fields included. Touch and pointer handling call these; only how the contact arrives
 // differs.
+#include <cstdint>
+#include <optional>
+
+#include "input/double_tap.hpp"
+#include "input/fwd.hpp"
 #include "input/state.hpp"
 
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
-
 namespace ovk::input::contact {
+
+// What touch and pointer presses share: where and with which serial the last one happened, the double
+// tap they count towards and the repeat of a held button.
+struct ContactState {
+  Point last_position;
+  std::uint32_t last_serial = 0;
+  DoubleTap double_tap;
+  std::optional<std::uint64_t> button_repeat;  // the armed repeat timer
+};
 
 // A contact going down at `p` (buffer px) on `key`, before any widget sees it: anchored popups it lies
 // outside are dismissed, and an open text menu takes it. True when the menu took it.

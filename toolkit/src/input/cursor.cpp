@@ -31,10 +31,13 @@ std::optional<CursorShape> edge_shape(const event_loop::SurfaceState& s, Point p
 CursorShape cursor_shape_for(Context& data, SurfaceKey key) {
   App& app = *data.app;
   if (auto drag = app.drag_position(); drag && !app.can_drop(drag->x, drag->y)) return CursorShape::NoDrop;
-  const event_loop::SurfaceState& s = data.surface(key);
-  if (key.is_main() && std::holds_alternative<event_loop::WindowRole>(s.role)) {
+  return shape_over(data.surface(key), key.is_main(), data.pointer);
+}
+
+CursorShape shape_over(const event_loop::SurfaceState& s, bool main, const pointer::PointerState& pointer) {
+  if (main && std::holds_alternative<event_loop::WindowRole>(s.role)) {
     const auto scale = static_cast<float>(s.effective_scale());
-    const Point p{data.input.pointer_position.x * scale, data.input.pointer_position.y * scale};
+    const Point p{pointer.position.x * scale, pointer.position.y * scale};
     if (auto edge = edge_shape(s, p)) return *edge;
   }
   if (s.input.gesture.slider) return CursorShape::Grabbing;
@@ -49,16 +52,18 @@ void update_cursor_shape(Context& data, SurfaceKey key) {
   if (!pointer::frame::pointer_key(data)) return;
   if (!key.is_main() && !data.overlays.contains(key.id)) return;
   const CursorShape shape = cursor_shape_for(data, key);
-  SeatInput& in = data.input;
-  if (in.last_cursor_shape == shape) return;
-  if (in.cursor_shape_device) {
-    wp_cursor_shape_device_v1_set_shape(in.cursor_shape_device.get(), in.enter_serial, protocol_value(shape));
-    in.last_cursor_shape = shape;
+  pointer::PointerState& ptr = data.pointer;
+  if (ptr.last_cursor_shape == shape) return;
+  if (auto* device = data.devices.cursor_shape_device.get()) {
+    wp_cursor_shape_device_v1_set_shape(device, ptr.enter_serial, protocol_value(shape));
+    ptr.last_cursor_shape = shape;
     return;
   }
   // Without cursor shapes the image comes from the user's cursor theme, at the scale of the surface.
-  if (pointer::cursor_image::show(data, shape, static_cast<int>(data.surface(key).effective_scale())))
-    in.last_cursor_shape = shape;
+  const SeatGlobals globals = data.seat_globals();
+  if (pointer::cursor_image::show(ptr, data.devices.pointer.get(), globals.compositor, globals.shm, shape,
+                                  static_cast<int>(data.surface(key).effective_scale())))
+    ptr.last_cursor_shape = shape;
 }
 
 }  // namespace ovk::input::cursor

@@ -4,9 +4,7 @@
 #include <chrono>
 #include <optional>
 
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
+#include "input/fwd.hpp"
 
 namespace ovk::input::hold {
 

@@ -3,13 +3,10 @@
 // surface the compositor closed. The least the input handlers need of overlay reconciliation.
 #include <optional>
 
+#include "input/fwd.hpp"
 #include "ovk/geometry.hpp"
 #include "ovk/message.hpp"
 #include "ovk/overlay.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::overlay_hooks {
 

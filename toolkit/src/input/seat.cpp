@@ -47,7 +47,7 @@ void capabilities_changed(Context& data, Seat& seat, std::uint32_t caps) {
 }
 
 void new_capability(Context& data, wl_seat* seat, Capability capability) {
-  SeatInput& in = data.input;
+  Devices& in = data.devices;
   switch (capability) {
     case Capability::Keyboard:
       keyboard::keyboard_added(data, seat);
@@ -83,12 +83,12 @@ void seat_removed(Context& data, Seat& seat) {
   // The devices of a seat that is gone would never send another event, and requests naming them would
   // name a dead seat: they go as if the seat had lost every capability.
   capabilities_changed(data, seat, 0);
-  if (data.input.pointer_seat == seat.seat.get()) data.input.pointer_seat = nullptr;
-  if (data.input.touch_seat == seat.seat.get()) data.input.touch_seat = nullptr;
+  if (data.devices.pointer_seat == seat.seat.get()) data.devices.pointer_seat = nullptr;
+  if (data.devices.touch_seat == seat.seat.get()) data.devices.touch_seat = nullptr;
 }
 
 void capability_lost(Context& data, wl_seat* seat, Capability capability) {
-  SeatInput& in = data.input;
+  Devices& in = data.devices;
   switch (capability) {
     case Capability::Keyboard:
       keyboard::keyboard_removed(data, seat);
@@ -104,7 +104,7 @@ void capability_lost(Context& data, wl_seat* seat, Capability capability) {
       if (in.touch_seat != seat && in.touch) return;
       in.touch.reset();
       in.touch_seat = nullptr;
-      in.touch_queue = TouchQueue{};
+      touch::drop_frame(data.touch);
       if (touch::reset_touch_state(data)) {
         std::fputs("[ovk] touch capability removed mid-gesture — reset stale touch state\n", stderr);
       }

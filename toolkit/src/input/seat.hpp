@@ -4,11 +4,27 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <memory>
 
-#include "input/context.hpp"
+#include "cursor-shape-v1-client-protocol.h"
+#include "input/fwd.hpp"
 #include "platform/wl.hpp"
 
 namespace ovk::input::seat {
+
+struct CursorShapeDeviceDeleter {
+  void operator()(wp_cursor_shape_device_v1* d) const { wp_cursor_shape_device_v1_destroy(d); }
+};
+
+// The pointer and touch devices: one of each kind for the whole program, with the seat that announced
+// it, and the cursor-shape device made for the pointer. The keyboard's is in keyboard/state.hpp.
+struct Devices {
+  platform::WlProxy<wl_pointer> pointer;
+  wl_seat* pointer_seat = nullptr;
+  platform::WlProxy<wl_touch> touch;
+  wl_seat* touch_seat = nullptr;
+  std::unique_ptr<wp_cursor_shape_device_v1, CursorShapeDeviceDeleter> cursor_shape_device;
+};
 
 // One bound wl_seat with the capabilities it last announced.
 struct Seat {

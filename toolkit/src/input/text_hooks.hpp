@@ -3,12 +3,9 @@
 #include <optional>
 
 #include "draw/records.hpp"
+#include "input/fwd.hpp"
 #include "ovk/geometry.hpp"
 #include "ovk/surface_key.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::text_hooks {
 

@@ -1,6 +1,7 @@
 #include "input/touch.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "event_loop/surface.hpp"
 #include "input/context.hpp"
@@ -14,8 +15,8 @@ namespace {
 // The surface a touch point went down on, while it is still there; none for a point that went down
 // elsewhere (a wallpaper surface, a surface the toolkit does not know) or whose overlay has gone.
 std::optional<SurfaceKey> key_of(const Context& data, std::int32_t id) {
-  auto it = data.input.touch_surfaces.find(id);
-  if (it == data.input.touch_surfaces.end()) return std::nullopt;
+  auto it = data.touch.surfaces.find(id);
+  if (it == data.touch.surfaces.end()) return std::nullopt;
   const SurfaceKey key = it->second;
   if (!key.is_main() && !data.overlays.contains(key.id)) return std::nullopt;
   return key;
@@ -27,16 +28,15 @@ Point to_buffer(const event_loop::SurfaceState& s, float x, float y) {
 }
 
 void down(Context& data, const touch_event::Down& e) {
-  SeatInput& in = data.input;
-  in.last_serial = e.serial;
+  data.contact.last_serial = e.serial;
   // A subsurface, an overlay on its way out or a wallpaper surface: no widget of ours is under it, and
   // its coordinates mean nothing on the main surface.
   if (e.target.ignored()) return;
   const SurfaceKey key = e.target.key;
   if (!key.is_main() && !data.overlays.contains(key.id)) return;
-  in.touch_surfaces[e.id] = key;
+  data.touch.surfaces[e.id] = key;
   const Point p = to_buffer(data.surface(key), e.x, e.y);
-  in.last_position = p;
+  data.contact.last_position = p;
   {
     SurfaceInput& si = data.surface_mut(key).input;
     if (si.touch_owner == e.id) return;
@@ -60,13 +60,13 @@ void motion(Context& data, const touch_event::Motion& e) {
     s.input.secondary_touches[e.id] = p;
     return;
   }
-  data.input.last_position = p;
+  data.contact.last_position = p;
   contact::move(data, key, p);
 }
 
 void up(Context& data, const touch_event::Up& e) {
   const std::optional<SurfaceKey> found = key_of(data, e.id);
-  data.input.touch_surfaces.erase(e.id);
+  data.touch.surfaces.erase(e.id);
   if (!found) return;
   const SurfaceKey key = *found;
   event_loop::SurfaceState& s = data.surface_mut(key);
@@ -76,7 +76,7 @@ void up(Context& data, const touch_event::Up& e) {
   }
   const bool dragging = dispatch::dragging_anywhere(data);
   // Up carries no position: the release happens where the last touch event was.
-  const Point p = data.input.last_position;
+  const Point p = data.contact.last_position;
   const gesture::GestureConfig config = dispatch::gesture_config(data, key);
   s.dirty = true;
   s.input.touch_owner.reset();
@@ -86,9 +86,7 @@ void up(Context& data, const touch_event::Up& e) {
 }
 
 void process(Context& data) {
-  std::vector<TouchEvent> events;
-  events.swap(data.input.touch_queue.events);
-  for (const TouchEvent& e : events) handle(data, e);
+  for (const TouchEvent& e : take_frame(data.touch)) handle(data, e);
 }
 
 // --- listener ------------------------------------------------------------------------------------------
@@ -147,22 +145,31 @@ Target target_for(const Context&, const wl_surface* surface) {
   return Target{*link->key, false, false};
 }
 
-void queue_event(Context& data, TouchEvent event) {
-  TouchQueue& q = data.input.touch_queue;
+bool gather(TouchState& touch, TouchEvent event) {
+  TouchQueue& q = touch.queue;
+  bool complete = false;
   if (const auto* d = std::get_if<touch_event::Down>(&event)) {
     auto it = std::lower_bound(q.down.begin(), q.down.end(), d->id);
     if (it == q.down.end() || *it != d->id) q.down.insert(it, d->id);
-    q.events.push_back(std::move(event));
-    return;
-  }
-  if (const auto* u = std::get_if<touch_event::Up>(&event)) {
+  } else if (const auto* u = std::get_if<touch_event::Up>(&event)) {
     std::erase(q.down, u->id);
-    q.events.push_back(std::move(event));
-    // Some compositors send no frame after the last finger lifts.
-    if (q.down.empty()) process(data);
-    return;
+    complete = q.down.empty();
   }
   q.events.push_back(std::move(event));
+  return complete;
+}
+
+std::vector<TouchEvent> take_frame(TouchState& touch) {
+  return std::exchange(touch.queue.events, {});
+}
+
+void drop_frame(TouchState& touch) {
+  touch.queue.events.clear();
+  touch.queue.down.clear();
+}
+
+void queue_event(Context& data, TouchEvent event) {
+  if (gather(data.touch, std::move(event))) process(data);
 }
 
 void frame(Context& data) {
@@ -170,8 +177,7 @@ void frame(Context& data) {
 }
 
 void cancel(Context& data) {
-  data.input.touch_queue.events.clear();
-  data.input.touch_queue.down.clear();
+  drop_frame(data.touch);
   reset_touch_state(data);
 }
 
@@ -191,11 +197,11 @@ bool reset_touch_state(Context& data) {
   auto live_touch = [](const event_loop::SurfaceState& s) {
     return s.input.touch_owner || !s.input.secondary_touches.empty();
   };
-  bool stale = live_touch(data.main) || !data.input.touch_surfaces.empty();
+  bool stale = live_touch(data.main) || !data.touch.surfaces.empty();
   for (const auto& [id, s] : data.overlays) stale = stale || live_touch(s);
   clear_press_state(data.main);
   for (auto& [id, s] : data.overlays) clear_press_state(s);
-  data.input.touch_surfaces.clear();
+  data.touch.surfaces.clear();
   repeat::cancel_button_repeat(data);
   return stale;
 }

@@ -37,13 +37,13 @@ struct PopupFixture {
 TEST(PopupDone, QueuesTheDismissMessageAndRemovesTheOverlay) {
   PopupFixture f;
   f.declare(41);
-  f.data.input.pointer_surface = SurfaceKey::overlay(3);
+  f.data.pointer.surface = SurfaceKey::overlay(3);
   f.data.keyboard_focus = SurfaceKey::overlay(3);
   event_loop::handlers::popup_dismissed(f.data, 3);
   ASSERT_EQ(f.data.pending.size(), 1u);
   EXPECT_EQ(*f.data.pending[0].get<int>(), 41);
   EXPECT_FALSE(f.data.overlays.contains(3));
-  EXPECT_EQ(f.data.input.pointer_surface, SurfaceKey::main()) << "nothing names the removed popup";
+  EXPECT_EQ(f.data.pointer.surface, SurfaceKey::main()) << "nothing names the removed popup";
   EXPECT_EQ(f.data.keyboard_focus, SurfaceKey::main());
 }
 

@@ -45,7 +45,7 @@ TEST(TooltipChip, AboveTheWidgetUnlessAtTheTopAndInsideTheEdges) {
 
 struct TooltipFixture : test::RecordingFixture {
   TooltipFixture() {
-    data.input.now = [] { return now_value; };
+    data.clock.now = [] { return now_value; };
     data.main.logical_width = 1080;
     data.main.logical_height = 2340;
   }
@@ -56,16 +56,16 @@ TEST(TooltipPromotion, WaitsForItsShowTimeThenBecomesAnOverlayThatTakesNoInput) 
   TooltipFixture f;
   const auto t0 = std::chrono::steady_clock::now();
   TooltipFixture::now_value = t0;
-  f.data.input.pending_tooltip =
+  f.data.pointer.pending_tooltip =
       input::PendingTooltip{"Settings", SurfaceKey::main(), 3, {500, 500, 40, 40}, t0 + 1ms};
   event_loop::promote_pending_tooltip(f.data);
-  EXPECT_TRUE(f.data.input.pending_tooltip) << "1 ms early: not yet";
+  EXPECT_TRUE(f.data.pointer.pending_tooltip) << "1 ms early: not yet";
   EXPECT_FALSE(f.data.tooltip_overlay());
   TooltipFixture::now_value = t0 + 1ms;
   f.data.overlays_flag = false;
   event_loop::promote_pending_tooltip(f.data);
-  EXPECT_FALSE(f.data.input.pending_tooltip);
-  ASSERT_TRUE(f.data.input.active_tooltip);
+  EXPECT_FALSE(f.data.pointer.pending_tooltip);
+  ASSERT_TRUE(f.data.pointer.active_tooltip);
   EXPECT_TRUE(f.data.overlays_flag);
   EXPECT_TRUE(f.data.main.needs_relayout);
   auto decl = f.data.tooltip_overlay();
@@ -80,7 +80,7 @@ TEST(TooltipPromotion, WaitsForItsShowTimeThenBecomesAnOverlayThatTakesNoInput) 
 
 TEST(TooltipPromotion, AnActiveTooltipOnAGoneOverlayYieldsNothing) {
   TooltipFixture f;
-  f.data.input.active_tooltip = input::ActiveTooltip{"tip", SurfaceKey::overlay(9), {0, 0, 10, 10}};
+  f.data.pointer.active_tooltip = input::ActiveTooltip{"tip", SurfaceKey::overlay(9), {0, 0, 10, 10}};
   EXPECT_FALSE(f.data.tooltip_overlay());
 }
 

@@ -59,17 +59,17 @@ TEST(OverlayRemoval, HandsInputOverToTheMainSurface) {
   o.input.gesture.dragging = true;
   o.input.gesture.hold_point = Point{7, 8};
   o.input.touch_owner = 3;
-  f.data.input.touch_surfaces[3] = SurfaceKey::overlay(2);
-  f.data.input.pointer_surface = SurfaceKey::overlay(2);
-  f.data.input.pending_tooltip = input::PendingTooltip{"tip", SurfaceKey::overlay(2), 1, {}, Clock::now()};
+  f.data.touch.surfaces[3] = SurfaceKey::overlay(2);
+  f.data.pointer.surface = SurfaceKey::overlay(2);
+  f.data.pointer.pending_tooltip = input::PendingTooltip{"tip", SurfaceKey::overlay(2), 1, {}, Clock::now()};
   event_loop::remove_overlay_surface(f.data, 2);
   EXPECT_FALSE(f.data.overlays.contains(2));
   EXPECT_TRUE(f.data.main.input.gesture.dragging);
   EXPECT_EQ(f.data.main.input.gesture.hold_point, (Point{7, 8}));
   EXPECT_EQ(f.data.main.input.touch_owner, 3);
-  EXPECT_EQ(f.data.input.touch_surfaces[3], SurfaceKey::main());
-  EXPECT_EQ(f.data.input.pointer_surface, SurfaceKey::main());
-  EXPECT_FALSE(f.data.input.pending_tooltip);
+  EXPECT_EQ(f.data.touch.surfaces[3], SurfaceKey::main());
+  EXPECT_EQ(f.data.pointer.surface, SurfaceKey::main());
+  EXPECT_FALSE(f.data.pointer.pending_tooltip);
 }
 
 TEST(OverlayHooks, DismissesAnchoredPopupsOnlyOutsideTheirWidget) {

@@ -32,8 +32,8 @@ struct Case {
 
 struct MaskedMenuFixture : test::InputFixture {
   explicit MaskedMenuFixture(bool masked) {
-    data.input.now = [] { return g_now; };
-    data.input.pointer_target = input::Target{};
+    data.clock.now = [] { return g_now; };
+    data.pointer.target = input::Target{};
     interaction::TextEdit t;
     t.text = "secret";
     t.password = true;

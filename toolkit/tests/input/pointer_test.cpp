@@ -27,8 +27,8 @@ constexpr std::uint32_t kRight = input::pointer::press::kRightButton;
 
 struct PointerFixture : test::InputFixture {
   PointerFixture() {
-    data.input.now = [] { return g_now; };
-    data.input.pointer_target = input::Target{};  // the pointer is on the main surface
+    data.clock.now = [] { return g_now; };
+    data.pointer.target = input::Target{};  // the pointer is on the main surface
     auto tip = test::button(1, {0, 0, 100, 100}, 1);
     tip.tooltip = "first";
     auto tip2 = test::button(2, {100, 0, 100, 100}, 2);
@@ -51,10 +51,10 @@ struct PointerFixture : test::InputFixture {
 TEST(Pointer, AClickOnAButtonQueuesItsMessage) {
   PointerFixture f;
   f.frame({pe::Enter{3, {}, 10, 10}});
-  EXPECT_EQ(f.data.input.enter_serial, 3u);
+  EXPECT_EQ(f.data.pointer.enter_serial, 3u);
   f.click(50, 50);
   EXPECT_EQ(f.pending(), Strings{"1"});
-  EXPECT_EQ(f.data.input.press_serial, 5u);
+  EXPECT_EQ(f.data.pointer.press_serial, 5u);
   EXPECT_FALSE(f.data.main.input.gesture.pointer_press) << "released";
 }
 
@@ -81,19 +81,19 @@ TEST(Pointer, TooltipsWaitFromTheFirstSettleOnAWidget) {
   PointerFixture f;
   const auto t0 = g_now;
   f.move(50, 50);
-  ASSERT_TRUE(f.data.input.pending_tooltip);
-  EXPECT_EQ(f.data.input.pending_tooltip->show_at, t0 + 600ms);
-  EXPECT_EQ(f.data.input.pending_tooltip->text, "first");
+  ASSERT_TRUE(f.data.pointer.pending_tooltip);
+  EXPECT_EQ(f.data.pointer.pending_tooltip->show_at, t0 + 600ms);
+  EXPECT_EQ(f.data.pointer.pending_tooltip->text, "first");
   g_now = t0 + 100ms;
   f.move(60, 50);
-  EXPECT_EQ(f.data.input.pending_tooltip->show_at, t0 + 600ms) << "moving within does not restart it";
+  EXPECT_EQ(f.data.pointer.pending_tooltip->show_at, t0 + 600ms) << "moving within does not restart it";
   f.move(150, 50);
-  EXPECT_EQ(f.data.input.pending_tooltip->show_at, t0 + 700ms);
-  EXPECT_EQ(f.data.input.pending_tooltip->text, "second");
-  f.data.input.active_tooltip = input::ActiveTooltip{"second", SurfaceKey::main(), {}};
+  EXPECT_EQ(f.data.pointer.pending_tooltip->show_at, t0 + 700ms);
+  EXPECT_EQ(f.data.pointer.pending_tooltip->text, "second");
+  f.data.pointer.active_tooltip = input::ActiveTooltip{"second", SurfaceKey::main(), {}};
   f.frame({pe::Button{5, kLeft, true}});
-  EXPECT_FALSE(f.data.input.pending_tooltip);
-  EXPECT_FALSE(f.data.input.active_tooltip);
+  EXPECT_FALSE(f.data.pointer.pending_tooltip);
+  EXPECT_FALSE(f.data.pointer.active_tooltip);
   EXPECT_TRUE(f.data.overlays_flag);
   g_now = t0;
 }
@@ -231,12 +231,12 @@ TEST(Pointer, LeavingClearsTheHover) {
   PointerFixture f;
   f.frame({pe::Enter{1, {}, 50, 50}, pe::Motion{50, 50}});
   ASSERT_EQ(f.data.main.hovered, 1u);
-  ASSERT_TRUE(f.data.input.pending_tooltip);
+  ASSERT_TRUE(f.data.pointer.pending_tooltip);
   f.clear_flags();
   f.frame({pe::Leave{{SurfaceKey::main(), false, true}}});  // a leave may name a destroyed surface
   EXPECT_FALSE(f.data.main.hovered);
   EXPECT_TRUE(f.data.main.dirty) << "the hover look goes";
-  EXPECT_FALSE(f.data.input.pending_tooltip) << "no tooltip for a widget the pointer left";
+  EXPECT_FALSE(f.data.pointer.pending_tooltip) << "no tooltip for a widget the pointer left";
   f.frame({pe::Motion{150, 50}});
   EXPECT_FALSE(f.data.main.hovered) << "no motion counts until the next enter";
 }
@@ -288,7 +288,7 @@ TEST(Pointer, LosingThePointerCancelsItsPressHoldAndRepeat) {
     f.add_overlay(2, 200, 200, Anchors{}).input.touch_owner = 4;
     f.data.overlays[2].input.gesture.pressed = 1;
     f.frame({pe::Enter{1, {}, 250, 50}, pe::Motion{250, 50}, pe::Button{5, kLeft, true}});
-    ASSERT_TRUE(f.data.input.button_repeat) << c.name;
+    ASSERT_TRUE(f.data.contact.button_repeat) << c.name;
     ASSERT_TRUE(input::hold::hold_deadline(f.data)) << c.name;
     testing::internal::CaptureStderr();
     event_loop::Seat seat;
@@ -302,7 +302,7 @@ TEST(Pointer, LosingThePointerCancelsItsPressHoldAndRepeat) {
     const std::string err = testing::internal::GetCapturedStderr();
     const auto& g = f.data.main.input.gesture;
     EXPECT_FALSE(g.pressed || g.hold_started || g.drag_message || g.pointer_press) << c.name;
-    EXPECT_FALSE(f.data.input.button_repeat) << c.name;
+    EXPECT_FALSE(f.data.contact.button_repeat) << c.name;
     EXPECT_FALSE(f.data.main.hovered) << c.name;
     EXPECT_FALSE(input::pointer::frame::pointer_key(f.data)) << c.name;
     input::hold::drag_tick(f.data, g_now + 1s);
@@ -367,7 +367,7 @@ TEST(CursorShape, EdgesDragsSlidersAndWidgets) {
     auto field = test::text_edit(5, {0, 600, 400, 50});
     field.cursor = C::Text;
     f.data.main.layout.records = {field};
-    f.data.input.pointer_position = Point{c.pixel.x / 2, c.pixel.y / 2};
+    f.data.pointer.position = Point{c.pixel.x / 2, c.pixel.y / 2};
     if (c.pixel.y >= 600 && c.pixel.y <= 650) f.data.main.hovered = 5;
     if (c.drag_refused) {
       f.app->dragging_at = DragPosition{1, 1};
@@ -392,7 +392,7 @@ TEST(Pointer, BeforeTheFirstEnterThePointerIsNowhere) {
 TEST(CursorShape, WithoutAShapeDeviceNothingIsRemembered) {
   PointerFixture f;
   f.frame({pe::Enter{1, {}, 50, 50}});
-  EXPECT_FALSE(f.data.input.last_cursor_shape);
+  EXPECT_FALSE(f.data.pointer.last_cursor_shape);
 }
 
 TEST(Hold, ATextFieldHoldQueuesNothing) {

@@ -22,7 +22,7 @@ Clock::time_point g_now = Clock::now();
 
 struct TouchFixture : test::InputFixture {
   TouchFixture() {
-    data.input.now = [] { return g_now; };
+    data.clock.now = [] { return g_now; };
     data.main.layout.records = {
         test::button(1, {0, 0, 100, 100}, 1),       test::button(2, {100, 0, 100, 100}, 2, {}, {}, true),
         test::button(3, {200, 0, 100, 100}, 3, 30), test::slider(4, {0, 200, 124, 40}, 24),
@@ -43,14 +43,14 @@ TEST(Touch, ATapOnAButtonQueuesItsMessageOnRelease) {
   EXPECT_TRUE(f.data.pending.empty());
   EXPECT_TRUE(f.data.main.dirty);
   EXPECT_TRUE(f.data.main.needs_relayout) << "the first press moves the focus there";
-  EXPECT_EQ(f.data.input.last_serial, 7u);
+  EXPECT_EQ(f.data.contact.last_serial, 7u);
   f.data.main.dirty = false;
   f.data.main.needs_relayout = false;
   f.feed({te::Up{0}}, false);  // the last finger lifting needs no frame
   EXPECT_EQ(f.pending(), Strings{"1"});
   EXPECT_TRUE(f.data.main.dirty);
   EXPECT_FALSE(f.data.main.needs_relayout);
-  EXPECT_TRUE(f.data.input.touch_surfaces.empty());
+  EXPECT_TRUE(f.data.touch.surfaces.empty());
   // A second tap on the focused button repaints only what changed.
   f.data.main.dirty = false;
   f.feed({f.down(0, 50, 50)});
@@ -97,7 +97,7 @@ TEST(Touch, DownsOnWallpaperSurfacesAreIgnored) {
   d.target.secondary = true;
   f.feed({d});
   EXPECT_FALSE(f.data.main.input.touch_owner);
-  EXPECT_EQ(f.data.input.last_serial, 7u);
+  EXPECT_EQ(f.data.contact.last_serial, 7u);
 }
 
 TEST(Touch, ALongPressFiresOnceAt500ms) {
@@ -169,14 +169,14 @@ TEST(Touch, ARepeatingButtonSendsAtOnceThenAfterTheDelay) {
   f.data.repeat_delay = 40;
   f.feed({f.down(0, 150, 50)});
   EXPECT_EQ(f.pending(), Strings{"2"});
-  ASSERT_TRUE(f.data.input.button_repeat);
-  const auto timer = *f.data.input.button_repeat;
+  ASSERT_TRUE(f.data.contact.button_repeat);
+  const auto timer = *f.data.contact.button_repeat;
   const auto until = Clock::now() + 100ms;  // one repeat after 40 ms, the next only at 160 ms
   while (Clock::now() < until) ASSERT_TRUE((*loop)->dispatch(until - Clock::now()));
   EXPECT_EQ(f.pending(), (Strings{"2", "2"}));
   f.feed({te::Up{0}});
   EXPECT_EQ(f.pending(), (Strings{"2", "2"})) << "its release sends nothing more";
-  EXPECT_FALSE(f.data.input.button_repeat);
+  EXPECT_FALSE(f.data.contact.button_repeat);
   EXPECT_FALSE((*loop)->contains(timer));
   f.data.loop = nullptr;
 }
@@ -193,9 +193,9 @@ TEST(Touch, ACancelLeavesNothingArmed) {
   const auto& g = f.data.main.input.gesture;
   EXPECT_FALSE(g.pressed || g.hold_started || g.dragging || f.data.main.input.touch_owner);
   EXPECT_TRUE(f.data.main.input.secondary_touches.empty());
-  EXPECT_TRUE(f.data.input.touch_surfaces.empty());
-  EXPECT_TRUE(f.data.input.touch_queue.events.empty());
-  EXPECT_FALSE(f.data.input.button_repeat);
+  EXPECT_TRUE(f.data.touch.surfaces.empty());
+  EXPECT_TRUE(f.data.touch.queue.events.empty());
+  EXPECT_FALSE(f.data.contact.button_repeat);
   EXPECT_FALSE(input::touch::reset_touch_state(f.data)) << "nothing left once reset";
   f.data.loop = nullptr;
 }
@@ -236,7 +236,7 @@ TEST(Touch, AFingerOnAnOverlayThatWentAwayReachesNothing) {
   f.data.overlays.erase(3);
   f.clear_flags();
   f.feed({te::Motion{0, 60, 60}, te::Up{0}});
-  EXPECT_TRUE(f.data.input.touch_surfaces.empty());
+  EXPECT_TRUE(f.data.touch.surfaces.empty());
   EXPECT_TRUE(f.data.main.input.secondary_touches.empty());
   EXPECT_FALSE(f.data.main.dirty);
   EXPECT_TRUE(f.data.pending.empty());
@@ -248,7 +248,7 @@ TEST(Touch, ADownOnAnOverlayGoneBeforeItIsHandledIsIgnored) {
   d.target.key = SurfaceKey::overlay(9);
   f.feed({d});
   EXPECT_FALSE(f.data.main.input.touch_owner);
-  EXPECT_TRUE(f.data.input.touch_surfaces.empty());
+  EXPECT_TRUE(f.data.touch.surfaces.empty());
 }
 
 TEST(Touch, LosingTouchCancelsItsHoldAndRepeat) {
@@ -258,12 +258,12 @@ TEST(Touch, LosingTouchCancelsItsHoldAndRepeat) {
   f.data.loop = loop->get();
   f.data.main.layout.records[1] = test::button(2, {100, 0, 100, 100}, 2, 20, {}, true);
   f.feed({f.down(0, 150, 50)});  // an auto-repeating button with a long press
-  ASSERT_TRUE(f.data.input.button_repeat);
+  ASSERT_TRUE(f.data.contact.button_repeat);
   ASSERT_TRUE(input::hold::hold_deadline(f.data));
   testing::internal::CaptureStderr();
   input::seat::capability_lost(f.data, nullptr, input::seat::Capability::Touch);
   testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(f.data.input.button_repeat);
+  EXPECT_FALSE(f.data.contact.button_repeat);
   EXPECT_FALSE(input::hold::hold_deadline(f.data));
   EXPECT_FALSE(f.data.main.input.gesture.pressed);
   f.data.loop = nullptr;

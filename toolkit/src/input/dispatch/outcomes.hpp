@@ -3,13 +3,10 @@
 // redraw requests, on the surface where the contact happened.
 #include <vector>
 
+#include "input/fwd.hpp"
 #include "input/gesture.hpp"
 #include "ovk/geometry.hpp"
 #include "ovk/surface_key.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::dispatch {
 

@@ -1,11 +1,8 @@
 #pragma once
 // The eye toggle of password fields: the rightmost 38 px of the field, or all of a narrower one.
 #include "draw/records.hpp"
+#include "input/fwd.hpp"
 #include "ovk/surface_key.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::dispatch {
 

@@ -7,11 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "input/fwd.hpp"
 #include "input/keyboard/keymap.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::keyboard {
 

@@ -1,10 +1,7 @@
 #pragma once
 // Keys that move focus or the list highlight, or activate a widget.
+#include "input/fwd.hpp"
 #include "ovk/surface_key.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::keyboard {
 

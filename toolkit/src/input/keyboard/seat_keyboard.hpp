@@ -2,9 +2,7 @@
 // Where seat handling hands a keyboard over to keyboard handling: a seat gained or lost its keyboard.
 #include <wayland-client.h>
 
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
+#include "input/fwd.hpp"
 
 namespace ovk::input::keyboard {
 

@@ -2,11 +2,8 @@
 // Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V in the focused text field.
 #include <cstdint>
 
+#include "input/fwd.hpp"
 #include "ovk/surface_key.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::keyboard {
 

@@ -1,11 +1,8 @@
 #pragma once
 // Keys that edit the focused text field: typed text, newline, BackSpace, Delete and the caret keys.
+#include "input/fwd.hpp"
 #include "ovk/app.hpp"
 #include "ovk/surface_key.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::keyboard {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "input/context.hpp"
+#include "input/pointer/state.hpp"
 
 namespace ovk::input::pointer::cursor_image {
 namespace {
@@ -70,8 +70,7 @@ bool is_file(const std::filesystem::path& p) {
 }
 
 // A theme wl_cursor_theme_load can use: loaded anew when the scale changes, none when not installed.
-wl_cursor_theme* theme_for(Context& data, int scale) {
-  ThemedCursor& tc = data.input.themed_cursor;
+wl_cursor_theme* theme_for(ThemedCursor& tc, wl_shm* shm, int scale) {
   if (tc.unavailable) return nullptr;
   if (tc.theme && tc.loaded_scale == scale) return tc.theme.get();
   const ThemeChoice choice = choose_theme(std::getenv("XCURSOR_THEME"), std::getenv("XCURSOR_SIZE"));
@@ -83,7 +82,6 @@ wl_cursor_theme* theme_for(Context& data, int scale) {
     tc.unavailable = true;
     return nullptr;
   }
-  wl_shm* shm = data.seat_globals().shm;
   if (!shm) return nullptr;
   tc.theme.reset(wl_cursor_theme_load(choice.name.c_str(), choice.size * scale, shm));
   tc.loaded_scale = scale;
@@ -139,12 +137,12 @@ Names image_names(CursorShape shape) {
   return i < std::size(kNames) ? kNames[i] : Names(kDefault);
 }
 
-bool show(Context& data, CursorShape shape, int scale) {
-  SeatInput& in = data.input;
-  wl_compositor* compositor = data.seat_globals().compositor;
-  if (!in.pointer || !compositor) return false;
+bool show(PointerState& pointer, wl_pointer* device, wl_compositor* compositor, wl_shm* shm,
+          CursorShape shape, int scale) {
+  if (!device || !compositor) return false;
   scale = std::max(scale, 1);
-  wl_cursor_theme* theme = theme_for(data, scale);
+  ThemedCursor& tc = pointer.themed_cursor;
+  wl_cursor_theme* theme = theme_for(tc, shm, scale);
   if (!theme) return false;
   wl_cursor* cursor = nullptr;
   for (const char* name : image_names(shape)) {
@@ -158,7 +156,6 @@ bool show(Context& data, CursorShape shape, int scale) {
   wl_cursor_image* image = cursor->images[0];
   wl_buffer* buffer = wl_cursor_image_get_buffer(image);
   if (!buffer) return false;
-  ThemedCursor& tc = in.themed_cursor;
   if (!tc.surface) tc.surface.reset(wl_compositor_create_surface(compositor));
   if (!tc.surface) return false;
   // A buffer scale the image size is no multiple of is a protocol error: show it unscaled instead.
@@ -175,7 +172,7 @@ bool show(Context& data, CursorShape shape, int scale) {
   wl_surface_damage(surface, 0, 0, static_cast<std::int32_t>(image->width),
                     static_cast<std::int32_t>(image->height));
   wl_surface_commit(surface);
-  wl_pointer_set_cursor(in.pointer.get(), in.enter_serial, surface,
+  wl_pointer_set_cursor(device, pointer.enter_serial, surface,
                         static_cast<std::int32_t>(image->hotspot_x) / s,
                         static_cast<std::int32_t>(image->hotspot_y) / s);
   return true;

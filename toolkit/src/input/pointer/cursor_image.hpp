@@ -9,12 +9,9 @@
 #include <span>
 #include <string>
 
+#include "input/fwd.hpp"
 #include "ovk/element/types.hpp"
 #include "platform/wl.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::pointer::cursor_image {
 
@@ -40,7 +37,7 @@ struct ThemeDeleter {
   void operator()(wl_cursor_theme* t) const { wl_cursor_theme_destroy(t); }
 };
 
-// Kept by the seat input while a pointer exists.
+// Kept in the pointer's part while a pointer exists.
 struct ThemedCursor {
   std::unique_ptr<wl_cursor_theme, ThemeDeleter> theme;
   int loaded_scale = 0;  // the surface scale `theme` was loaded for
@@ -48,8 +45,10 @@ struct ThemedCursor {
   bool unavailable = false;  // no such theme installed: the pointer image is left alone
 };
 
-// Shows `shape` over a surface of buffer scale `scale`; false when no image could be set (no theme, or
-// the theme lacks every name for the shape and the default arrow).
-bool show(Context& data, CursorShape shape, int scale);
+// Shows `shape` on `device` over a surface of buffer scale `scale`, drawn on a surface made from
+// `compositor` out of buffers of `shm`; false when no image could be set (no device or globals, no theme,
+// or the theme lacks every name for the shape and the default arrow).
+bool show(PointerState& pointer, wl_pointer* device, wl_compositor* compositor, wl_shm* shm,
+          CursorShape shape, int scale);
 
 }  // namespace ovk::input::pointer::cursor_image

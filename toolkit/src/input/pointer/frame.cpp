@@ -1,5 +1,7 @@
 #include "input/pointer/frame.hpp"
 
+#include <utility>
+
 #include "input/context.hpp"
 #include "input/pointer/motion.hpp"
 #include "input/pointer/press.hpp"
@@ -14,21 +16,12 @@ float to_float(wl_fixed_t v) {
 }
 
 void flush(Context& data) {
-  SeatInput& in = data.input;
-  if (in.axis_pending) {
-    in.pointer_frame.emplace_back(pointer_event::Axis{in.axis_h, in.axis_v, in.axis_source});
-    in.axis_h = in.axis_v = 0;
-    in.axis_pending = false;
-  }
-  in.axis_source = pointer_event::AxisSource::None;
-  std::vector<PointerEvent> events;
-  events.swap(in.pointer_frame);
-  pointer_frame(data, events);
+  pointer_frame(data, take_frame(data.pointer));
 }
 
 // Seats older than version 5 send no frame events: every event is a frame of its own.
 void push(Context& data, wl_pointer* p, PointerEvent e) {
-  data.input.pointer_frame.push_back(std::move(e));
+  data.pointer.frame.push_back(std::move(e));
   if (wl_pointer_get_version(p) < WL_POINTER_FRAME_SINCE_VERSION) flush(data);
 }
 
@@ -50,33 +43,14 @@ void on_button(void* d, wl_pointer* p, std::uint32_t serial, std::uint32_t, std:
 }
 void on_axis(void* d, wl_pointer* p, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
   auto& data = *static_cast<Context*>(d);
-  (axis == WL_POINTER_AXIS_HORIZONTAL_SCROLL ? data.input.axis_h : data.input.axis_v) += to_float(value);
-  data.input.axis_pending = true;
+  add_axis(data.pointer, axis, to_float(value));
   if (wl_pointer_get_version(p) < WL_POINTER_FRAME_SINCE_VERSION) flush(data);
 }
 void on_frame(void* d, wl_pointer*) {
   flush(*static_cast<Context*>(d));
 }
 void on_axis_source(void* d, wl_pointer*, std::uint32_t source) {
-  using S = pointer_event::AxisSource;
-  auto& in = static_cast<Context*>(d)->input;
-  switch (source) {
-    case WL_POINTER_AXIS_SOURCE_WHEEL:
-      in.axis_source = S::Wheel;
-      break;
-    case WL_POINTER_AXIS_SOURCE_FINGER:
-      in.axis_source = S::Finger;
-      break;
-    case WL_POINTER_AXIS_SOURCE_CONTINUOUS:
-      in.axis_source = S::Continuous;
-      break;
-    case WL_POINTER_AXIS_SOURCE_WHEEL_TILT:
-      in.axis_source = S::WheelTilt;
-      break;
-    default:
-      in.axis_source = S::None;
-      break;
-  }
+  set_axis_source(static_cast<Context*>(d)->pointer, source);
 }
 void on_axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void on_axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
@@ -117,8 +91,51 @@ void attach(Context& data, wl_pointer* pointer) {
   wl_pointer_add_listener(pointer, &kPointerListener, &data);
 }
 
+void add_axis(PointerState& pointer, std::uint32_t axis, float value) {
+  (axis == WL_POINTER_AXIS_HORIZONTAL_SCROLL ? pointer.axis_h : pointer.axis_v) += value;
+  pointer.axis_pending = true;
+}
+
+void set_axis_source(PointerState& pointer, std::uint32_t source) {
+  using S = pointer_event::AxisSource;
+  switch (source) {
+    case WL_POINTER_AXIS_SOURCE_WHEEL:
+      pointer.axis_source = S::Wheel;
+      break;
+    case WL_POINTER_AXIS_SOURCE_FINGER:
+      pointer.axis_source = S::Finger;
+      break;
+    case WL_POINTER_AXIS_SOURCE_CONTINUOUS:
+      pointer.axis_source = S::Continuous;
+      break;
+    case WL_POINTER_AXIS_SOURCE_WHEEL_TILT:
+      pointer.axis_source = S::WheelTilt;
+      break;
+    default:
+      pointer.axis_source = S::None;
+      break;
+  }
+}
+
+std::vector<PointerEvent> take_frame(PointerState& pointer) {
+  if (pointer.axis_pending) {
+    pointer.frame.emplace_back(pointer_event::Axis{pointer.axis_h, pointer.axis_v, pointer.axis_source});
+    pointer.axis_h = pointer.axis_v = 0;
+    pointer.axis_pending = false;
+  }
+  pointer.axis_source = pointer_event::AxisSource::None;
+  return std::exchange(pointer.frame, {});
+}
+
+void drop_frame(PointerState& pointer) {
+  pointer.frame.clear();
+  pointer.axis_h = pointer.axis_v = 0;
+  pointer.axis_pending = false;
+  pointer.axis_source = pointer_event::AxisSource::None;
+}
+
 std::optional<SurfaceKey> pointer_key(const Context& data) {
-  const Target& t = data.input.pointer_target;
+  const Target& t = data.pointer.target;
   if (t.ignored()) return std::nullopt;
   // An overlay destroyed under the pointer: its events mean nothing elsewhere until the next enter.
   if (!t.key.is_main() && !data.overlays.contains(t.key.id)) return std::nullopt;
@@ -126,19 +143,19 @@ std::optional<SurfaceKey> pointer_key(const Context& data) {
 }
 
 void pointer_frame(Context& data, const std::vector<PointerEvent>& events) {
-  SeatInput& in = data.input;
+  PointerState& in = data.pointer;
   for (const PointerEvent& e : events) {
     if (const auto* en = std::get_if<pointer_event::Enter>(&e)) {
-      in.pointer_target = en->target;
+      in.target = en->target;
     } else if (std::holds_alternative<pointer_event::Leave>(e)) {
       // The surface left is the one entered last, whatever the event names (a destroyed surface is null).
       if (const auto key = pointer_key(data)) motion::leave(data, *key);
-      in.pointer_target = Target{SurfaceKey::main(), false, true};
+      in.target = Target{SurfaceKey::main(), false, true};
       continue;
     }
     const std::optional<SurfaceKey> key = pointer_key(data);
     if (!key) continue;
-    in.pointer_surface = *key;
+    in.surface = *key;
     if (const auto* en = std::get_if<pointer_event::Enter>(&e)) motion::enter(data, *key, *en);
     if (const auto* m = std::get_if<pointer_event::Motion>(&e)) motion::motion(data, *key, *m);
     if (const auto* b = std::get_if<pointer_event::Button>(&e)) press::button(data, *key, *b);
@@ -147,13 +164,10 @@ void pointer_frame(Context& data, const std::vector<PointerEvent>& events) {
 }
 
 void pointer_lost(Context& data) {
-  SeatInput& in = data.input;
-  in.pointer_frame.clear();
-  in.axis_h = in.axis_v = 0;
-  in.axis_pending = false;
-  in.axis_source = pointer_event::AxisSource::None;
+  PointerState& in = data.pointer;
+  drop_frame(in);
   if (const auto key = pointer_key(data)) motion::leave(data, *key);
-  in.pointer_target = Target{SurfaceKey::main(), false, true};
+  in.target = Target{SurfaceKey::main(), false, true};
   in.last_cursor_shape.reset();
   // A button held on a vanished pointer never gets its release: its press, hold and repeat end here.
   bool pressed = false;

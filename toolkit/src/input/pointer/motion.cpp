@@ -7,6 +7,7 @@
 #include "input/cursor.hpp"
 #include "input/dispatch/outcomes.hpp"
 #include "input/pointer/frame.hpp"
+#include "input/pointer/tooltip.hpp"
 #include "input/repeat/button.hpp"
 
 namespace ovk::input::pointer::motion {
@@ -33,21 +34,13 @@ void set_hover(Context& data, SurfaceKey key, const draw::WidgetRecord* hit) {
   if ((before && !is_slider(s.layout.records, before)) || (now && !is_slider(s.layout.records, now))) {
     s.dirty = true;
   }
-  SeatInput& in = data.input;
   if (!hit) {
     hide_tooltips(data);
-    return;
+  } else if (hit->tooltip) {
+    if (tooltip::schedule(data.pointer, key, *hit, data.clock.now())) data.overlays_flag = true;
+  } else {
+    tooltip::unschedule(data.pointer);
   }
-  if (hit->tooltip) {
-    if (in.pending_tooltip && in.pending_tooltip->key == key && in.pending_tooltip->node == hit->node) return;
-    in.pending_tooltip = PendingTooltip{*hit->tooltip, key, hit->node, hit->rect, in.now() + kTooltipDelay};
-    if (in.active_tooltip) {
-      in.active_tooltip.reset();
-      data.overlays_flag = true;
-    }
-    return;
-  }
-  in.pending_tooltip.reset();
 }
 
 void hover(Context& data, SurfaceKey key, Point p) {
@@ -81,11 +74,7 @@ bool drag_by_moving(Context& data, SurfaceKey key, Point p) {
 }  // namespace
 
 void hide_tooltips(Context& data) {
-  if (data.input.active_tooltip) {
-    data.input.active_tooltip.reset();
-    data.overlays_flag = true;
-  }
-  data.input.pending_tooltip.reset();
+  if (tooltip::hide(data.pointer)) data.overlays_flag = true;
 }
 
 void leave(Context& data, SurfaceKey key) {
@@ -107,7 +96,7 @@ void refresh_hover(Context& data) {
   event_loop::SurfaceState& s = data.surface_mut(*key);
   // Not painted yet: its records are still those of the old tree.
   if (s.hovered || s.dirty) return;
-  const Point p = to_buffer(s, data.input.pointer_position);
+  const Point p = to_buffer(s, data.pointer.position);
   const draw::WidgetRecord* hit = gesture::hit_test(s.layout.records, p.x, p.y);
   if (!hit) return;
   // The same pointer over a new tree: the hover look and cursor come back, the tooltip is left as it was.
@@ -117,17 +106,16 @@ void refresh_hover(Context& data) {
 }
 
 void enter(Context& data, SurfaceKey key, const pointer_event::Enter& e) {
-  data.input.enter_serial = e.serial;
-  data.input.pointer_position = Point{e.x, e.y};
-  data.input.last_cursor_shape.reset();
+  data.pointer.enter_serial = e.serial;
+  data.pointer.position = Point{e.x, e.y};
+  data.pointer.last_cursor_shape.reset();
   cursor::update_cursor_shape(data, key);
 }
 
 void motion(Context& data, SurfaceKey key, const pointer_event::Motion& e) {
-  SeatInput& in = data.input;
-  in.pointer_position = Point{e.x, e.y};
-  const Point p = to_buffer(data.surface(key), in.pointer_position);
-  in.last_position = p;
+  data.pointer.position = Point{e.x, e.y};
+  const Point p = to_buffer(data.surface(key), data.pointer.position);
+  data.contact.last_position = p;
   hover(data, key, p);
   drag_by_moving(data, key, p);
   // Without a held button the gesture has no anchor and this changes nothing (unless a drag or slider
@@ -138,7 +126,7 @@ void motion(Context& data, SurfaceKey key, const pointer_event::Motion& e) {
 
 void axis(Context& data, SurfaceKey key, const pointer_event::Axis& e) {
   event_loop::SurfaceState& s = data.surface_mut(key);
-  const Point p = to_buffer(s, data.input.pointer_position);
+  const Point p = to_buffer(s, data.pointer.position);
   const draw::ScrollRegion* region = nullptr;
   for (const auto& r : s.layout.scroll_regions) {
     if (p.x >= r.rect.x && p.x <= r.rect.right() && p.y >= r.rect.y && p.y <= r.rect.bottom()) {

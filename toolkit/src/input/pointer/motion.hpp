@@ -1,15 +1,11 @@
 #pragma once
 // Pointer enter, motion and axis: hover, delayed tooltips, a drag that starts by moving, the gesture of a
 // held left button, and wheel scrolling of scroll regions.
-#include "input/state.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
+#include "input/fwd.hpp"
+#include "input/pointer/state.hpp"
 
 namespace ovk::input::pointer::motion {
 
-inline constexpr auto kTooltipDelay = std::chrono::milliseconds(600);
 inline constexpr float kDragStartDistance = 24.0f;
 
 void enter(Context& data, SurfaceKey key, const pointer_event::Enter& e);

@@ -13,8 +13,8 @@ namespace {
 
 Point position(Context& data, SurfaceKey key) {
   const auto scale = static_cast<float>(data.surface(key).effective_scale());
-  const Point p{data.input.pointer_position.x * scale, data.input.pointer_position.y * scale};
-  data.input.last_position = p;
+  const Point p{data.pointer.position.x * scale, data.pointer.position.y * scale};
+  data.contact.last_position = p;
   return p;
 }
 
@@ -31,8 +31,8 @@ bool decorations(Context& data, SurfaceKey key, Point p) {
   xdg_toplevel* toplevel = main_toplevel(data, key);
   const float bar = s.title_bar_height * scale;
   if (!(bar > 0) && !toplevel) return false;
-  wl_seat* seat = data.input.pointer_seat;
-  const std::uint32_t serial = data.input.press_serial;
+  wl_seat* seat = data.devices.pointer_seat;
+  const std::uint32_t serial = data.pointer.press_serial;
   auto resize = [&](std::uint32_t edge) {
     if (toplevel && seat) xdg_toplevel_resize(toplevel, seat, serial, edge);
   };
@@ -59,8 +59,7 @@ bool decorations(Context& data, SurfaceKey key, Point p) {
 }
 
 void left_press(Context& data, SurfaceKey key, const pointer_event::Button& e) {
-  SeatInput& in = data.input;
-  in.press_serial = in.last_serial = e.serial;
+  data.pointer.press_serial = data.contact.last_serial = e.serial;
   motion::hide_tooltips(data);
   const Point p = position(data, key);
   if (contact::taken_by_menu(data, key, p)) return;

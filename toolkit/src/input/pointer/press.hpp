@@ -1,15 +1,8 @@
 #pragma once
 // Pointer buttons: the left button drives the gesture recogniser (with window moves, resizes and the
 // title-bar close button in window mode), the right button sends long presses and opens the text menu.
-#include "input/state.hpp"
-
-namespace ovk::event_loop {
-struct SurfaceState;
-}  // namespace ovk::event_loop
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
+#include "input/fwd.hpp"
+#include "input/pointer/state.hpp"
 
 namespace ovk::input::pointer::press {
 

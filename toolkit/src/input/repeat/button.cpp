@@ -21,7 +21,7 @@ std::optional<Clock::time_point> on_button_repeat_timer(Context& data, SurfaceKe
   const draw::WidgetRecord* rec = s ? gesture::record_for(s->layout.records, node) : nullptr;
   std::optional<Message> m = rec ? Interaction::press_message(rec->interaction) : std::nullopt;
   if (!m) {
-    data.input.button_repeat.reset();
+    data.contact.button_repeat.reset();
     return std::nullopt;
   }
   data.pending.push_back(std::move(*m));
@@ -31,7 +31,7 @@ std::optional<Clock::time_point> on_button_repeat_timer(Context& data, SurfaceKe
 }  // namespace
 
 void cancel_button_repeat(Context& data) {
-  if (auto id = std::exchange(data.input.button_repeat, std::nullopt); id && data.loop)
+  if (auto id = std::exchange(data.contact.button_repeat, std::nullopt); id && data.loop)
     data.loop->remove(*id);
 }
 
@@ -44,7 +44,7 @@ void start_button_repeat(Context& data, SurfaceKey key, draw::NodeIndex node) {
       Clock::now() + std::chrono::milliseconds(delay),
       [d, key, node](Clock::time_point now) { return on_button_repeat_timer(*d, key, node, now); });
   // A refused timer only means no repeat.
-  if (id) data.input.button_repeat = *id;
+  if (id) data.contact.button_repeat = *id;
 }
 
 }  // namespace ovk::input::repeat

@@ -1,11 +1,8 @@
 #pragma once
 // Auto-repeat of held buttons: the press message again after the keyboard repeat delay, then every 120 ms.
 #include "draw/records.hpp"
+#include "input/fwd.hpp"
 #include "ovk/surface_key.hpp"
-
-namespace ovk::input {
-struct Context;
-}  // namespace ovk::input
 
 namespace ovk::input::repeat {
 

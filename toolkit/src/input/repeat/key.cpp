@@ -3,8 +3,10 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "input/context.hpp"
+#include "input/keyboard/state.hpp"
 
 namespace ovk::input::repeat {
 
@@ -19,22 +21,37 @@ bool never_repeats(std::uint32_t keysym) {
   return keysym == XKB_KEY_Tab || keysym == XKB_KEY_ISO_Left_Tab || keysym == XKB_KEY_Escape;
 }
 
+bool key_repeats(const keyboard::KeyboardState& keyboard, const KeyInput& key) {
+  if (never_repeats(key.keysym) || keyboard.repeat_disabled) return false;
+  // Modifiers and the like: the keymap says whether holding the key means anything.
+  const auto& device = keyboard.keyboard;
+  return !(device && device->xkb.has_keymap() && !device->xkb.key_repeats(key.keycode));
+}
+
+void cancel_key_repeat(keyboard::KeyboardState& keyboard, platform::EventLoop* loop) {
+  auto running = std::exchange(keyboard.key_repeat, std::nullopt);
+  if (running && loop) loop->remove(running->timer);
+}
+
+void key_released(keyboard::KeyboardState& keyboard, platform::EventLoop* loop, const KeyInput& key) {
+  // Else the key would repeat on with nothing held.
+  if (keyboard.key_repeat && keyboard.key_repeat->key.keycode == key.keycode)
+    cancel_key_repeat(keyboard, loop);
+}
+
 }  // namespace ovk::input::repeat
 
 namespace ovk::input {
 
 void Context::cancel_key_repeat() {
-  auto running = std::exchange(key_repeat, std::nullopt);
-  if (running && loop) loop->remove(running->timer);
+  repeat::cancel_key_repeat(*this, loop);
 }
 
 void Context::key_pressed_repeating(const KeyInput& input) {
   cancel_key_repeat();
   const SurfaceKey target = keyboard_focus;
   handle_key(target, input);
-  if (repeat::never_repeats(input.keysym) || repeat_disabled || !loop) return;
-  // Modifiers and the like: the keymap says whether holding the key means anything.
-  if (keyboard && keyboard->xkb.has_keymap() && !keyboard->xkb.key_repeats(input.keycode)) return;
+  if (!loop || !repeat::key_repeats(*this, input)) return;
   const auto timing = repeat::repeat_timing(repeat_rate, repeat_delay);
   Context* self = this;
   auto timer =
@@ -59,9 +76,7 @@ void Context::key_repeated(const KeyInput& input) {
 }
 
 void Context::key_released(const KeyInput& input) {
-  // By key code: the symbol of a release depends on the modifiers let go before it (Shift first turns
-  // the press's "A" into "a"), and the key would repeat on with nothing held.
-  if (key_repeat && key_repeat->key.keycode == input.keycode) cancel_key_repeat();
+  repeat::key_released(*this, loop, input);
 }
 
 }  // namespace ovk::input
