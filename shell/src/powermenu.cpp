@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "log.hpp"
+#include "ovk/unique_fd.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -21,20 +22,6 @@ namespace {
 std::shared_ptr<spdlog::logger> logger() {
   return halvoris::log::get("halvoris::powermenu");
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -90,7 +77,7 @@ process::Command busctl_command(std::string_view name) {
 std::expected<void, SendError> send_request(const std::string& path, std::string_view frame,
                                             std::chrono::milliseconds deadline_after) {
   const auto deadline = SteadyClock::now() + deadline_after;
-  Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  ovk::UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (sock.get() < 0) return std::unexpected(SendError{false, process::os_error(errno)});
 
   sockaddr_un addr{};

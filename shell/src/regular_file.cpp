@@ -8,17 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "ovk/unique_fd.hpp"
+
 namespace halvoris::files {
-namespace {
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
 
 std::expected<std::string, ReadError> read_regular(const std::filesystem::path& path, std::size_t max_bytes) {
   // Check before opening so a device is never opened at all (opening some has side effects); the
@@ -26,9 +18,9 @@ std::expected<std::string, ReadError> read_regular(const std::filesystem::path& 
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(ReadError{ReadError::Kind::Os, errno});
   if (!S_ISREG(st.st_mode)) return std::unexpected(ReadError{ReadError::Kind::NotRegular, 0});
-  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (f.fd < 0) return std::unexpected(ReadError{ReadError::Kind::Os, errno});
-  if (::fstat(f.fd, &st) != 0) return std::unexpected(ReadError{ReadError::Kind::Os, errno});
+  ovk::UniqueFd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  if (f.get() < 0) return std::unexpected(ReadError{ReadError::Kind::Os, errno});
+  if (::fstat(f.get(), &st) != 0) return std::unexpected(ReadError{ReadError::Kind::Os, errno});
   if (!S_ISREG(st.st_mode)) return std::unexpected(ReadError{ReadError::Kind::NotRegular, 0});
   if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     return std::unexpected(ReadError{ReadError::Kind::TooLarge, 0});
@@ -42,7 +34,7 @@ std::expected<std::string, ReadError> read_regular(const std::filesystem::path& 
       if (out.size() >= max_bytes + 1) break;
       out.resize(std::min(max_bytes + 1, std::max<std::size_t>(out.size() * 2, 4096)));
     }
-    ssize_t n = ::read(f.fd, out.data() + got, out.size() - got);
+    ssize_t n = ::read(f.get(), out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(ReadError{ReadError::Kind::Os, errno});

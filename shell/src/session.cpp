@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "ovk/unique_fd.hpp"
 #include "powermenu.hpp"
 
 namespace halvoris::session {
@@ -24,24 +25,6 @@ std::shared_ptr<spdlog::logger> endsession_logger() {
   auto l = spdlog::get("halvoris::endsession");
   return l ? l : spdlog::default_logger();
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close(); }
-  [[nodiscard]] int get() const { return fd_; }
-  int close() {
-    int r = 0;
-    if (fd_ >= 0) r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
 
 std::unexpected<SessionError> os_failure(int err) { return std::unexpected(SessionError{process::os_error(err)}); }
 
@@ -154,7 +137,7 @@ std::string to_json(const SessionFile& file) {
 std::expected<void, SessionError> write_atomically(const fs::path& path, std::string_view text) {
   fs::path tmp = path;
   tmp.replace_extension("json.tmp");
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  ovk::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return os_failure(errno);
   std::size_t done = 0;
   while (done < text.size()) {
@@ -173,7 +156,7 @@ std::expected<void, SessionError> write_atomically(const fs::path& path, std::st
   // The rename itself lasts only once the directory reaches the disk; a failure here loses nothing
   // that the old file had not already lost.
   const auto dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ovk::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0) (void)::fsync(dir_fd.get());
   return {};
 }
@@ -218,7 +201,7 @@ std::expected<SessionFile, SessionError> parse(std::string_view bytes) {
 std::optional<std::vector<std::string>> read_and_consume(const fs::path& path) {
   // Non-blocking so that a pipe put in the file's place cannot hold the start-up; only a regular file
   // is read.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  ovk::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.get(), &st) < 0 || !S_ISREG(st.st_mode)) return std::nullopt;

@@ -8,24 +8,11 @@
 
 #include "os_error.hpp"
 #include "ovk/font_handle.hpp"
+#include "ovk/unique_fd.hpp"
 
 namespace ovk {
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Reads at most `size` bytes from the start; a file that shrank since its status was taken gives what
 // is left.
@@ -50,7 +37,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_at_most(int fd, std::
 std::expected<FontBytes, std::string> FontData::map_file(const std::string& path) {
   // Non-blocking so that a FIFO or a device at a font path answers at once instead of waiting for a
   // writer; a regular file reads the same either way.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return std::unexpected(os_error_text(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_error_text(errno));

@@ -11,28 +11,10 @@
 
 #include <fmt/core.h>
 
+#include "ovk/unique_fd.hpp"
+
 namespace halvoris::config::file {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-  // Closes now, reporting the result (a delayed write error can surface here).
-  int close() {
-    const int r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
 
 std::unexpected<std::string> os_failure() {
   return std::unexpected(os_error_text(errno));
@@ -58,7 +40,7 @@ std::expected<std::optional<mode_t>, std::string> inspect(const std::filesystem:
 
 std::expected<std::string, std::string> read_all(const std::filesystem::path& path, std::size_t max_bytes) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  ovk::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return os_failure();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return os_failure();
@@ -99,7 +81,7 @@ std::expected<void, std::string> replace(const std::filesystem::path& path, std:
     if (raw < 0 && errno != EEXIST) return named_failure(tmp);
   }
   if (raw < 0) return named_failure(tmp);
-  Fd fd(raw);
+  ovk::UniqueFd fd(raw);
   auto fail_and_clean = [&](std::string message) -> std::expected<void, std::string> {
     ::unlink(tmp.c_str());
     return std::unexpected(std::move(message));
@@ -124,7 +106,7 @@ std::expected<void, std::string> replace(const std::filesystem::path& path, std:
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail_and_clean(named(path));
 
   // The rename itself reaches the disk only with the directory; failing to flush it loses no data.
-  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ovk::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
   return {};
 }

@@ -22,18 +22,12 @@
 #include "ovk/image_decode.hpp"
 #include "ovk/render/saturate.hpp"
 #include "ovk/theme/assets.hpp"
+#include "ovk/unique_fd.hpp"
 
 namespace halvoris::launcher::icon_cache {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 enum class Raster { Png, Jpeg, Webp, Gif };
 
@@ -148,15 +142,15 @@ bool looks_like_svg(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> read_icon_file(const std::filesystem::path& path) {
-  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (f.fd < 0) return std::nullopt;
+  ovk::UniqueFd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  if (f.get() < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxIconFileBytes) return std::nullopt;
   Bytes out(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (got < out.size()) {
-    const ssize_t n = ::read(f.fd, out.data() + got, out.size() - got);
+    const ssize_t n = ::read(f.get(), out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) break;  // shrank while reading: keep what is there

@@ -22,6 +22,7 @@
 
 #include "event_loop/channel_source.hpp"
 #include "ovk/render/length.hpp"
+#include "ovk/unique_fd.hpp"
 #include "platform/channel.hpp"
 #include "utf8.hpp"
 
@@ -55,23 +56,6 @@ bool decimal_shape(std::string_view s) {
   return i == s.size();
 }
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    reset();
-    fd = std::exchange(o.fd, -1);
-    return *this;
-  }
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
 // The PATH lookup happens before the child starts: the child may only make system calls.
 std::optional<std::string> find_program(std::string_view program) {
   if (program.find('/') != std::string_view::npos) return std::string(program);
@@ -90,7 +74,7 @@ std::optional<std::string> find_program(std::string_view program) {
 
 struct Child {
   pid_t pid = -1;
-  Fd out;  // the read end of its standard output
+  UniqueFd out;  // the read end of its standard output
 };
 
 enum class Stdin { Null, Inherit };
@@ -140,18 +124,18 @@ __attribute__((no_sanitize("address", "undefined"))) int child_main(void* arg) {
 // and the copy-on-write faults the loop thread then takes, cost more than the rest of start-up's work
 // on this thread.
 std::optional<Child> start_child(const std::string& path, const std::vector<std::string>& args, Stdin in) {
-  Fd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (devnull.fd < 0) return std::nullopt;
+  UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (devnull.get() < 0) return std::nullopt;
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return std::nullopt;
-  Fd rd(p[0]), wr(p[1]);
+  UniqueFd rd(p[0]), wr(p[1]);
   std::vector<char*> argv;
   std::vector<std::string> owned;
   owned.push_back(path);
   owned.insert(owned.end(), args.begin(), args.end());
   for (std::string& a : owned) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const ChildSetup setup{argv.data(), in == Stdin::Null ? devnull.fd : -1, wr.fd, devnull.fd, ::getpid()};
+  const ChildSetup setup{argv.data(), in == Stdin::Null ? devnull.get() : -1, wr.get(), devnull.get(), ::getpid()};
 
   constexpr std::size_t kStack = 256 * 1024;
   void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -268,7 +252,7 @@ void text_scale_watcher(Sender<float> sender, std::string_view program) {
   };
 
   if (std::optional<Child> get = start_child(*path, args("get"), Stdin::Null)) {
-    const std::string out = read_all(get->out.fd);
+    const std::string out = read_all(get->out.get());
     reap(get->pid);
     if (utf8::valid(out)) {
       if (std::optional<float> v = parse_scale_text(out)) (void)sender.send(*v);
@@ -277,7 +261,7 @@ void text_scale_watcher(Sender<float> sender, std::string_view program) {
 
   std::optional<Child> monitor = start_child(*path, args("monitor"), Stdin::Inherit);
   if (!monitor) return;
-  read_monitor_lines(monitor->out.fd, [&](float v) { return sender.send(v); });
+  read_monitor_lines(monitor->out.get(), [&](float v) { return sender.send(v); });
   // Killed when still running, and reaped either way so that no zombie stays behind.
   if (::waitpid(monitor->pid, nullptr, WNOHANG) == 0) {
     ::kill(monitor->pid, SIGKILL);

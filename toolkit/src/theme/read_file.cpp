@@ -7,25 +7,9 @@
 #include <cerrno>
 
 #include "os_error.hpp"
+#include "ovk/unique_fd.hpp"
 
 namespace ovk::theme::detail {
-namespace {
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
                                                                 std::size_t max_bytes) {

@@ -8,6 +8,7 @@
 #include "event_loop/surface.hpp"
 #include "input/context.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
+#include "ovk/unique_fd.hpp"
 
 namespace ovk::input::keyboard {
 
@@ -20,13 +21,6 @@ void WlKeyboardDeleter::operator()(wl_keyboard* k) const {
 }
 
 namespace {
-
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 // wl_keyboard.key_state: released 0, pressed 1, repeated 2 (from version 10).
 constexpr std::uint32_t kReleased = 0;
@@ -70,7 +64,7 @@ void attach_listener(Context& data, wl_keyboard* keyboard) {
 }
 
 void on_keymap(Context& data, std::uint32_t format, int fd, std::uint32_t size) {
-  FdCloser closer{fd};
+  const UniqueFd closer(fd);
   if (format != kKeymapFormatXkbV1) {
     std::fprintf(stderr, "[ovk] keyboard: keymap format %u is not xkb_v1 — ignored\n", format);
     return;
