@@ -119,6 +119,16 @@ class FieldsOnSway : public ::testing::Test {
     EXPECT_TRUE(png) << name;
     return png ? field_look(*png) : FieldLook{};
   }
+  // The same once two screenshots in a row also agree on where the ink ends. For typed text: its line
+  // in the output comes with the edit, while the screen may still show a frame from a few keys before.
+  FieldLook settled_look(const std::string& name, const std::function<bool(const FieldLook&)>& ready) {
+    std::optional<int> last_end;
+    return look(name, [&](const FieldLook& l) {
+      const bool settled = l.rightmost_dark && last_end == l.rightmost_dark;
+      last_end = l.rightmost_dark;
+      return settled && ready(l);
+    });
+  }
 
   bench::Sway sway_;
   bench::Process app_;

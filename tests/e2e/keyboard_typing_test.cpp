@@ -26,7 +26,7 @@ TEST_F(KeyboardOnSway, TypesTabsActivatesAndSubmits) {
       look("keyboard_empty_field", [](const FieldLook& l) { return l.rightmost_height >= 16; });
   wtype({"héllo wörld"});
   ASSERT_TRUE(app_.wait_err("hello: field text=héllo wörld\n")) << app_.err();
-  const FieldLook typed = look("keyboard_typed_field", [](const FieldLook& l) {
+  const FieldLook typed = settled_look("keyboard_typed_field", [](const FieldLook& l) {
     return l.dark_pixels > 300 && l.rightmost_height >= 16;
   });
   EXPECT_GT(typed.dark_pixels, 300) << "the typed text is drawn dark";
@@ -60,13 +60,8 @@ TEST_F(KeyboardOnSway, TypesTabsActivatesAndSubmits) {
 TEST_F(KeyboardOnSway, EscapeCollapsesTheSelectionThenTakesTheFocus) {
   wtype({"héllo wörld"});
   ASSERT_TRUE(app_.wait_err("hello: field text=héllo wörld\n")) << app_.err();
-  // The text line comes with the update, before its frame is on screen: the look counts once two
-  // screenshots in a row agree on where the ink ends.
-  std::optional<int> last_end;
-  const FieldLook focused = look("keyboard_caret", [&](const FieldLook& l) {
-    const bool settled = l.rightmost_dark && last_end == l.rightmost_dark;
-    last_end = l.rightmost_dark;
-    return settled && l.dark_pixels > 300 && l.rightmost_height >= 16;
+  const FieldLook focused = settled_look("keyboard_caret", [](const FieldLook& l) {
+    return l.dark_pixels > 300 && l.rightmost_height >= 16;
   });
   wtype({"-M", "ctrl", "a", "-m", "ctrl"});
   const FieldLook selected =
