@@ -62,6 +62,48 @@ void write_text(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
+void write_fixture(const fs::path& dir, const std::optional<std::string>& settings,
+                   const std::vector<FixtureApp>& apps, const std::vector<std::string>& fake_tools) {
+  for (const char* d : {"home", "config", "data", "state", "cache", "bin", "fakes", "system-data"})
+    fs::create_directories(dir / d);
+  if (settings) write_text(dir / "config" / "tolvo" / "halvoris.toml", *settings);
+  for (const FixtureApp& app : apps) {
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + app.name + "\nExec=" + app.exec +
+                       "\nIcon=" + app.id + "\n" + app.extra;
+    if (text.back() != '\n') text += '\n';
+    write_text(dir / "data/applications" / (app.id + ".desktop"), text);
+    write_text(dir / "data/icons/hicolor/48x48/apps" / (app.id + ".png"), solid_png(48, 48, app.colour));
+  }
+  for (const std::string& tool : fake_tools) {
+    std::error_code ec;
+    fs::create_symlink(fs::path(HALVORIS_FAKES) / "fake-tool", dir / "bin" / tool, ec);
+    if (ec) throw std::runtime_error("cannot link fake " + tool + ": " + ec.message());
+  }
+}
+
+bench::Env fixture_env(bench::Env client, const fs::path& dir, const std::string& themes_dir) {
+  bench::Env env = std::move(client);
+  env["HOME"] = (dir / "home").string();
+  env["XDG_CONFIG_HOME"] = (dir / "config").string();
+  env["XDG_DATA_HOME"] = (dir / "data").string();
+  env["XDG_STATE_HOME"] = (dir / "state").string();
+  env["XDG_CACHE_HOME"] = (dir / "cache").string();
+  // System applications and icons of this machine stay out of the shell's view.
+  env["XDG_DATA_DIRS"] = (dir / "system-data").string();
+  env["PATH"] = (dir / "bin").string() + ":/usr/local/bin:/usr/bin:/bin";
+  env["FAKE_TOOL_LOG"] = (dir / "fake-tool.log").string();
+  env["FAKE_TOOL_DIR"] = (dir / "fakes").string();
+  env["OVK_THEMES_DIR"] = themes_dir;
+  env["OVK_FORCE_SOFTWARE"] = "1";
+  env["NO_COLOR"] = "1";
+  env["LANG"] = "C.UTF-8";
+  // Without a private bus the addresses lead nowhere, so the bus threads give up at once instead of
+  // finding the machine's buses.
+  env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir / "no-session-bus").string();
+  env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + (dir / "no-system-bus").string();
+  return env;
+}
+
 // ---- RecordingListener ----
 
 RecordingListener::RecordingListener(fs::path path) : path_(std::move(path)) {
@@ -222,23 +264,7 @@ ShellSession::ShellSession(Options options)
     : options_(std::move(options)),
       dir_(bench::make_temp_dir("halvoris-e2e")),
       sway_(bench::Sway::start(sway_options(options_))) {
-  for (const char* d : {"home", "config", "data", "state", "cache", "bin", "fakes", "system-data"})
-    fs::create_directories(dir_ / d);
-  if (options_.settings) write_text(settings_path(), *options_.settings);
-
-  for (const FixtureApp& app : options_.apps) {
-    std::string text = "[Desktop Entry]\nType=Application\nName=" + app.name + "\nExec=" + app.exec +
-                       "\nIcon=" + app.id + "\n" + app.extra;
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    write_text(data_home() / "applications" / (app.id + ".desktop"), text);
-    write_text(data_home() / "icons/hicolor/48x48/apps" / (app.id + ".png"), solid_png(48, 48, app.colour));
-  }
-
-  for (const std::string& tool : options_.fake_tools) {
-    std::error_code ec;
-    fs::create_symlink(fs::path(HALVORIS_FAKES) / "fake-tool", dir_ / "bin" / tool, ec);
-    if (ec) throw std::runtime_error("cannot link fake " + tool + ": " + ec.message());
-  }
+  write_fixture(dir_, options_.settings, options_.apps, options_.fake_tools);
 
   // swaybg paints the background a moment after sway is up; probes made before it would see sway's
   // default grey instead.
@@ -261,24 +287,7 @@ ShellSession::ShellSession(Options options)
   }
 
   const bench::Env client = sway_.client_env();
-  env = client;
-  env["HOME"] = home().string();
-  env["XDG_CONFIG_HOME"] = config_home().string();
-  env["XDG_DATA_HOME"] = data_home().string();
-  env["XDG_STATE_HOME"] = (dir_ / "state").string();
-  env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
-  // System applications and icons of this machine stay out of the shell's view.
-  env["XDG_DATA_DIRS"] = (dir_ / "system-data").string();
-  env["PATH"] = (dir_ / "bin").string() + ":/usr/local/bin:/usr/bin:/bin";
-  env["FAKE_TOOL_LOG"] = (dir_ / "fake-tool.log").string();
-  env["FAKE_TOOL_DIR"] = fake_dir().string();
-  env["OVK_THEMES_DIR"] = options_.themes_dir;
-  env["OVK_FORCE_SOFTWARE"] = "1";
-  env["NO_COLOR"] = "1";
-  env["LANG"] = "C.UTF-8";
-  // Without a private bus the address leads nowhere, so the bus threads give up at once instead of
-  // finding the machine's bus.
-  env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir_ / "no-session-bus").string();
+  env = fixture_env(client, dir_, options_.themes_dir);
   if (options_.session_bus) {
     bus_ = bench::Process::start({.argv = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"},
                                   .log_dir = dir_.string()});
@@ -286,7 +295,6 @@ ShellSession::ShellSession(Options options)
     std::string address = bus_.out();
     env["DBUS_SESSION_BUS_ADDRESS"] = address.substr(0, address.find('\n'));
   }
-  env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + (dir_ / "no-system-bus").string();
 
   const fs::path runtime = client.at("XDG_RUNTIME_DIR");
   if (options_.compositor_listener)

@@ -75,6 +75,15 @@ struct FixtureApp {
 // A whole PNG of w x h pixels in one RGBA colour.
 [[nodiscard]] std::string solid_png(std::uint32_t w, std::uint32_t h, std::uint32_t rgba);
 
+// The scratch tree of one shell session under `dir`: its home and XDG folders, the settings file (none: a
+// first run), the fixture applications with their icons, and the fake tools linked into "bin".
+void write_fixture(const std::filesystem::path& dir, const std::optional<std::string>& settings,
+                   const std::vector<FixtureApp>& apps, const std::vector<std::string>& fake_tools);
+
+// The shell's environment over the compositor's `client` one: every XDG folder inside `dir`, the fake
+// tools first on PATH, the software canvas, and D-Bus addresses that lead nowhere.
+[[nodiscard]] bench::Env fixture_env(bench::Env client, const std::filesystem::path& dir, const std::string& themes_dir);
+
 class ShellSession {
  public:
   struct Options {

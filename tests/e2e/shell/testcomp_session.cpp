@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include "unix_socket.hpp"
@@ -26,12 +25,6 @@ const std::vector<std::string> kGlobals = {
     "wl_output:4",     "xdg_wm_base:3",   "wl_data_device_manager:3", "zwlr_layer_shell_v1:4",
     "ext_foreign_toplevel_list_v1:1",     "wp_cursor_shape_manager_v1:1",
 };
-
-void write_text(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
 
 std::size_t count_of(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
@@ -60,38 +53,9 @@ ShellOnTestComp::ShellOnTestComp(Options options)
                                   .size = std::to_string(options_.width) + "x" + std::to_string(options_.height),
                                   .seat_caps = 1,  // a pointer
                                   .quiet = !options_.record_requests});
-  for (const char* d : {"home", "config", "data", "state", "cache", "bin", "fakes", "system-data"})
-    fs::create_directories(dir_ / d);
-  if (options_.settings) write_text(settings_path(), *options_.settings);
-  for (const FixtureApp& app : options_.apps) {
-    std::string text = "[Desktop Entry]\nType=Application\nName=" + app.name + "\nExec=" + app.exec +
-                       "\nIcon=" + app.id + "\n" + app.extra;
-    if (text.back() != '\n') text += '\n';
-    write_text(dir_ / "data/applications" / (app.id + ".desktop"), text);
-    write_text(dir_ / "data/icons/hicolor/48x48/apps" / (app.id + ".png"), solid_png(48, 48, app.colour));
-  }
-  for (const std::string& tool : options_.fake_tools) {
-    std::error_code ec;
-    fs::create_symlink(fs::path(HALVORIS_FAKES) / "fake-tool", dir_ / "bin" / tool, ec);
-    if (ec) throw std::runtime_error("cannot link fake " + tool + ": " + ec.message());
-  }
+  write_fixture(dir_, options_.settings, options_.apps, options_.fake_tools);
 
-  env_ = comp_.client_env();
-  env_["HOME"] = (dir_ / "home").string();
-  env_["XDG_CONFIG_HOME"] = (dir_ / "config").string();
-  env_["XDG_DATA_HOME"] = (dir_ / "data").string();
-  env_["XDG_STATE_HOME"] = (dir_ / "state").string();
-  env_["XDG_CACHE_HOME"] = (dir_ / "cache").string();
-  env_["XDG_DATA_DIRS"] = (dir_ / "system-data").string();
-  env_["PATH"] = (dir_ / "bin").string() + ":/usr/local/bin:/usr/bin:/bin";
-  env_["FAKE_TOOL_LOG"] = (dir_ / "fake-tool.log").string();
-  env_["FAKE_TOOL_DIR"] = (dir_ / "fakes").string();
-  env_["OVK_THEMES_DIR"] = HALVORIS_THEMES;
-  env_["OVK_FORCE_SOFTWARE"] = "1";
-  env_["NO_COLOR"] = "1";
-  env_["LANG"] = "C.UTF-8";
-  env_["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir_ / "no-session-bus").string();
-  env_["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + (dir_ / "no-system-bus").string();
+  env_ = fixture_env(comp_.client_env(), dir_, HALVORIS_THEMES);
   for (const auto& [k, v] : options_.env) env_[k] = v;
 
   compositor_socket_ = std::make_unique<RecordingListener>(fs::path(comp_.runtime_dir()) /

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "ovk/color.hpp"
 #include "ovk/font_handle.hpp"
 #include "ovk/render/software_canvas.hpp"
+#include "support/peak_memory.hpp"
 #include "system_fonts.hpp"
 #include "text_shaping.hpp"
 
@@ -27,11 +27,7 @@ namespace {
 
 using testing::FontTree;
 
-long peak_resident_kib() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using testing::peak_resident_kib;
 
 // Maps `path` on another thread and gives up after a few seconds, so a read that waits on a FIFO fails the
 // test instead of hanging it.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "fonts/font_tree.hpp"
+#include "support/peak_memory.hpp"
 #include "text_shaping.hpp"
 
 namespace ovk::system_fonts {
@@ -79,11 +79,7 @@ struct BadCandidate {
 
 void PrintTo(const BadCandidate& c, std::ostream* os) { *os << c.name; }
 
-long peak_resident_kib() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using testing::peak_resident_kib;
 
 class UnusableFirstCandidate : public ::testing::TestWithParam<BadCandidate> {};
 

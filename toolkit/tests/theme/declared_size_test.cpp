@@ -1,7 +1,6 @@
 // JPEG and WebP headers that declare more pixels than their data can hold are refused before the image's
 // buffer is made; real images that compress very well still decode.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 
 #include "ovk/image_decode.hpp"
 #include "support/jpeg_encode.hpp"
+#include "support/peak_memory.hpp"
 
 namespace ovk {
 namespace {
@@ -93,11 +93,7 @@ struct RefusedCase {
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
-long peak_resident_kib() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using testing::peak_resident_kib;
 
 class ADeclaredSizeTheDataCannotHold : public ::testing::TestWithParam<RefusedCase> {};
 
