@@ -144,6 +144,15 @@ class EndSessionOnTestComp : public ::testing::Test {
     return png ? button : Box{};
   }
 
+  // Once the dialog lists both windows: "Close applications first", the button of the column 40 + 8
+  // below the accent one.
+  void close_applications_first(const std::string& shot) {
+    const Box anyway = wait_dialog(shot, true, true);
+    ASSERT_FALSE(anyway.empty());
+    const int cx = (anyway.x0 + anyway.x1) / 2, cy = (anyway.y0 + anyway.y1) / 2;
+    ASSERT_TRUE(shell_.command("pointer-click-layer ovk-overlay " + xy(cx, cy + 48), "pointer "));
+  }
+
   // The ending of the session: the shell exits with 0 after writing the session file and stopping its
   // user service through systemctl.
   void expect_logged_out(const std::vector<std::string>& apps) {
@@ -163,11 +172,7 @@ TEST_F(EndSessionOnTestComp, ClosingFirstAsksBothWindowsToCloseAndLogsOutOnceThe
   ASSERT_TRUE(shell_.start()) << shell_.log();
   open_windows(/*beta_refuses=*/false);
   log_out("end_session_power_menu");
-  const Box anyway = wait_dialog("end_session_confirm", true, true);
-  ASSERT_FALSE(anyway.empty());
-  // "Close applications first" is the next button of the column, 40 + 8 below the first.
-  const int cx = (anyway.x0 + anyway.x1) / 2, cy = (anyway.y0 + anyway.y1) / 2;
-  ASSERT_TRUE(shell_.command("pointer-click-layer ovk-overlay " + xy(cx, cy + 48), "pointer "));
+  ASSERT_NO_FATAL_FAILURE(close_applications_first("end_session_confirm"));
 
   ASSERT_TRUE(shell_.wait_close_requests(2)) << shell_.log();
   EXPECT_EQ(shell_.close_requests(), (std::vector<std::string>{"tc-alpha", "tc-beta"}));
@@ -180,10 +185,7 @@ TEST_F(EndSessionOnTestComp, AWindowThatRefusesTurnsTheDialogStuckAfterFifteenSe
   ASSERT_TRUE(shell_.start()) << shell_.log();
   open_windows(/*beta_refuses=*/true);
   log_out("end_session_refused_menu");
-  const Box anyway = wait_dialog("end_session_refused_confirm", true, true);
-  ASSERT_FALSE(anyway.empty());
-  const int cx = (anyway.x0 + anyway.x1) / 2, cy = (anyway.y0 + anyway.y1) / 2;
-  ASSERT_TRUE(shell_.command("pointer-click-layer ovk-overlay " + xy(cx, cy + 48), "pointer "));
+  ASSERT_NO_FATAL_FAILURE(close_applications_first("end_session_refused_confirm"));
   const auto asked = std::chrono::steady_clock::now();
 
   ASSERT_TRUE(shell_.wait_close_requests(2)) << shell_.log();

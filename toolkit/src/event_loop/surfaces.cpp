@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace ovk::event_loop {
 
@@ -10,13 +11,7 @@ bool Surfaces::has_surface(SurfaceKey key) const {
 }
 
 SurfaceState& Surfaces::surface_mut(SurfaceKey key) {
-  if (key.is_main()) return main;
-  auto it = overlays.find(key.id);
-  if (it == overlays.end()) {
-    std::fputs("surface_mut(): overlay not registered\n", stderr);
-    std::abort();
-  }
-  return it->second;
+  return const_cast<SurfaceState&>(std::as_const(*this).surface(key));
 }
 
 const SurfaceState& Surfaces::surface(SurfaceKey key) const {
