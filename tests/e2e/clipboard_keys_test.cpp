@@ -31,24 +31,31 @@ class ClipboardOnSway : public e2e::FieldsOnSway {
     out.insert(out.end(), argv.begin(), argv.end());
     return out;
   }
-  std::string paste() const {
+  // What another client pastes now; a failure (such as "No selection") is an error text.
+  std::string try_paste(bench::RunResult* result = nullptr) const {
     const auto r =
         bench::run({.argv = as_bench_user({"wl-paste", "--no-newline"}), .unset = {"WAYLAND_SOCKET"}}, 10s);
+    if (result) *result = r;
+    return r.status == 0 ? r.out : "wl-paste failed: " + r.err;
+  }
+  std::string paste() const {
+    bench::RunResult r;
+    std::string got = try_paste(&r);
     EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
+    return got;
   }
   void copy(const std::string& text) {
     copier_ = bench::Process::start(
         {.argv = as_bench_user({"wl-copy", "--foreground", text}), .unset = {"WAYLAND_SOCKET"}});
   }
-  // Pastes until the clipboard holds `want` (a copy reaches the compositor at the copier's own pace) or
-  // the deadline passes; the last text pasted either way.
+  // Pastes until the clipboard holds `want` (a copy reaches the compositor at the copier's own pace, and
+  // until then there may be no selection at all) or the deadline passes; the last text pasted either way.
   std::string paste_when(const std::string& want) const {
     const auto until = std::chrono::steady_clock::now() + 10s;
-    std::string got = paste();
+    std::string got = try_paste();
     while (got != want && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(50ms);
-      got = paste();
+      got = try_paste();
     }
     return got;
   }
