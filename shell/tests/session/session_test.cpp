@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ std::string nested(std::size_t levels) {
   return R"({"version":1,"saved_at":"s","reason":"logout","apps":["a.desktop"],"x":)" + std::string(levels - 1, '[') +
          std::string(levels - 1, ']') + "}";
 }
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -293,6 +296,8 @@ struct CostlyCase {
   const char* label;
   std::function<void(const fs::path&)> make;
 };
+
+void PrintTo(const CostlyCase& c, std::ostream* os) { *os << c.label; }
 
 class CostlyFileTest : public SessionFileTest, public ::testing::WithParamInterface<CostlyCase> {};
 
