@@ -124,23 +124,35 @@ bool near(const std::uint8_t* px, ovk::Color c, int margin = 6) {
   return px[3] == 255;
 }
 
-TEST(OsdPicture, AVolumeStepOnTheShippedTheme) {
+// The shipped theme in light mode at scale 1, as the pictures below are painted.
+void use_shipped_theme() {
   ovk::theme::active::testing::reset();
   auto theme = ovk::theme::load_theme_file(std::filesystem::path(HALVORIS_TEST_FIXTURES) / "../../../themes/default");
   ASSERT_TRUE(theme.has_value());
   ovk::theme::active::set_theme(std::move(*theme));
   ovk::theme::active::set_dark(false);
   ovk::render::set_ui_scale(1.0f);
-  const auto pal = ovk::theme::palette();
+}
 
-  Osd osd;
-  osd.show_level("Volume 60%", 0.6f, platform::Instant{});
-  const std::uint32_t W = 1080, H = 600;
+// The card of `osd` painted on a transparent W x H software canvas, as the overlay's surface shows it.
+ovk::render::Canvas paint_card(const Osd& osd, const ovk::theme::CorePalette& pal, std::uint32_t W, std::uint32_t H) {
   ovk::render::Canvas canvas{ovk::render::SoftwareCanvas(W, H)};
   ovk::draw::SurfaceLayout layout;
   auto ctx = ovk::draw::layout::LayoutCtx::create(layout, std::nullopt, std::nullopt, std::nullopt, false);
   ovk::draw::layout::paint_element(osd_card(osd, pal), canvas, ovk::Rect{0, 0, float(W), float(H)}, ctx, 0);
   std::move(ctx).commit(layout, std::nullopt, std::nullopt, std::nullopt);
+  return canvas;
+}
+
+TEST(OsdPicture, AVolumeStepOnTheShippedTheme) {
+  use_shipped_theme();
+  if (HasFatalFailure()) return;
+  const auto pal = ovk::theme::palette();
+
+  Osd osd;
+  osd.show_level("Volume 60%", 0.6f, platform::Instant{});
+  const std::uint32_t W = 1080, H = 600;
+  ovk::render::Canvas canvas = paint_card(osd, pal, W, H);
   const auto& sw = *canvas.software();
   const auto out = std::filesystem::temp_directory_path() / "halvoris-osd-volume.png";
   write_png(sw, out);
@@ -177,29 +189,21 @@ TEST(OsdPicture, AVolumeStepOnTheShippedTheme) {
   ovk::theme::active::testing::reset();
 }
 
-// Everything that is not transparent after the card of `osd` is painted on a W x H canvas.
+// The box round every pixel a painting left not transparent.
 struct PaintedBox {
   std::uint32_t left, right, top, bottom;
 };
 
 TEST(OsdPicture, ANoticeLongerThanTheCardWrapsInsideIt) {
-  ovk::theme::active::testing::reset();
-  auto theme = ovk::theme::load_theme_file(std::filesystem::path(HALVORIS_TEST_FIXTURES) / "../../../themes/default");
-  ASSERT_TRUE(theme.has_value());
-  ovk::theme::active::set_theme(std::move(*theme));
-  ovk::theme::active::set_dark(false);
-  ovk::render::set_ui_scale(1.0f);
+  use_shipped_theme();
+  if (HasFatalFailure()) return;
   const auto pal = ovk::theme::palette();
   const std::uint32_t W = 720, H = 600;
 
   auto paint = [&](const std::string& text, std::vector<std::uint8_t>& pixels) {
     Osd osd;
     osd.text = text;
-    ovk::render::Canvas canvas{ovk::render::SoftwareCanvas(W, H)};
-    ovk::draw::SurfaceLayout layout;
-    auto ctx = ovk::draw::layout::LayoutCtx::create(layout, std::nullopt, std::nullopt, std::nullopt, false);
-    ovk::draw::layout::paint_element(osd_card(osd, pal), canvas, ovk::Rect{0, 0, float(W), float(H)}, ctx, 0);
-    std::move(ctx).commit(layout, std::nullopt, std::nullopt, std::nullopt);
+    ovk::render::Canvas canvas = paint_card(osd, pal, W, H);
     pixels.assign(canvas.software()->pixels().begin(), canvas.software()->pixels().end());
     PaintedBox box{W, 0, H, 0};
     for (std::uint32_t y = 0; y < H; ++y)
