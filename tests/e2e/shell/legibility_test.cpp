@@ -211,8 +211,10 @@ TEST_P(LabelsOnSway, LauncherLabelsStayInsideTheirCellsAt1080) {
   ShellSession s({.width = 1080, .height = 2340, .settings = "[shell]\ntheme = \"light\"\n", .apps = apps});
   start_on(s, GetParam());
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(s.request(R"({"action":"toggle_launcher"})"));
   const std::string name = std::string("labels-launcher-") + (GetParam() == Backend::Gles ? "gles" : "software");
+  // The launcher is asked for once the home screen is on the screen, not while the shell still starts.
+  ASSERT_TRUE(wait_screen(s, name + "-home", [](const bench::Png& p) { return light(p.at(540, 300)); }));
+  ASSERT_TRUE(s.request(R"({"action":"toggle_launcher"})"));
   EXPECT_TRUE(two_rows_shown(s, name)) << s.log();
 }
 
