@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace message;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testing::closed_by_peer;
 using testing::connect_to;
 using testing::describe;
@@ -132,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"leading_spaces", {"   {\"action\":\"show_power_menu\"}\n"}, false, ShowPowerMenu{}},
         WireCase{"line_in_pieces", {"{\"action\":", "\"wiping\",\"progr", "ess\":0.5}\n"}, false, Wiping{0.5f}},
         WireCase{"text_after_the_closing_brace", {"{\"action\":\"toggle_launcher\"} x\n"}, false, std::nullopt},
+        WireCase{"nul_after_the_closing_brace", {"{\"action\":\"toggle_launcher\"}\0junk\n"s}, false, std::nullopt},
+        WireCase{"byte_order_mark_before_the_object", {"\xEF\xBB\xBF{\"action\":\"toggle_launcher\"}\n"}, false,
+                 std::nullopt},
         WireCase{"repeated_key", {"{\"action\":\"nope\",\"action\":\"toggle_calendar\"}\n"}, false,
                  ToggleCalendar{}},
         WireCase{"wrong_parameter_types", {"{\"action\":\"wipe_done\",\"committed\":1,\"progress\":\"0.5\"}\n"},

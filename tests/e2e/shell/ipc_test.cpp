@@ -14,6 +14,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using halvoris::e2e::ShellSession;
 
 struct ActionCase {
@@ -90,11 +91,14 @@ const char* const kRefused[] = {
     R"({"action":"toggle_launcher")",
     R"({"verb":"toggle_launcher"})",
     "\xff{\"action\":\"toggle_launcher\"}",
+    "\xEF\xBB\xBF{\"action\":\"toggle_launcher\"}",
 };
 
 TEST_F(ShellIpc, RefusedRequestsChangeNothing) {
   ASSERT_TRUE(session_->wait_running()) << session_->log();
-  for (const char* request : kRefused) {
+  std::vector<std::string> refused(std::begin(kRefused), std::end(kRefused));
+  refused.push_back("{\"action\":\"toggle_launcher\"}\0junk"s);
+  for (const std::string& request : refused) {
     SCOPED_TRACE(request);
     const std::size_t launcher = count(session_->log(), handled("ToggleLauncher"));
     ASSERT_TRUE(session_->request(request));
