@@ -42,6 +42,14 @@ bool is_dead_socket(const sockaddr_un& addr) {
   return rc < 0 && errno == ECONNREFUSED;
 }
 
+// Whoever else can write the directory could swap the socket for one of their own, unless the sticky
+// bit keeps them to their own entries. The sticky bit does not hold against the directory's owner, so
+// it counts only in a directory of the shell's user or of root.
+bool others_cannot_replace_entries(const struct stat& dir) {
+  if ((dir.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return (dir.st_mode & S_ISVTX) != 0 && (dir.st_uid == ::geteuid() || dir.st_uid == 0);
+}
+
 bool peer_allowed(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
@@ -98,11 +106,10 @@ std::expected<UniqueFd, BindError> bind_listener(std::string_view runtime_dir, s
   if (path.find('\0') != std::string::npos) return error("paths must not contain interior null bytes");
   if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return error("path must be shorter than SUN_LEN");
 
-  // Whoever else can write the directory could swap the socket for one of their own.
   struct stat dir {};
   if (::stat(std::string(runtime_dir).c_str(), &dir) != 0) return error(process::os_error(errno));
   if (!S_ISDIR(dir.st_mode)) return error(process::os_error(ENOTDIR));
-  if ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0) return error("runtime directory is writable by others");
+  if (!others_cannot_replace_entries(dir)) return error("runtime directory is writable by others");
 
   const sockaddr_un addr = address_of(path);
   struct stat st {};

@@ -43,7 +43,9 @@ struct BindError {
                                                                 const std::optional<std::string>& display);
 
 // Binds and listens on the shell's socket, close-on-exec and mode 0600. Refused: a display holding "/",
-// a runtime directory that its group or others can write, a path that cannot be a socket address.
+// a runtime directory that its group or others can write (unless it is sticky and belongs to the
+// shell's user or root, so that nobody else can remove or rename the socket), a path that cannot be a
+// socket address.
 // Whatever stands at the path is left alone unless it is a dead socket (its connect is refused); a live
 // socket or any other file makes the bind fail.
 [[nodiscard]] std::expected<UniqueFd, BindError> bind_listener(std::string_view runtime_dir,

@@ -326,6 +326,7 @@ struct BindCase {
   std::function<std::string(const fs::path& scratch)> runtime_dir;
   std::string display;
   std::optional<std::string> error;  // none: it binds
+  bool needs_root = false;           // the case hands the directory to another user
 };
 void PrintTo(const BindCase& c, std::ostream* os) { *os << c.name; }
 
@@ -343,6 +344,7 @@ std::function<std::string(const fs::path&)> dir_with_mode(fs::perms mode) {
 
 TEST_P(Bind, RefusesWhatIsUnsafeOrImpossible) {
   const BindCase& c = GetParam();
+  if (c.needs_root && ::geteuid() != 0) GTEST_SKIP() << "needs root to give the directory away";
   const std::string runtime = c.runtime_dir(dir_.path());
   auto fd = bind_listener(runtime, c.display);
   if (!c.error) {
@@ -365,8 +367,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "runtime directory is writable by others"},
         BindCase{"writable_by_group", dir_with_mode(static_cast<fs::perms>(0770)), kDisplay,
                  "runtime directory is writable by others"},
-        BindCase{"sticky_and_writable_by_all", dir_with_mode(static_cast<fs::perms>(01777)), kDisplay,
-                 "runtime directory is writable by others"},
+        // Nobody else can remove or rename the socket in a sticky directory of one's own...
+        BindCase{"sticky_and_writable_by_all", dir_with_mode(static_cast<fs::perms>(01777)), kDisplay, std::nullopt},
+        BindCase{"sticky_and_writable_by_group", dir_with_mode(static_cast<fs::perms>(01770)), kDisplay, std::nullopt},
+        // ...but the directory's owner can, whatever the sticky bit says.
+        BindCase{"sticky_of_another_user",
+                 [](const fs::path& scratch) {
+                   fs::permissions(scratch, static_cast<fs::perms>(01777), fs::perm_options::replace);
+                   EXPECT_EQ(::chown(scratch.c_str(), 65534, 65534), 0);
+                   return scratch.string();
+                 },
+                 kDisplay, "runtime directory is writable by others", true},
         BindCase{"missing", [](const fs::path& s) { return (s / "gone").string(); }, kDisplay,
                  "No such file or directory (os error 2)"},
         BindCase{"a_file",
