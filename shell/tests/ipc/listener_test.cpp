@@ -4,6 +4,7 @@
 #include "ipc/listener.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -213,7 +214,7 @@ TEST_F(Listener, PeerOfAnotherUserIsNotHeard) {
   EXPECT_EQ(received_.drain(), std::vector<Message>{ToggleLauncher{}});
 }
 
-// Peers that hold the listener up are dropped at the receive deadline, and the next one is served.
+// Peers that never finish their line are dropped at their deadline; others are served meanwhile.
 class StallingPeer : public Listener {
  protected:
   StallingPeer() : Listener(ListenerOptions{kLineCap, 300ms}) {}
@@ -246,6 +247,53 @@ TEST_F(StallingPeer, IsDroppedAtTheDeadline) {
     peer.join();
     EXPECT_EQ(describe_all(received_.drain()), std::vector<std::string>{"ToggleLauncher"});
   }
+}
+
+// True when the listener has closed the connection by now: a read neither waits nor finds data.
+bool closed_now(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char c = 0;
+  return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+// A deadline far beyond any wait of the tests, so that only the order of events decides.
+class CrowdedSocket : public Listener {
+ protected:
+  CrowdedSocket() : Listener(ListenerOptions{kLineCap, 10min, kMaxConnections}) {}
+};
+
+TEST_F(CrowdedSocket, IdlePeersHoldUpNobodyAndTheOldestMakeRoom) {
+  constexpr std::size_t kIdle = kMaxConnections + 36;
+  std::vector<ipc::UniqueFd> idle;
+  for (std::size_t i = 0; i < kIdle; ++i) {
+    idle.push_back(connect_to(path()));
+    ASSERT_TRUE(idle.back()) << i;
+    if (i % 2 == 1) write_all(idle.back().get(), "{\"action\":\"hide_dock\"");
+  }
+  request({"{\"action\":\"toggle_launcher\"}\n"}, false);
+  EXPECT_EQ(received_.drain(), std::vector<Message>{ToggleLauncher{}});
+  // Accepted in the order they connected: the request made one too many, and so did every idle peer
+  // beyond the limit, each closing the oldest.
+  const std::size_t dropped = kIdle + 1 - kMaxConnections;
+  for (std::size_t i = 0; i < kIdle; ++i) EXPECT_EQ(closed_now(idle[i].get()), i < dropped) << i;
+}
+
+TEST_F(CrowdedSocket, RequestsGoOnInTheOrderTheirLinesComplete) {
+  const std::vector<std::string> actions{"hide_dock", "reveal_dock", "toggle_calendar"};
+  std::vector<ipc::UniqueFd> peers;
+  for (const auto& a : actions) {
+    peers.push_back(connect_to(path()));
+    ASSERT_TRUE(peers.back());
+    write_all(peers.back().get(), "{\"action\":\"" + a + "\"");
+  }
+  std::vector<std::string> got;
+  for (std::size_t i = peers.size(); i-- > 0;) {
+    write_all(peers[i].get(), "}\n");
+    ASSERT_TRUE(closed_by_peer(peers[i].get())) << actions[i];
+    for (const auto& m : received_.drain()) got.push_back(describe(m));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"ToggleCalendar", "RevealDock", "HideDock"}));
 }
 
 // What stands at the socket's path before the bind, and what is left of it after.
