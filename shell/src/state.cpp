@@ -84,8 +84,10 @@ bool decide_dark(config::ThemePreference pref, const platform::Platform& p) {
 void sync_system_color_scheme(const platform::Platform& p, bool dark) {
   process::Command cmd{"gsettings",
                        {"set", "org.gnome.desktop.interface", "color-scheme", dark ? "prefer-dark" : "prefer-light"},
-                       {}};
-  // Its outcome is never looked at: the shell's own mode holds whatever the desktop setting does.
+                       {},
+                       process::Streams::Null};
+  // Its outcome is never looked at: the shell's own mode holds whatever the desktop setting does, and
+  // what it prints (dconf's warnings) is no line of the shell's.
   (void)p.spawn(cmd);
 }
 
