@@ -162,7 +162,8 @@ class ArrangeOnSway : public ::testing::Test {
     auto vp = bench::VirtualPointer::create(session_->sway().client_env(), kWidth, kHeight);
     ASSERT_TRUE(vp) << vp.error();
     pointer_.emplace(std::move(*vp));
-    session_->start({.env = {{"QUARN_MOBILE", "1"}}});
+    // The shell's debug lines say when a long press fires.
+    session_->start({.env = {{"QUARN_MOBILE", "1"}, {"SPDLOG_LEVEL", "halvoris::app=debug"}}});
     ASSERT_TRUE(session_->wait_running(20s)) << session_->log();
     ASSERT_TRUE(session_->put_background_beneath_shell());
   }
@@ -180,7 +181,7 @@ class ArrangeOnSway : public ::testing::Test {
                                         std::chrono::milliseconds deadline = 10s) {
     std::optional<bench::Png> last;
     const std::string file = "arrange-" + name + "-" + halvoris::e2e::name_of(backend_);
-    const auto end = Clock::now() + deadline;
+    const auto end = Clock::now() + deadline * halvoris::e2e::patience(backend_);
     do {
       const std::string path = session_->screenshot(file);
       if (!path.empty()) last = bench::read_png(path);
@@ -202,11 +203,22 @@ class ArrangeOnSway : public ::testing::Test {
   }
 
   void ok(const bench::VirtualPointer::Result& r) const { ASSERT_TRUE(r) << r.error(); }
-  // Press on (x, y) and keep the button down past the shell's long-press time (500 ms).
+  // Press on (x, y) and keep the button down until the shell's long press (500 ms) has fired: it times
+  // the hold from when its loop sees the press, which a slow frame can put well after the press.
   void hold_at(double x, double y) {
+    const std::size_t before = fired_holds();
     ok(pointer_->move_to(x, y));
     ok(pointer_->press());
-    std::this_thread::sleep_for(900ms);
+    const auto end = Clock::now() + 10s * halvoris::e2e::patience(backend_);
+    while (fired_holds() == before && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    ASSERT_GT(fired_holds(), before) << "the long press never fired\n" << session_->log();
+  }
+  // Long presses on home screen icons so far: each starts the drag of its icon.
+  std::size_t fired_holds() const {
+    const std::string log = session_->log();
+    std::size_t n = 0;
+    for (auto at = log.find("Handling StartDrag"); at != std::string::npos; at = log.find("Handling StartDrag", at + 1)) ++n;
+    return n;
   }
   void click(double x, double y) {
     ok(pointer_->move_to(x, y));
@@ -247,11 +259,13 @@ TEST_P(DragToNextPage, HoldAtTheEdgeFlipsThePageAndTheDropMovesTheIconThere) {
     return square_at(find(png, kRed), fx, fy, kIcon);
   })) << session_->log();
 
-  hold_at(fx, fy);
+  ASSERT_NO_FATAL_FAILURE(hold_at(fx, fy));
   // Off the icon, then to the right edge (inside its 36 px zone, above the dock) and held there.
   ok(pointer_->glide_to(fx + 60, fy + 60, 6, 20ms));
   ok(pointer_->glide_to(kWidth - 10, cell_y(1), 10, 20ms));
-  std::this_thread::sleep_for(1200ms);
+  // Held there until the next page shows (page 0's green icons gone): the shell counts the hold from
+  // when it sees the pointer arrive, which a slow frame can put well after the arrival.
+  ASSERT_TRUE(wait_screen("drag-flipped", [&](const bench::Png& png) { return find(png, kGreen).count == 0; }));
   const std::size_t next = c.before.size() > 1 ? c.before[1].size() : 0;
   if (next > 1) {
     // Over page 1's second icon a drop would be refused: the held icon is drawn at 40 %, red over blue.
@@ -289,6 +303,7 @@ TEST_P(DragToNextPage, HoldAtTheEdgeFlipsThePageAndTheDropMovesTheIconThere) {
   wait_screen("drag-dropped", [&](const bench::Png& png) {
     return square_at(find(png, kRed), cell_x(c.to_col), icon_y(c.to_row), kIcon);
   });
+  EXPECT_TRUE(halvoris::e2e::drawn_with(c.backend, session_->log())) << session_->log();
 }
 
 Pages full_first_page(std::size_t more_pages_items) {
@@ -341,7 +356,7 @@ TEST_P(EditMenuOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCar
 
   for (const MenuCase& m : kMenus) {
     SCOPED_TRACE(m.app);
-    hold_at(cell_x(m.col), icon_y(m.row));
+    ASSERT_NO_FATAL_FAILURE(hold_at(cell_x(m.col), icon_y(m.row)));
     ok(pointer_->release());
     const double hx = m.card_x + 12 + kHeaderIcon / 2, hy = m.card_y + 12 + kHeaderIcon / 2;
     const std::string name = std::string("menu-") + m.app;
@@ -399,6 +414,7 @@ TEST_P(EditMenuOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCar
   });
   EXPECT_EQ(bench::read_file(session_->settings_path().string()), settings_text(pages))
       << "looking at an application changes no settings";
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), session_->log())) << session_->log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EditMenuOnSway, ::testing::Values(Backend::Software, Backend::Gles),

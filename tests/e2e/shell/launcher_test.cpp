@@ -151,7 +151,7 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
           return png && shows(*png, kRed.rgba) == red && shows(*png, kGreen.rgba) == green &&
                  shows(*png, kBlue.rgba) == blue;
         },
-        10s);
+        10s * halvoris::e2e::patience(GetParam()));
   }
 
   void send(const std::string& json) {
@@ -201,6 +201,7 @@ TEST_P(ShellOnSway, ToggleOpensTheLauncherTypingFiltersAndReturnLaunchesWithATok
   EXPECT_FALSE(token.empty()) << "started with the compositor's activation token";
   ASSERT_TRUE(wait_shown("launched", false, false, false)) << "the launcher is gone after a launch";
   EXPECT_EQ(shell_.err().find(token), std::string::npos) << "the token is never logged in full";
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell_.out() + shell_.err())) << shell_.err();
 }
 
 // The swipes go through the bench's virtual pointer: with the button held it moves the pointer as a
@@ -251,6 +252,7 @@ TEST_P(SwipeOnSway, PointerSwipesTheDrawerOpenAndPullsItClosed) {
   // Down on the application list, at its top, by more than a quarter of the height.
   swipe(kWidth / 2, 900, 900 + kHeight / 2);
   ASSERT_TRUE(wait_shown("pulled-closed", false, false, false)) << shell_.err();
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell_.out() + shell_.err())) << shell_.err();
 }
 
 const auto kBackendName = [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); };

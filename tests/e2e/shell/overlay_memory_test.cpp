@@ -83,9 +83,7 @@ TEST_P(OverlayMemory, ThirtyRoundsOfEveryOverlayLeaveTheResidentMemoryWhereTheFi
   ASSERT_TRUE(session.wait_running(20s)) << session.log();
   ASSERT_TRUE(session.put_background_beneath_shell());
   ASSERT_TRUE(session.sway().screenshot_settled(shot_, 20s)) << session.log();
-  if (GetParam() == Backend::Gles) {
-    ASSERT_NE(session.log().find("[ovk] render backend: GLES"), std::string::npos) << session.log();
-  }
+  ASSERT_TRUE(halvoris::e2e::drawn_with(GetParam(), session.log())) << session.log();
   const auto home = band(session);
   ASSERT_TRUE(home);
 
@@ -125,6 +123,7 @@ TEST_P(OverlayMemory, ThirtyRoundsOfEveryOverlayLeaveTheResidentMemoryWhereTheFi
   }
   EXPECT_LT(last, baseline + kAllowedGrowthKib)
       << "baseline " << baseline << " KiB, at the end " << last << " KiB; after each round (KiB):" << readings;
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), session.log())) << session.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OverlayMemory, ::testing::Values(Backend::Software, Backend::Gles),

@@ -38,7 +38,7 @@ class ShellOnSway {
     Backend backend = Backend::Software;
   };
 
-  explicit ShellOnSway(Options o) : width_(o.width), height_(o.height) {
+  explicit ShellOnSway(Options o) : backend_(o.backend), width_(o.width), height_(o.height) {
     bench::become_subreaper();
     sway_ = bench::Sway::start({.width = o.width, .height = o.height});
     dir_ = bench::make_temp_dir("halvoris-overlays");
@@ -85,7 +85,7 @@ class ShellOnSway {
   bool wait_screen(const std::string& path, const std::function<bool(const bench::Png&)>& seen,
                    std::chrono::milliseconds deadline = 15s) const {
     fs::create_directories(fs::path(path).parent_path());
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto end = std::chrono::steady_clock::now() + deadline * halvoris::e2e::patience(backend_);
     while (std::chrono::steady_clock::now() < end) {
       if (sway_.screenshot(path)) {
         if (auto png = bench::read_png(path); png && png->width > 0 && seen(*png)) return true;
@@ -104,6 +104,7 @@ class ShellOnSway {
   bench::Process shell_;
   fs::path dir_;
   std::string socket_;
+  Backend backend_;
   int width_, height_;
 };
 
@@ -139,6 +140,7 @@ TEST_P(OverlaysOnSway, ThePowerMenuDimsTheScreenWithItsFiveRows) {
            any_in(png, w / 4, h / 2 - 150, 3 * w / 4, h / 2 + 150, bright);
   });
   EXPECT_TRUE(seen) << shot("power_menu") << "\n" << shell.log();
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell.log())) << shell.log();
 }
 
 // The home screen is up: its wallpaper covers the compositor's plain grey background (the shell's
@@ -166,10 +168,13 @@ TEST_P(OverlaysOnSway, TheCalendarShowsTheMonthCardBelowTheStatusStrip) {
            any_in(png, 30, 150, w - 30, 300, [&](bench::Rgba p) { return !bench::near(p, card, 60); });
   });
   EXPECT_TRUE(seen) << shot("calendar") << "\n" << shell.log();
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell.log())) << shell.log();
 }
 
 TEST_P(OverlaysOnSway, ALaunchFromTheLauncherShowsTheSplashUntilItsTimeout) {
-  ShellOnSway shell({.config = "[shell]\nsplash_timeout_secs = 4\ntheme = \"light\"\n",
+  // Long enough that a loaded machine's slow screenshots and first frames still catch the splash.
+  const int timeout = 8;
+  ShellOnSway shell({.config = "[shell]\nsplash_timeout_secs = " + std::to_string(timeout) + "\ntheme = \"light\"\n",
                      .apps = {{"fixture-notes.desktop",
                                "[Desktop Entry]\nType=Application\nName=Fixture Notes\nExec=sleep 30\n"}},
                      .backend = GetParam()});
@@ -197,7 +202,8 @@ TEST_P(OverlaysOnSway, ALaunchFromTheLauncherShowsTheSplashUntilItsTimeout) {
       shot("splash_after"), [&](const bench::Png& png) { return bench::near(corner(png), corner(*empty), 4); },
       15s);
   EXPECT_TRUE(gone) << shell.log();
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(timeout - 1));
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell.log())) << shell.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OverlaysOnSway, ::testing::Values(Backend::Software, Backend::Gles),

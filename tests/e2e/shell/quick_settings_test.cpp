@@ -269,6 +269,7 @@ TEST_P(QuickSettingsOnSway, OpensShowsTheStatusAndPlayPauseReachesThePlayer) {
       },
       10s))
       << "see " << HALVORIS_E2E_OUT << "/qs-" << tag << "-paused.png";
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam().backend, shell_.out() + shell_.err())) << shell_.err();
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, QuickSettingsOnSway,

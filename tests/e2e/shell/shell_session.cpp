@@ -115,6 +115,11 @@ void use_backend(bench::Env& env, Backend backend) {
 
 const char* name_of(Backend backend) { return backend == Backend::Software ? "Software" : "Gles"; }
 
+bool drawn_with(Backend backend, const std::string& log) {
+  if (backend == Backend::Software) return log.find("[ovk] render backend: SOFTWARE") != std::string::npos;
+  return log.find("[ovk] render backend: GLES") != std::string::npos && log.find("using SHM") == std::string::npos;
+}
+
 // ---- RecordingListener ----
 
 RecordingListener::RecordingListener(fs::path path) : path_(std::move(path)) {

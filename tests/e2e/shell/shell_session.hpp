@@ -91,6 +91,12 @@ enum class Backend { Software, Gles };
 void use_backend(bench::Env& env, Backend backend);
 // "Software" or "Gles", for test names.
 [[nodiscard]] const char* name_of(Backend backend);
+// True when the shell's log says it drew every surface with `backend` (no GLES surface fell back to
+// shared memory).
+[[nodiscard]] bool drawn_with(Backend backend, const std::string& log);
+// How many times the software back-end's deadline a wait on `backend` gets: Mesa's rasteriser draws a
+// whole phone screen in a few hundred milliseconds on a loaded machine, tens of times the software canvas.
+[[nodiscard]] constexpr int patience(Backend backend) { return backend == Backend::Gles ? 3 : 1; }
 
 class ShellSession {
  public:
