@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "json_strict.hpp"
 #include "log.hpp"
 #include "ovk/unique_fd.hpp"
 #include "powermenu.hpp"
@@ -25,16 +26,12 @@ using Json = nlohmann::json;
 
 std::shared_ptr<spdlog::logger> endsession_logger() { return log::get("halvoris::endsession"); }
 
-// Nesting of this many levels or more is refused, as in the shell's IPC requests.
-constexpr std::size_t kMaxDepth = 128;
-
-// The first pass over a session file: the parser's strict syntax with nothing but white space after
-// the value, the nesting limit and the top-level keys, without building anything, so a deeply nested
-// file costs no memory. nlohmann would keep the last of repeated keys; the file's rules make a repeat
-// an error.
+// The first pass over a session file, under the strict reader's rules (exact bytes, nesting limit):
+// it builds nothing, so a deeply nested file costs no memory, and it watches the top-level keys.
+// nlohmann would keep the last of repeated keys; the file's rules make a repeat an error.
 class Outline final : public nlohmann::json_sax<Json> {
  public:
-  std::string error = "not valid JSON";
+  bool repeated = false;
 
   bool null() override { return true; }
   bool boolean(bool) override { return true; }
@@ -43,39 +40,20 @@ class Outline final : public nlohmann::json_sax<Json> {
   bool number_float(number_float_t, const string_t&) override { return true; }
   bool string(string_t&) override { return true; }
   bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return open(); }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(); }
-  bool end_array() override { return close(); }
+  bool start_object(std::size_t) override { return ++depth_, true; }
+  bool end_object() override { return --depth_, true; }
+  bool start_array(std::size_t) override { return ++depth_, true; }
+  bool end_array() override { return --depth_, true; }
   bool key(string_t& k) override {
-    if (depth_ == 1 && !keys_.insert(k).second) {
-      error = "repeated key";
-      return false;
-    }
-    return true;
+    if (depth_ == 1 && !keys_.insert(k).second) repeated = true;
+    return !repeated;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
-  bool open() {
-    if (++depth_ < kMaxDepth) return true;
-    error = "nested too deeply";
-    return false;
-  }
-  bool close() {
-    --depth_;
-    return true;
-  }
-
   std::size_t depth_ = 0;
   std::set<std::string, std::less<>> keys_;
 };
-
-// The parser ends its input at a NUL byte and skips a leading byte-order mark; neither is JSON, so
-// the exact bytes are checked for them first.
-bool has_bytes_the_parser_hides(std::string_view bytes) {
-  return bytes.starts_with("\xEF\xBB\xBF") || bytes.find('\0') != std::string_view::npos;
-}
 
 std::unexpected<SessionError> os_failure(int err) { return std::unexpected(SessionError{process::os_error(err)}); }
 
@@ -226,11 +204,10 @@ std::expected<void, SessionError> save(const std::optional<fs::path>& path, Powe
 }
 
 std::expected<SessionFile, SessionError> parse(std::string_view bytes) {
-  if (has_bytes_the_parser_hides(bytes)) return std::unexpected(SessionError{"not valid JSON"});
   Outline outline;
-  if (!Json::sax_parse(bytes.begin(), bytes.end(), &outline, nlohmann::detail::input_format_t::json,
-                       /*strict=*/true, /*ignore_comments=*/false)) {
-    return std::unexpected(SessionError{outline.error});
+  if (auto checked = json_strict::sax_parse(bytes, outline); !checked) {
+    if (outline.repeated) return std::unexpected(SessionError{"repeated key"});
+    return std::unexpected(SessionError{std::string(json_strict::to_string(checked.error()))});
   }
   const auto doc = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) return std::unexpected(SessionError{"not valid JSON"});
