@@ -1,18 +1,9 @@
 #include "i18n.hpp"
 
-#include <mutex>
-
 #include "i18n/texts.hpp"
+#include "ovk/i18n.hpp"
 
 namespace halvoris::i18n {
-namespace {
-
-// The current locale is set once at start on the main thread, but reads from elsewhere must never see a
-// half-written tag; the mutex guards only this string.
-std::mutex g_locale_mutex;
-std::string g_current_locale = "en";
-
-}  // namespace
 
 void Translations::add(std::string_view locale, std::string_view key, std::string_view text) {
   auto it = texts_.find(locale);
@@ -50,14 +41,14 @@ const Translations& translations() {
   return table;
 }
 
+// The shell keeps no tag of its own: its texts and the toolkit's (calendar names, the text menu) read the
+// one interface locale, so a change can never reach one table and miss the other.
 std::string current_locale() {
-  std::lock_guard lock(g_locale_mutex);
-  return g_current_locale;
+  return *ovk::i18n::ui_locale();
 }
 
 void set_current_locale(std::string locale) {
-  std::lock_guard lock(g_locale_mutex);
-  g_current_locale = std::move(locale);
+  ovk::i18n::set_ui_locale(std::move(locale));
 }
 
 std::optional<std::string_view> lookup_fallback(std::string_view locale) {

@@ -29,7 +29,8 @@ class Translations {
 // The process-wide table, built at its first use and never changed afterwards.
 [[nodiscard]] const Translations& translations();
 
-// The process-wide current locale: "en" until start-up sets it. Read and replaced as a whole.
+// The process-wide current locale: "en" until start-up sets it. Read and replaced as a whole; it is the
+// toolkit's interface locale, so setting it also changes the language of the toolkit's own texts.
 [[nodiscard]] std::string current_locale();
 void set_current_locale(std::string locale);
 

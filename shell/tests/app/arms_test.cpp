@@ -2,6 +2,7 @@
 // app information, edit mode and the compositor notices.
 #include <gtest/gtest.h>
 
+#include "support/compositor.hpp"
 #include "support/shell_harness.hpp"
 
 namespace halvoris {
@@ -125,14 +126,45 @@ TEST(Arms, StartDragFromTheLauncherClosesItAndFromTheDockDoesNot) {
   EXPECT_FALSE(s.dragging);
 }
 
-TEST(Arms, CompositorNoticesNeedTheSocketPath) {
-  // Without XDG_RUNTIME_DIR and WAYLAND_DISPLAY nothing is ever addressed to the compositor.
+struct NoticePathCase {
+  const char* name;
+  bool runtime_dir, display;  // which of XDG_RUNTIME_DIR and WAYLAND_DISPLAY stay set
+  std::vector<std::string> notices;
+};
+void PrintTo(const NoticePathCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CompositorNotices : public ::testing::TestWithParam<NoticePathCase> {};
+
+TEST_P(CompositorNotices, NeedTheSocketPath) {
   ShellHarness h;
+  testing::RecordingCompositor quarn(h);
+  ASSERT_TRUE(quarn.ok());
+  if (!GetParam().runtime_dir) h.fake.env.vars.erase("XDG_RUNTIME_DIR");
+  if (!GetParam().display) h.fake.env.vars.erase("WAYLAND_DISPLAY");
   auto& s = h.start();
-  EXPECT_FALSE(s.compositor_socket);
+  EXPECT_EQ(s.compositor_socket.has_value(), GetParam().runtime_dir && GetParam().display);
+  h.turn(m::ShowPowerMenu{});
+  ASSERT_TRUE(s.power_menu_open);
   h.turn({m::ActivateRunningApp{"a"}, m::PowerMenuAction{m::PowerAction::Lock}});
-  EXPECT_FALSE(s.power_menu_open);
-  // With them, the path is the compositor's socket in the runtime directory.
+  EXPECT_FALSE(s.power_menu_open);  // the Lock action closes the menu with or without a compositor
+  EXPECT_EQ(quarn.notices(), GetParam().notices);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompositorNotices,
+                         ::testing::Values(NoticePathCase{"Both",
+                                                          true,
+                                                          true,
+                                                          {R"({"action":"set_theme","mode":"light"})",
+                                                           R"({"action":"activate_app_id","app_id":"a"})",
+                                                           R"({"action":"lock"})"}},
+                                           NoticePathCase{"NoDisplay", true, false, {}},
+                                           NoticePathCase{"NoRuntimeDir", false, true, {}},
+                                           NoticePathCase{"Neither", false, false, {}}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Arms, TheCompositorSocketIsInTheRuntimeDirectory) {
   ShellHarness g;
   g.fake.env.vars["XDG_RUNTIME_DIR"] = "/run/user/1000";
   g.fake.env.vars["WAYLAND_DISPLAY"] = "wayland-1";

@@ -8,8 +8,6 @@
 #include <fstream>
 #include <mutex>
 
-#include "i18n.hpp"
-#include "i18n/locale.hpp"
 #include "overlays/osd.hpp"
 #include "support/shell_harness.hpp"
 
@@ -202,14 +200,7 @@ TEST(HandlerBluetooth, AMissingProgramStillShowsBluetoothSwitched) {
   EXPECT_TRUE(s.status.bluetooth_powered);
 }
 
-// Translations are the process's own choice at start-up; put back English afterwards.
-struct LocaleFrom {
-  explicit LocaleFrom(std::string lang) {
-    testing::FakeEnv env({{"LANG", std::move(lang)}});
-    i18n::locale::select_ui_locale(env.env());
-  }
-  ~LocaleFrom() { i18n::set_current_locale("en"); }
-};
+using testing::LocaleFrom;
 
 struct OsdTextCase {
   const char* name;

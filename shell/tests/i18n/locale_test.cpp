@@ -7,12 +7,14 @@
 
 #include "i18n.hpp"
 #include "i18n/locale.hpp"
+#include "ovk/i18n.hpp"
 #include "support/test_env.hpp"
 
 namespace halvoris::i18n::locale {
 namespace {
 
 using halvoris::testing::FakeEnv;
+using halvoris::testing::LocaleFrom;
 using halvoris::testing::ScratchDir;
 using halvoris::testing::write_file;
 
@@ -97,6 +99,30 @@ TEST(UiLocale, SelectSetsTheCurrentLocale) {
   EXPECT_EQ(current_locale(), "es");
   EXPECT_EQ(tr("qs_sound"), "Sonido");
   set_current_locale("en");
+}
+
+// One choice serves the shell's texts and the toolkit's (the text menu, the calendar's names), and every
+// new choice reaches both: the rows run in order, each changing the language of the one before.
+TEST(UiLocale, EachChoiceReachesTheShellAndTheToolkitTexts) {
+  struct Row {
+    const char* lang;
+    const char* shell_sound;  // "qs_sound"
+    const char* toolkit_cut;  // "context_menu.cut"
+  };
+  const Row rows[] = {
+      {"de_DE.UTF-8", "Ton", "Ausschneiden"},
+      {"pt_BR.UTF-8", "Som", "Recortar"},
+      {"pt_PT.UTF-8", "Som", "Cortar"},
+      {"it_IT.UTF-8", "Audio", "Taglia"},
+      {"C", "Sound", "Cut"},
+  };
+  LocaleFrom english("C");  // and English again at the end
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.lang);
+    select_ui_locale(FakeEnv(std::map<std::string, std::string>{{"LANG", r.lang}}).env());
+    EXPECT_EQ(tr("qs_sound"), r.shell_sound);
+    EXPECT_EQ(ovk::i18n::tr("context_menu.cut"), r.toolkit_cut);
+  }
 }
 
 }  // namespace

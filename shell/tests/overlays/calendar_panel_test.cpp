@@ -199,5 +199,21 @@ TEST(CalendarPanel, TheOverlayShowsTheStoredMonthBelowTheStatusStrip) {
   EXPECT_EQ(tree::texts(view).at(0), "March 2027");
 }
 
+// The names come from the toolkit's table, in the language start-up chose for the shell.
+TEST(CalendarPanel, InGermanTheMonthAndTheWeekdayLettersAreGerman) {
+  testing::LocaleFrom german("de_DE.UTF-8");
+  testing::ShellHarness h;
+  auto& s = h.start();
+  h.resize(1080, 2340);
+  h.turn(m::ToggleCalendar{});  // opens on today, 16 December 2026
+  ASSERT_TRUE(s.calendar_open);
+  const auto view = overlays::calendar_view(s);
+  EXPECT_EQ(tree::texts(view).at(0), "Dezember 2026");
+  const auto grids = tree::all<ovk::element::WrapGrid>(view);
+  ASSERT_EQ(grids.size(), 2u);
+  EXPECT_EQ(tree::texts(ovk::Element(*grids[0])),
+            (std::vector<std::string>{"M", "D", "M", "D", "F", "S", "S"}));
+}
+
 }  // namespace
 }  // namespace halvoris::overlays::calendar

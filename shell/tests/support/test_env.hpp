@@ -11,6 +11,8 @@
 #include <string>
 
 #include "config/xdg.hpp"
+#include "i18n.hpp"
+#include "i18n/locale.hpp"
 
 namespace halvoris::testing {
 
@@ -68,5 +70,17 @@ inline std::string read_file(const std::filesystem::path& p) {
   s << in.rdbuf();
   return s.str();
 }
+
+// The interface language chosen as start-up chooses it, from LANG alone; English again afterwards, since
+// the choice is the process's.
+struct LocaleFrom {
+  explicit LocaleFrom(std::string lang) {
+    FakeEnv env({{"LANG", std::move(lang)}});
+    i18n::locale::select_ui_locale(env.env());
+  }
+  LocaleFrom(const LocaleFrom&) = delete;
+  LocaleFrom& operator=(const LocaleFrom&) = delete;
+  ~LocaleFrom() { i18n::set_current_locale("en"); }
+};
 
 }  // namespace halvoris::testing
