@@ -147,6 +147,11 @@ int measure(const Settings& settings, Size size) {
     if (auto it = threads.find("halvoris"); it != threads.end()) loop_cpu.push_back(it->second * 1000.0);
 
     const bool last = run + 1 == settings.runs;
+    if (last) {
+      std::printf("%dx%d: CPU by thread at the first frame of the last run:", size.width, size.height);
+      for (const auto& [name, seconds] : threads) std::printf(" %s %.0f ms", name.c_str(), seconds * 1000.0);
+      std::printf("\n");
+    }
     if (last && settings.idle_seconds > 0) {
       // Let the start-up work that follows the first frame (icon prewarming, workers) finish first.
       std::this_thread::sleep_for(2s);
