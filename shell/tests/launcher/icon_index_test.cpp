@@ -237,7 +237,9 @@ TEST_F(IconIndexTree, LinkedFoldersGiveTheIndexOfFollowingEveryLink) {
     }
     const IconIndex index = IconIndex::build(fake.env());
     EXPECT_EQ(index.entries(), every_link_index(fake));
-    if (c.key) EXPECT_EQ(index.lookup(c.key), (dir.path() / c.want).string());
+    if (c.key) {
+      EXPECT_EQ(index.lookup(c.key), (dir.path() / c.want).string());
+    }
   }
 }
 
