@@ -259,17 +259,3 @@ void Halvoris::send_dock_zone() {
 }
 
 }  // namespace halvoris::state
-
-namespace halvoris::state {
-
-void Halvoris::prewarm_icons(std::uint32_t w, std::uint32_t h) {
-  auto size = launcher::icon_cache::prewarm_size(w, h);
-  if (!size) return;
-  std::vector<std::string> paths;
-  paths.reserve(launcher.apps.size());
-  for (const auto& a : launcher.apps)
-    if (a.icon) paths.push_back(*a.icon);
-  icon_cache.prewarm(paths, *size);
-}
-
-}  // namespace halvoris::state

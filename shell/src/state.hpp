@@ -103,7 +103,9 @@ class Halvoris final : public ovk::App {
   void take_lockscreens(bool wait);
   void send_dock_zone();
   void scale_changed(std::uint32_t scale);
-  // Starts loading, off the loop thread, the application icons not yet cached at the size for w × h.
+  // Starts loading, off the loop thread, the application icons not yet cached at the size for w × h,
+  // those on the screen first. Before the first frame it only notes the size: that frame decodes what
+  // it shows itself, and warming the rest meanwhile would compete with it.
   void prewarm_icons(std::uint32_t w, std::uint32_t h);
   void close_launcher_now() { launcher.reset(); }
   void close_quick_settings_now() { quick_settings.close_now(); }
@@ -214,6 +216,9 @@ class Halvoris final : public ovk::App {
   assets::BackgroundJob lockscreen_job_;
   mutable bool mobile_hint_read_ = false;
   mutable std::optional<bool> mobile_hint_;
+  bool first_frame_shown_ = false;
+  std::vector<std::uint32_t> prewarm_after_first_frame_;  // icon sizes asked for before it
+  void prewarm_at(std::uint32_t icon_size);
 
   explicit Halvoris(Options options)
       : platform(std::move(options.platform)), start_workers_(options.start_workers) {}

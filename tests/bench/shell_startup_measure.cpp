@@ -2,10 +2,14 @@
 // right after the first frame) with generated applications, the resident memory after the first frame,
 // and the CPU the shell takes while nothing moves. It prints figures; it judges nothing.
 //
-//   build/tests/e2e/shell/halvoris-startup-measure [--apps N] [--runs N] [--idle-seconds N] [--log] [WxH ...]
+//   build/tests/e2e/shell/halvoris-startup-measure [--apps N] [--runs N] [--idle-seconds N] [--log]
+//       [--pages N] [--gles] [--wrap 'PROGRAM ARGS'] [WxH ...]
 //
-// Defaults: 300 applications, 5 runs per size, 20 s idle, sizes 720x1440 and 1080x2340. Run it as root
-// (the bench's sway runs as its own user), on a quiet machine.
+// Defaults: 300 applications, 5 runs per size, 20 s idle, sizes 720x1440 and 1080x2340, the first-run
+// settings (an empty home page), the software canvas. --pages fills that many home pages and a four-item
+// dock with the applications; --gles draws through EGL on Mesa's software rasteriser; --wrap runs the
+// shell under another program (for example 'strace -f -c -o /tmp/calls'), its words split at spaces.
+// Run it as root (the bench's sway runs as its own user), on a quiet machine.
 #include <signal.h>
 
 #include <algorithm>
@@ -16,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "config.hpp"
+#include "config/writer.hpp"
+#include "homescreen/view/geometry.hpp"
 #include "shell_session.hpp"
 
 namespace {
@@ -34,8 +41,44 @@ struct Settings {
   int runs = 5;
   int idle_seconds = 20;
   bool log = false;  // print the shell's log of each size's last run
+  std::size_t pages = 0;
+  bool gles = false;
+  std::vector<std::string> wrapper;
   std::vector<Size> sizes;
 };
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// `pages` full pages of the portrait grid at the size and a four-item dock, filled with the generated
+// applications in order; none for the first-run settings.
+std::optional<std::string> home_settings(const Settings& s, Size size,
+                                         const std::vector<halvoris::e2e::FixtureApp>& apps) {
+  if (s.pages == 0) return std::nullopt;
+  auto cfg = halvoris::config::ShellConfig::first_run();
+  cfg.dock.items.clear();
+  cfg.mobile.pages.clear();
+  std::size_t next = 0;
+  auto id = [&] { return apps.empty() ? std::string("none.desktop") : apps[next++ % apps.size()].id + ".desktop"; };
+  for (int i = 0; i < 4; ++i) cfg.dock.items.push_back(halvoris::config::DockItem::app(id()));
+  const auto m = halvoris::homescreen::view::grid_metrics(static_cast<std::uint32_t>(size.width),
+                                                          static_cast<std::uint32_t>(size.height), false, 1.0f);
+  for (std::size_t p = 0; p < s.pages; ++p) {
+    auto& page = cfg.mobile.pages.emplace_back();
+    for (std::uint32_t row = 0; row < m.rows; ++row)
+      for (std::uint32_t col = 0; col < m.columns; ++col)
+        page.items.push_back(halvoris::config::GridItem::app(id(), {col, row}));
+  }
+  return halvoris::config::writer::serialize(cfg);
+}
 
 bool parse(int argc, char** argv, Settings& s) {
   for (int i = 1; i < argc; ++i) {
@@ -43,7 +86,13 @@ bool parse(int argc, char** argv, Settings& s) {
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "--log") {
       s.log = true;
-    } else if (a == "--apps" || a == "--runs" || a == "--idle-seconds") {
+    } else if (a == "--gles") {
+      s.gles = true;
+    } else if (a == "--wrap") {
+      const char* v = next();
+      if (!v) return false;
+      s.wrapper = words_of(v);
+    } else if (a == "--apps" || a == "--runs" || a == "--idle-seconds" || a == "--pages") {
       const char* v = next();
       if (!v) return false;
       const long n = std::strtol(v, nullptr, 10);
@@ -51,6 +100,7 @@ bool parse(int argc, char** argv, Settings& s) {
       if (a == "--apps") s.apps = static_cast<std::size_t>(n);
       if (a == "--runs") s.runs = static_cast<int>(std::max(1L, n));
       if (a == "--idle-seconds") s.idle_seconds = static_cast<int>(n);
+      if (a == "--pages") s.pages = static_cast<std::size_t>(n);
     } else if (int w = 0, h = 0; std::sscanf(a.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
       s.sizes.push_back({w, h});
     } else {
@@ -64,24 +114,44 @@ bool parse(int argc, char** argv, Settings& s) {
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 int measure(const Settings& settings, Size size) {
+  auto apps = halvoris::e2e::generated_apps(settings.apps);
+  auto home = home_settings(settings, size, apps);
   ShellSession session({.width = size.width,
                         .height = size.height,
-                        .apps = halvoris::e2e::generated_apps(settings.apps),
+                        .settings = std::move(home),
+                        .apps = std::move(apps),
                         .session_listener = true,
                         .session_bus = true});
-  std::vector<double> times, rss;
+  if (settings.gles) {
+    session.env.erase("OVK_FORCE_SOFTWARE");
+    session.env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+  }
+  const char* canvas = settings.gles ? "GLES" : "software";
+  std::vector<double> times, rss, cpu, loop_cpu;
   for (int run = 0; run < settings.runs; ++run) {
     const std::size_t before = session.login_manager().connections().size();
     const auto start = Clock::now();
-    session.start();
+    session.start({.wrapper = settings.wrapper});
     if (!session.login_manager().wait_for([&](const auto& cs) { return cs.size() > before; }, 30s)) {
       std::fprintf(stderr, "no readiness byte within 30 s:\n%s\n", session.log().c_str());
       return 1;
     }
     times.push_back(ms(Clock::now() - start));
-    if (auto u = halvoris::e2e::usage_of(session.pid())) rss.push_back(static_cast<double>(u->rss_kib) / 1024.0);
+    if (auto u = halvoris::e2e::usage_of(session.pid())) {
+      rss.push_back(static_cast<double>(u->rss_kib) / 1024.0);
+      cpu.push_back(u->cpu_seconds * 1000.0);
+    }
+    // The loop thread keeps the program's name; on a loaded machine its CPU time tells the work done
+    // before the first frame better than the time that passed.
+    const auto threads = halvoris::e2e::thread_cpu_of(session.pid());
+    if (auto it = threads.find("halvoris"); it != threads.end()) loop_cpu.push_back(it->second * 1000.0);
 
     const bool last = run + 1 == settings.runs;
+    if (last) {
+      std::printf("%dx%d: CPU by thread at the first frame of the last run:", size.width, size.height);
+      for (const auto& [name, seconds] : threads) std::printf(" %s %.0f ms", name.c_str(), seconds * 1000.0);
+      std::printf("\n");
+    }
     if (last && settings.idle_seconds > 0) {
       // Let the start-up work that follows the first frame (icon prewarming, workers) finish first.
       std::this_thread::sleep_for(2s);
@@ -97,6 +167,8 @@ int measure(const Settings& settings, Size size) {
         const double cpu = b->cpu_seconds - a->cpu_seconds;
         std::printf("%dx%d: idle CPU over %d s: %.2f s of CPU (%.2f %% of one core)\n", size.width, size.height,
                     settings.idle_seconds, cpu, 100.0 * cpu / settings.idle_seconds);
+        std::printf("%dx%d: VmRSS %d s after the first frame: %.1f MiB\n", size.width, size.height,
+                    settings.idle_seconds + 2, static_cast<double>(b->rss_kib) / 1024.0);
       }
     }
     if (last && settings.log) std::printf("%s", session.log().c_str());
@@ -107,13 +179,24 @@ int measure(const Settings& settings, Size size) {
   }
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
-  std::printf("%dx%d, %zu apps: process start to first frame: median %.1f ms (min %.1f, max %.1f) over %d runs\n",
-              size.width, size.height, settings.apps, sorted[sorted.size() / 2], sorted.front(), sorted.back(),
-              settings.runs);
+  std::printf("%dx%d, %zu apps, %zu pages, %s: process start to first frame: median %.1f ms (min %.1f, max %.1f) "
+              "over %d runs\n",
+              size.width, size.height, settings.apps, settings.pages, canvas, sorted[sorted.size() / 2],
+              sorted.front(), sorted.back(), settings.runs);
+  auto report_cpu = [&](std::vector<double>& v, const char* what) {
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    std::printf("%dx%d, %zu apps, %zu pages, %s: CPU of %s at the first frame: median %.1f ms (min %.1f, max %.1f)\n",
+                size.width, size.height, settings.apps, settings.pages, canvas, what, v[v.size() / 2], v.front(),
+                v.back());
+  };
+  report_cpu(loop_cpu, "the loop thread");
+  report_cpu(cpu, "all threads");
   if (!rss.empty()) {
     std::sort(rss.begin(), rss.end());
-    std::printf("%dx%d, %zu apps: VmRSS after the first frame: median %.1f MiB (min %.1f, max %.1f)\n", size.width,
-                size.height, settings.apps, rss[rss.size() / 2], rss.front(), rss.back());
+    std::printf("%dx%d, %zu apps, %zu pages, %s: VmRSS after the first frame: median %.1f MiB (min %.1f, max %.1f)\n",
+                size.width, size.height, settings.apps, settings.pages, canvas, rss[rss.size() / 2], rss.front(),
+                rss.back());
   }
   std::fflush(stdout);
   return 0;
@@ -124,7 +207,10 @@ int measure(const Settings& settings, Size size) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!parse(argc, argv, settings)) {
-    std::fprintf(stderr, "usage: %s [--apps N] [--runs N] [--idle-seconds N] [--log] [WxH ...]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--apps N] [--runs N] [--idle-seconds N] [--log] [--pages N] [--gles] [--wrap CMD] "
+                 "[WxH ...]\n",
+                 argv[0]);
     return 2;
   }
   // Children of the shell that outlive it come back here to be reaped.

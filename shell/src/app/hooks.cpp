@@ -1,11 +1,13 @@
 // The toolkit's calls outside the message flow: start, size and scale, the first frame, focus, pans,
 // drags, and the toolkit events that become shell messages.
+#include <algorithm>
 #include <cmath>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "homescreen/view/geometry.hpp"
 #include "ipc.hpp"
+#include "launcher/prewarm.hpp"
 #include "log.hpp"
 #include "ovk/render/length.hpp"
 #include "state.hpp"
@@ -84,11 +86,35 @@ void Halvoris::resized(std::uint32_t w, std::uint32_t h) {
   send_dock_zone();
 }
 
+void Halvoris::prewarm_icons(std::uint32_t w, std::uint32_t h) {
+  if (auto size = launcher::icon_cache::prewarm_size(w, h)) prewarm_at(*size);
+}
+
+void Halvoris::prewarm_at(std::uint32_t size) {
+  if (!first_frame_shown_) {
+    auto& later = prewarm_after_first_frame_;
+    if (std::find(later.begin(), later.end(), size) == later.end()) later.push_back(size);
+    return;
+  }
+  std::vector<std::string_view> shown;
+  if (desktop_layout()) {
+    for (const auto& item : config.desktop.items) shown.push_back(item.app_id());
+  } else if (current_page < config.mobile.pages.size()) {
+    for (const auto& item : config.mobile.pages[current_page].items) shown.push_back(item.app_id());
+  }
+  for (const auto& item : config.dock.items) shown.push_back(item.app_id());
+  icon_cache.prewarm(launcher::prewarm_paths(launcher.apps, shown), size);
+}
+
 void Halvoris::on_first_frame() {
   if (restore.saved()) ready = true;
   auto path = std::move(session_sock);
   session_sock.reset();
   if (path) ipc::notify_ready(*path);
+  first_frame_shown_ = true;
+  std::vector<std::uint32_t> sizes;
+  sizes.swap(prewarm_after_first_frame_);
+  for (std::uint32_t size : sizes) prewarm_at(size);
 }
 
 std::optional<const char*> Halvoris::focus_request() {

@@ -239,13 +239,14 @@ void IconCache::prewarm(std::span<const std::string> icon_paths, std::uint32_t s
   std::vector<IconKey> items;
   std::unordered_set<std::string_view> seen;
   for (const auto& path : icon_paths) {
-    if (contains(path, size) || !seen.insert(path).second) continue;
+    if (seen.size() == kCapacity) break;
+    if (!seen.insert(path).second || contains(path, size) || in_flight_.contains(KeyView{path, size})) continue;
     items.push_back(IconKey{path, size});
   }
   if (items.empty()) return;
   auto [tx, rx] = channel::make<PrewarmResult>();
   try {
-    std::thread worker([items = std::move(items), tx = std::move(tx), loader = loader_]() mutable {
+    std::thread worker([items, tx = std::move(tx), loader = loader_]() mutable {
       pthread_setname_np(pthread_self(), "icon-prewarm");
       prewarm_worker(std::move(items), std::move(tx), loader);
     });
@@ -253,18 +254,24 @@ void IconCache::prewarm(std::span<const std::string> icon_paths, std::uint32_t s
   } catch (const std::system_error&) {
     return;  // no thread: the icons decode on demand instead
   }
-  pending_.push_back(std::move(rx));
+  for (const auto& key : items) in_flight_.insert(key);
+  pending_.push_back(Worker{std::move(rx), std::move(items)});
 }
 
 std::size_t IconCache::drain_pending() {
   std::size_t taken = 0;
   for (auto it = pending_.begin(); it != pending_.end();) {
     bool finished = false;
-    while (auto r = it->recv_for(std::chrono::milliseconds(0), &finished)) {
+    while (auto r = it->results.recv_for(std::chrono::milliseconds(0), &finished)) {
       insert(std::move(r->key), std::move(r->image));
       ++taken;
     }
-    it = finished ? pending_.erase(it) : it + 1;
+    if (!finished) {
+      ++it;
+      continue;
+    }
+    for (const auto& key : it->keys) in_flight_.erase(key);
+    it = pending_.erase(it);
   }
   return taken;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "channel.hpp"
@@ -72,7 +73,10 @@ class IconCache {
   // Adds an entry as the most recently used, evicting the least recently used one when full. A key that
   // is present keeps its image and its place.
   void insert(IconKey key, IconImage image);
-  // Starts an "icon-prewarm" thread for the paths not cached at `size`; nothing when all are.
+  // Starts an "icon-prewarm" thread for the paths not cached at `size`; nothing when all are. Only the
+  // first kCapacity distinct paths count (cached ones included): warming more would only evict what was
+  // just warmed, and the results waiting for the loop would hold that many more decoded icons. Paths
+  // that an earlier worker is still loading at this size are left to it.
   void prewarm(std::span<const std::string> icon_paths, std::uint32_t size);
   // Inserts every prewarm result that has arrived, without waiting; returns how many were taken.
   std::size_t drain_pending();
@@ -102,10 +106,15 @@ class IconCache {
     IconImage image;
     std::list<IconKey>::iterator place;
   };
+  struct Worker {
+    channel::Receiver<PrewarmResult> results;
+    std::vector<IconKey> keys;  // what it was given; in flight until it has finished
+  };
 
   Loader loader_;
   std::list<IconKey> recency_;  // least recently used first
-  std::vector<channel::Receiver<PrewarmResult>> pending_;
+  std::vector<Worker> pending_;
+  std::unordered_set<IconKey, Hash, Eq> in_flight_;
   std::unordered_map<IconKey, Entry, Hash, Eq> entries_;
 };
 

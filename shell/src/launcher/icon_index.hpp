@@ -36,7 +36,8 @@ struct IconRank {
 void index_icon_file(IconMap& index, const std::string& key, const std::filesystem::path& path,
                      std::string_view ext);
 
-// Adds the .svg, .png and .xpm files under `dir` (symbolic links followed) down to `budget` levels.
+// Adds the .svg, .png and .xpm files under `dir` (symbolic links followed) down to `budget` levels,
+// with the outcome of following every link but listing each folder once, however often links reach it.
 void scan_icon_dir(const std::filesystem::path& dir, IconMap& index, unsigned budget);
 
 // The roots walked, in order: the system ones under the environment's root, then the user's.

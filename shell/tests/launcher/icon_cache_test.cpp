@@ -165,6 +165,68 @@ TEST(IconCachePrewarm, RunsOnItsOwnNamedThreadAndSkipsWhatIsCached) {
   }
 }
 
+TEST(IconCachePrewarm, WarmsNoMoreIconsThanTheCacheHolds) {
+  struct Case {
+    const char* name;
+    int cached_before;  // the first paths of the list, already in the cache at the size
+    int listed;
+    std::size_t want_loaded;
+  };
+  for (const Case& c : {Case{"MoreThanTheCacheHolds", 0, 1500, 1000}, Case{"CachedOnesCountTowardsIt", 10, 1500, 990},
+                        Case{"FewerThanItHolds", 0, 20, 20}}) {
+    SCOPED_TRACE(c.name);
+    RecordingLoader rec;
+    IconCache cache(rec.loader());
+    for (int i = 0; i < c.cached_before; ++i) cache.insert({key_path(i), 62}, image_of(1));
+    std::vector<std::string> paths;
+    for (int i = 0; i < c.listed; ++i) paths.push_back(key_path(i));
+    cache.prewarm(paths, 62);
+    settle(cache);
+    {
+      std::lock_guard lock(rec.mutex);
+      EXPECT_EQ(rec.calls.size(), c.want_loaded);
+    }
+    // The first ones in the list order are the ones warmed.
+    for (int i = 0; i < std::min(c.listed, 1000); ++i) EXPECT_TRUE(cache.contains(key_path(i), 62)) << i;
+    EXPECT_FALSE(cache.contains(key_path(1000), 62));
+  }
+}
+
+TEST(IconCachePrewarm, ASecondRequestLeavesWhatIsUnderWayToItsWorker) {
+  // The first worker is held in its first load while the list is asked for again, as the scale hook of
+  // every configure asks for it.
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<bool> entered{false};
+  RecordingLoader rec;
+  auto record = rec.loader();
+  IconCache cache([&](const std::string& path, std::uint32_t size) -> std::optional<ovk::Image> {
+    entered = true;
+    std::unique_lock lock(mutex);
+    cv.wait_for(lock, 5s, [&] { return release; });
+    lock.unlock();
+    return record(path, size);
+  });
+  cache.prewarm(std::vector<std::string>{"/i/a.png", "/i/b.png"}, 62);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!entered && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  cache.prewarm(std::vector<std::string>{"/i/a.png", "/i/b.png", "/i/c.png"}, 62);
+  cache.prewarm(std::vector<std::string>{"/i/a.png"}, 96);  // another size is another key
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  cv.notify_all();
+  settle(cache);
+  for (const char* path : {"/i/a.png", "/i/b.png", "/i/c.png"}) {
+    EXPECT_TRUE(cache.contains(path, 62)) << path;
+  }
+  EXPECT_EQ(rec.count("/i/a.png"), 2u) << "once at each size";
+  EXPECT_EQ(rec.count("/i/b.png"), 1u);
+  EXPECT_EQ(rec.count("/i/c.png"), 1u);
+}
+
 TEST(IconCachePrewarm, NothingToDoStartsNoThread) {
   RecordingLoader rec;
   IconCache cache(rec.loader());

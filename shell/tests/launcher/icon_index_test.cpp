@@ -150,6 +150,120 @@ TEST_F(IconIndexTree, FollowsLinksWithinTheDepthBudget) {
   EXPECT_EQ(index.lookup("linked"), sys("usr/share/icons/hicolor/48x48/apps/linked.png").string());
 }
 
+// The walk of the index's rules taken literally: every link followed, every folder listed each time a
+// path reaches it. Where links tie folders together without a loop, the index must come out exactly as
+// this walk's. (A loop is where they part: this walk goes round it to the depth budget, the index lists
+// the folder once and keeps the paths of the first visit.)
+void walk_every_link(const fs::path& dir, IconMap& index, unsigned budget) {
+  std::error_code ec;
+  if (budget == 0 || !fs::is_directory(dir, ec)) return;
+  for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    std::error_code type_ec;
+    if (fs::is_directory(p, type_ec)) {
+      walk_every_link(p, index, budget - 1);
+    } else if (fs::is_regular_file(p, type_ec) && p.has_extension()) {
+      const std::string ext = p.extension().string().substr(1);
+      if (ext == "svg" || ext == "png" || ext == "xpm") index_icon_file(index, p.stem().string(), p, ext);
+    }
+  }
+}
+
+IconMap every_link_index(const testing::FakeEnv& fake) {
+  IconMap index;
+  for (const auto& root : icon_roots(fake.env())) walk_every_link(root, index, kIconDepthBudget);
+  return index;
+}
+
+TEST_F(IconIndexTree, LinkedFoldersGiveTheIndexOfFollowingEveryLink) {
+  struct Link {
+    const char* at;      // under the platform root
+    const char* target;  // as written in the link
+  };
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;  // under the platform root
+    std::vector<Link> links;
+    const char* key = nullptr;  // and the file it must map to, under the platform root
+    const char* want = nullptr;
+  };
+  const Case cases[] = {
+      // A size folder linked to a smaller one ranks its files by the larger size, whichever is listed first.
+      {"LargerSizeLinkedToSmaller",
+       {"usr/share/icons/P/64x64/apps/a.svg", "usr/share/icons/P/64x64/apps/b.svg",
+        "usr/share/icons/Q/96x96/apps/a.svg"},
+       {{"usr/share/icons/P/128x128/apps", "../64x64/apps"}},
+       "a",
+       "usr/share/icons/P/128x128/apps/a.svg"},
+      // Variants linking whole size folders of their base theme: equal ranks, the first path stays.
+      {"VariantsOfOneTheme",
+       {"usr/share/icons/P/48x48/apps/a.svg", "usr/share/icons/P/48x48/places/f.svg"},
+       {{"usr/share/icons/P-Dark/48x48", "../P/48x48"},
+        {"usr/share/icons/P-Light/48x48", "../P/48x48"},
+        {"usr/share/icons/P/48x48/categories", "apps"}}},
+      // A scale folder whose name gives no size, linked to the sized one.
+      {"ScaleFolderWithoutASize",
+       {"usr/share/icons/B/apps/16/a.svg", "usr/share/icons/B/apps/22/a.svg"},
+       {{"usr/share/icons/B/apps/16@2x", "16"}, {"usr/share/icons/B/apps/22@3x", "22"}}},
+      // Reached first through a link deep in the first root, where the budget ends above the file, then
+      // from its own root with room to reach it.
+      {"ReachedDeepFirstThenShallow",
+       {"usr/local/share/icons/T/a/b/c/deep.png", "usr/local/share/icons/T/top.png"},
+       {{"usr/share/icons/x/y/z/t", "../../../../../local/share/icons/T"}}},
+      // Links to files: an alias beside its file, a broken one, and a larger size reaching a smaller's file.
+      {"LinksToFiles",
+       {"usr/share/icons/P/48x48/apps/a.svg"},
+       {{"usr/share/icons/P/48x48/apps/alias.svg", "a.svg"},
+        {"usr/share/icons/P/48x48/apps/broken.svg", "gone.svg"},
+        {"usr/share/icons/P/64x64/apps/a.svg", "../../48x48/apps/a.svg"}},
+       "a",
+       "usr/share/icons/P/64x64/apps/a.svg"},
+      // An unsized name leading into a sized folder, and a sized name onto an unsized one.
+      {"SizeOnlyOnOnePath",
+       {"usr/share/icons/H/64x64/apps/a.png", "usr/share/icons/H/apps/b.png"},
+       {{"usr/share/icons/H/plain", "64x64"}, {"usr/share/icons/H/48x48", "apps"}},
+       "b",
+       "usr/share/icons/H/48x48/b.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    testing::FakeEnv fake;
+    fake.root = dir.path();
+    for (const char* f : c.files) testing::write_file(dir.path() / f, "i");
+    for (const Link& l : c.links) {
+      fs::create_directories((dir.path() / l.at).parent_path());
+      fs::create_symlink(l.target, dir.path() / l.at);
+    }
+    const IconIndex index = IconIndex::build(fake.env());
+    EXPECT_EQ(index.entries(), every_link_index(fake));
+    if (c.key) {
+      EXPECT_EQ(index.lookup(c.key), (dir.path() / c.want).string());
+    }
+  }
+}
+
+TEST_F(IconIndexTree, LinksBackToTheThemeAreListedOnceAndChooseTheSameFiles) {
+  const fs::path hicolor = dir_.path() / "data/icons/hicolor";
+  fake_.vars["XDG_DATA_HOME"] = (dir_.path() / "data").string();
+  for (const char* f : {"48x48/apps/a.png", "256x256/apps/a.png", "scalable/apps/b.svg", "48x48/apps/b.png"})
+    touch(hicolor / f);
+  const IconMap without_links = build().entries();
+  ASSERT_EQ(without_links.size(), 2u);
+  for (int i = 0; i < 8; ++i) fs::create_directory_symlink(".", hicolor / ("l" + std::to_string(i)));
+  EXPECT_EQ(build().entries(), without_links);
+}
+
+TEST_F(IconIndexTree, ALinkNamedAsAnIconFileIsTakenForAFile) {
+  // No theme names a folder so; such a link is not walked (the link itself is no regular file either).
+  touch(dir_.path() / "outside/48x48/inner.png");
+  fs::create_directories(sys("usr/share/icons/T"));
+  fs::create_symlink(dir_.path() / "outside", sys("usr/share/icons/T/odd.svg"));
+  const auto index = build();
+  EXPECT_FALSE(index.lookup("inner"));
+  EXPECT_FALSE(index.lookup("odd"));
+}
+
 TEST(IconRoots, LeaveOutTheUserRootsWithoutAHome) {
   testing::FakeEnv fake;
   fake.root = "/r";

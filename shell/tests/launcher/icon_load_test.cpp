@@ -133,6 +133,15 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"SvgWithXmlDeclarationInUnknownExtension", "icon.ico",
                  [] { return "<?xml version=\"1.0\"?>\n" + svg_rect(10, 10, "#0000ff"); }, 10, std::pair{10u, 10u},
                  {{5, 5, kBlue}}, 1},
+        // Entities declared in the document, as drawing programs write them.
+        LoadCase{"SvgWithXmlEntities", "drawn.svg",
+                 [] {
+                   return std::string(R"(<?xml version="1.0"?>)"
+                                      R"(<!DOCTYPE svg [<!ENTITY green "#00ff00"><!ENTITY ns "http://www.w3.org/2000/svg">]>)"
+                                      R"(<svg xmlns="&ns;" width="10" height="10" viewBox="0 0 10 10">)"
+                                      R"(<rect width="10" height="10" fill="&green;"/></svg>)");
+                 },
+                 10, std::pair{10u, 10u}, {{5, 5, {0, 255, 0, 255}}}, 1},
         LoadCase{"SvgUpperCaseExtensionIsSniffed", "logo.SVG", [] { return svg_rect(10, 10, "#ff0000"); }, 10,
                  std::pair{10u, 10u}, {{5, 5, kRed}}, 1},
         LoadCase{"XpmKeepsItsOwnSize", "old.xpm", [] { return xpm16(); }, 64, std::pair{16u, 16u},

@@ -340,7 +340,8 @@ bench::Process& ShellSession::start(Launch launch) {
   bench::Env e = env;
   for (const auto& u : launch.unset) e.erase(u);
   for (const auto& [k, v] : launch.env) e[k] = v;
-  std::vector<std::string> argv{HALVORIS_BIN};
+  std::vector<std::string> argv = launch.wrapper;
+  argv.push_back(HALVORIS_BIN);
   argv.insert(argv.end(), launch.args.begin(), launch.args.end());
   shell_ = bench::Process::start({.argv = argv, .env = e, .clean_env = true, .log_dir = dir_.string()});
   return shell_;

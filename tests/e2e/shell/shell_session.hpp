@@ -120,6 +120,7 @@ class ShellSession {
     std::vector<std::string> args;
     bench::Env env;                  // added or replacing
     std::vector<std::string> unset;  // removed from the session's environment
+    std::vector<std::string> wrapper;  // a program the shell runs under (strace, perf), with its arguments
   };
 
   explicit ShellSession(Options options);
