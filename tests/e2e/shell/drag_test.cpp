@@ -1,7 +1,7 @@
 // Arranging the home screen of the real shell on a headless sway, with the bench's virtual pointer: an
 // icon held, dragged to the screen edge until the next page shows, and dropped there, with the settings
 // file rewritten; a long press that opens the edit menu, and its information entry that opens the app
-// information card. Every application has an icon of one colour, so screenshots tell where each icon is
+// information card; a tap on the menu right after the hold, which must not reach the held icon. Every application has an icon of one colour, so screenshots tell where each icon is
 // and how large it is drawn.
 #include <gtest/gtest.h>
 
@@ -389,6 +389,76 @@ TEST_F(ArrangeOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard
   });
   EXPECT_EQ(bench::read_file(session_->settings_path().string()), settings_text(pages))
       << "looking at an application changes no settings";
+}
+
+// ---- a tap on the edit menu right after the hold that opened it ----
+
+std::size_t count(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// Held in the corner, the icon opens its menu over itself: the card's "editmenu_uninstall" row (the third of
+// four: from 12 + 128.8 to 12 + 158.2) crosses the icon (x 42 ... 136, y 76 ... 170). A tap there soon
+// after the hold, before the compositor shows the menu, came to the home screen beneath, on the held icon,
+// and launched it. Whenever it comes, it must never launch; a person who saw nothing happen taps again
+// after 2 s, and that tap uninstalls.
+TEST_F(ArrangeOnSway, ATapOnTheMenuRightAfterTheHoldNeverLaunchesTheHeldIcon) {
+  Pages pages{{{"corner", 0, 0}, {"other", 4, 0}}};
+  std::vector<FixtureApp> apps =
+      apps_for(pages, [](const std::string& app) { return app == "corner" ? kRed : kGreen; });
+  for (FixtureApp& a : apps) a.exec = "launched " + a.id;
+  session_ = std::make_unique<ShellSession>(ShellSession::Options{.width = kWidth,
+                                                                  .height = kHeight,
+                                                                  .input_devices = true,
+                                                                  .settings = settings_text(pages),
+                                                                  .apps = std::move(apps),
+                                                                  .fake_tools = {"gsettings", "launched"}});
+  auto vp = bench::VirtualPointer::create(session_->sway().client_env(), kWidth, kHeight);
+  ASSERT_TRUE(vp) << vp.error();
+  pointer_.emplace(std::move(*vp));
+  // The debug lines name every message the shell handles, the moment it handles it.
+  session_->start({.env = {{"QUARN_MOBILE", "1"}, {"SPDLOG_LEVEL", "halvoris::app=debug"}}});
+  ASSERT_TRUE(session_->wait_running(20s)) << session_->log();
+  ASSERT_TRUE(session_->put_background_beneath_shell());
+  ASSERT_TRUE(wait_screen("early-home", [&](const bench::Png& png) {
+    return square_at(find(png, kRed), cell_x(0), icon_y(0), kIcon);
+  })) << session_->log();
+
+  const double ux = 90, uy = 12 + 143.5;
+  auto handled = [&](const char* name) { return count(session_->log(), std::string("Handling ") + name + "\n"); };
+  // True once the shell has handled `name` more than `before` times, before the deadline.
+  auto handled_more = [&](const char* name, std::size_t before, std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    while (handled(name) <= before) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  };
+  for (const int delay_ms : {0, 100, 200, 300, 600}) {
+    SCOPED_TRACE("tap " + std::to_string(delay_ms) + " ms after the hold's release");
+    const std::size_t menus = handled("OpenEditMenu"), uninstalls = handled("Uninstall");
+    ok(pointer_->move_to(cell_x(0), icon_y(0)));
+    ok(pointer_->press());
+    // Released as soon as the shell has the hold's message, so the hold has fired by then.
+    ASSERT_TRUE(handled_more("OpenEditMenu", menus, 5s)) << session_->log();
+    ok(pointer_->release());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    click(ux, uy);
+    if (!handled_more("Uninstall", uninstalls, 2s)) click(ux, uy);
+    EXPECT_TRUE(handled_more("Uninstall", uninstalls, 5s)) << session_->log();
+    EXPECT_EQ(handled("LaunchApp"), 0u) << session_->log();
+    if (HasFailure()) break;
+    // The next hold waits for the menu to go: a press on its surface on the way out reaches nothing.
+    ASSERT_TRUE(wait_screen("early-closed", [&](const bench::Png& png) {
+      return find(png, kRed, 12, 12, 12 + kCardWidth, 72).count == 0;
+    }));
+  }
+  // A launch goes to the compositor for a token first; give one that slipped through the time to run.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(session_->fake_tool_log().find("launched"), std::string::npos) << session_->fake_tool_log();
 }
 
 }  // namespace
