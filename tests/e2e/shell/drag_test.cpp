@@ -1,8 +1,9 @@
 // Arranging the home screen of the real shell on a headless sway, with the bench's virtual pointer: an
 // icon held, dragged to the screen edge until the next page shows, and dropped there, with the settings
 // file rewritten; a long press that opens the edit menu, and its information entry that opens the app
-// information card; the drag and the menu also on the GLES back-end. Every application has an icon of one colour, so screenshots tell where each icon is
-// and how large it is drawn.
+// information card; the drag and the menu also on the GLES back-end; a tap on the menu right after the
+// hold, which must not reach the held icon. Every application has an icon of one colour, so screenshots
+// tell where each icon is and how large it is drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,13 +152,15 @@ double run_end(const bench::Png& png, double x, double y, int step) {
 // The shell on sway with the bench's pointer, in a private home with the given layout.
 class ArrangeOnSway : public ::testing::Test {
  protected:
-  void start(const Pages& pages, std::vector<FixtureApp> apps, Backend backend) {
+  void start(const Pages& pages, std::vector<FixtureApp> apps, Backend backend,
+             std::vector<std::string> fake_tools = {"gsettings"}) {
     backend_ = backend;
     session_ = std::make_unique<ShellSession>(ShellSession::Options{.width = kWidth,
                                                                     .height = kHeight,
                                                                     .input_devices = true,
                                                                     .settings = settings_text(pages),
                                                                     .apps = std::move(apps),
+                                                                    .fake_tools = std::move(fake_tools),
                                                                     .backend = backend});
     auto vp = bench::VirtualPointer::create(session_->sway().client_env(), kWidth, kHeight);
     ASSERT_TRUE(vp) << vp.error();
@@ -214,11 +217,22 @@ class ArrangeOnSway : public ::testing::Test {
     ASSERT_GT(fired_holds(), before) << "the long press never fired\n" << session_->log();
   }
   // Long presses on home screen icons so far: each starts the drag of its icon.
-  std::size_t fired_holds() const {
-    const std::string log = session_->log();
+  std::size_t fired_holds() const { return handled("StartDrag"); }
+  // How many times the shell has handled the message `name` so far.
+  std::size_t handled(const std::string& name) const {
+    const std::string log = session_->log(), line = "Handling " + name + "\n";
     std::size_t n = 0;
-    for (auto at = log.find("Handling StartDrag"); at != std::string::npos; at = log.find("Handling StartDrag", at + 1)) ++n;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
     return n;
+  }
+  // True once the shell has handled `name` more than `before` times, before the deadline.
+  bool handled_more(const std::string& name, std::size_t before, std::chrono::milliseconds deadline) const {
+    const auto end = Clock::now() + deadline * halvoris::e2e::patience(backend_);
+    while (handled(name) <= before) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
   }
   void click(double x, double y) {
     ok(pointer_->move_to(x, y));
@@ -419,5 +433,47 @@ TEST_P(EditMenuOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCar
 
 INSTANTIATE_TEST_SUITE_P(Backends, EditMenuOnSway, ::testing::Values(Backend::Software, Backend::Gles),
                          [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); });
+
+// ---- a tap on the edit menu right after the hold that opened it ----
+
+// Held in the corner, the icon opens its menu over itself: the card's "editmenu_uninstall" row (the third of
+// four: from 12 + 128.8 to 12 + 158.2) crosses the icon (x 42 ... 136, y 76 ... 170). A tap there soon
+// after the hold, before the compositor shows the menu, came to the home screen beneath, on the held icon,
+// and launched it. Whenever it comes, it must never launch; a person who saw nothing happen taps again
+// after 2 s, and that tap uninstalls.
+TEST_F(ArrangeOnSway, ATapOnTheMenuRightAfterTheHoldNeverLaunchesTheHeldIcon) {
+  Pages pages{{{"corner", 0, 0}, {"other", 4, 0}}};
+  std::vector<FixtureApp> apps =
+      apps_for(pages, [](const std::string& app) { return app == "corner" ? kRed : kGreen; });
+  for (FixtureApp& a : apps) a.exec = "launched " + a.id;
+  start(pages, std::move(apps), Backend::Software, {"gsettings", "launched"});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(wait_screen("early-home", [&](const bench::Png& png) {
+    return square_at(find(png, kRed), cell_x(0), icon_y(0), kIcon);
+  })) << session_->log();
+
+  const double ux = 90, uy = 12 + 143.5;
+  for (const int delay_ms : {0, 100, 200, 300, 600}) {
+    SCOPED_TRACE("tap " + std::to_string(delay_ms) + " ms after the hold's release");
+    const std::size_t uninstalls = handled("Uninstall");
+    // Released as soon as the shell has the hold's messages.
+    hold_at(cell_x(0), icon_y(0));
+    if (HasFatalFailure()) return;
+    ok(pointer_->release());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    click(ux, uy);
+    if (!handled_more("Uninstall", uninstalls, 2s)) click(ux, uy);
+    EXPECT_TRUE(handled_more("Uninstall", uninstalls, 5s)) << session_->log();
+    EXPECT_EQ(handled("LaunchApp"), 0u) << session_->log();
+    if (HasFailure()) break;
+    // The next hold waits for the menu to go: a press on its surface on the way out reaches nothing.
+    ASSERT_TRUE(wait_screen("early-closed", [&](const bench::Png& png) {
+      return find(png, kRed, 12, 12, 12 + kCardWidth, 72).count == 0;
+    }));
+  }
+  // A launch goes to the compositor for a token first; give one that slipped through the time to run.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(session_->fake_tool_log().find("launched"), std::string::npos) << session_->fake_tool_log();
+}
 
 }  // namespace

@@ -161,6 +161,7 @@ void reconcile_overlays(AppData& data) {
     const std::int32_t Z = logical_zone(decl.exclusive_zone, S);
     if (auto it = data.overlays.find(decl.id); it != data.overlays.end()) {
       SurfaceState& st = it->second;
+      st.input_region = decl.input_region;
       auto* layer = std::get_if<LayerRole>(&st.role);
       if (!layer) continue;  // windows and pending layers keep what they were made with
       bool changed = false;
@@ -223,6 +224,8 @@ void reconcile_overlays(AppData& data) {
     st.applied_height = H;
     st.applied_exclusive_zone = Z;
     st.anchors = decl.anchors;
+    st.layer = ls.layer;
+    st.input_region = decl.input_region;
     data.overlays.emplace(decl.id, std::move(st));
   }
 }

@@ -105,6 +105,10 @@ struct SurfaceFields {
   std::uint32_t applied_height = 0;
   std::int32_t applied_exclusive_zone = 0;
   std::optional<Anchors> anchors;
+  // What an overlay declared: its layer (background 0, bottom 1, top 2, overlay 3) and where it takes
+  // presses (absent: everywhere; an empty list: nowhere; the overlay's physical pixels).
+  std::uint8_t layer = 0;
+  std::optional<std::vector<Rect>> input_region;
   std::unique_ptr<platform::SlotPool> pool;
   // What the last frames drawn straight into the pool's buffers changed, so a damage-limited repaint
   // into an older buffer first brings over what it lacks.

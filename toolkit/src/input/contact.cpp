@@ -25,6 +25,10 @@ void text_field_press(Context& data, SurfaceKey key, draw::NodeIndex node, Point
 
 }  // namespace
 
+bool meant_for_overlay(const Context& data, SurfaceKey key, Point p) {
+  return key.is_main() && !data.overlays.empty() && overlay_hooks::covered_by_overlay(data, p);
+}
+
 bool taken_by_menu(Context& data, SurfaceKey key, Point p) {
   if (key.is_main() && !data.overlays.empty()) overlay_hooks::dismiss_overlays_outside(data, p);
   return text_hooks::shows_context_menu(data, key) && text_hooks::context_menu_action(data, key, p);

@@ -20,6 +20,10 @@ struct ContactState {
   std::optional<std::uint64_t> button_repeat;  // the armed repeat timer
 };
 
+// A contact the compositor gave the main surface where an overlay above it takes input (one just
+// declared and not yet shown): it was meant for the overlay and reaches nothing beneath it.
+[[nodiscard]] bool meant_for_overlay(const Context& data, SurfaceKey key, Point p);
+
 // A contact going down at `p` (buffer px) on `key`, before any widget sees it: anchored popups it lies
 // outside are dismissed, and an open text menu takes it. True when the menu took it.
 bool taken_by_menu(Context& data, SurfaceKey key, Point p);

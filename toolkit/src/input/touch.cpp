@@ -34,8 +34,10 @@ void down(Context& data, const touch_event::Down& e) {
   if (e.target.ignored()) return;
   const SurfaceKey key = e.target.key;
   if (!key.is_main() && !data.overlays.contains(key.id)) return;
-  data.touch.surfaces[e.id] = key;
   const Point p = to_buffer(data.surface(key), e.x, e.y);
+  // Not followed at all: its motions and its lift are then ignored too.
+  if (contact::meant_for_overlay(data, key, p)) return;
+  data.touch.surfaces[e.id] = key;
   data.contact.last_position = p;
   {
     SurfaceInput& si = data.surface_mut(key).input;

@@ -74,12 +74,15 @@ Point surface_origin(const Context& data, SurfaceKey key) {
     if (const auto* decl = std::get_if<event_loop::LayerSpec>(&s.role)) anchors = decl->anchors;
   }
   if (!anchors) return {};
-  const auto mw = static_cast<float>(data.main.logical_width),
-             mh = static_cast<float>(data.main.logical_height);
-  const auto ow = static_cast<float>(s.logical_width), oh = static_cast<float>(s.logical_height);
+  return anchored_origin(*anchors, static_cast<float>(data.main.logical_width),
+                         static_cast<float>(data.main.logical_height), static_cast<float>(s.logical_width),
+                         static_cast<float>(s.logical_height));
+}
+
+Point anchored_origin(const Anchors& anchors, float mw, float mh, float ow, float oh) {
   Point p;
-  p.x = anchors->left ? 0.0f : anchors->right ? mw - ow : (mw - ow) / 2;
-  p.y = anchors->top ? 0.0f : anchors->bottom ? mh - oh : (mh - oh) / 2;
+  p.x = anchors.left ? 0.0f : anchors.right ? mw - ow : (mw - ow) / 2;
+  p.y = anchors.top ? 0.0f : anchors.bottom ? mh - oh : (mh - oh) / 2;
   return p;
 }
 

@@ -6,6 +6,7 @@
 #include "input/fwd.hpp"
 #include "input/gesture.hpp"
 #include "ovk/geometry.hpp"
+#include "ovk/overlay.hpp"
 #include "ovk/surface_key.hpp"
 
 namespace ovk::input::dispatch {
@@ -16,6 +17,9 @@ namespace ovk::input::dispatch {
 [[nodiscard]] bool dragging_anywhere(const Context& data);
 // Top-left of a surface in main-surface logical px; (0, 0) for the main surface, popups and windows.
 [[nodiscard]] Point surface_origin(const Context& data, SurfaceKey key);
+// Top-left of a layer surface of width `ow` and height `oh` that the compositor places by its anchors on
+// an output of the main surface's size `mw` × `mh` (all logical px).
+[[nodiscard]] Point anchored_origin(const Anchors& anchors, float mw, float mh, float ow, float oh);
 
 void dispatch_motion_outcome(Context& data, SurfaceKey key, const gesture::MotionOutcome& outcome);
 void dispatch_release_outcomes(Context& data, SurfaceKey key, std::vector<gesture::ReleaseOutcome> outcomes);

@@ -169,6 +169,7 @@ void pointer_lost(Context& data) {
   if (const auto key = pointer_key(data)) motion::leave(data, *key);
   in.target = Target{SurfaceKey::main(), false, true};
   in.last_cursor_shape.reset();
+  in.press_withheld = false;
   // A button held on a vanished pointer never gets its release: its press, hold and repeat end here.
   bool pressed = false;
   auto cancel = [&](event_loop::SurfaceState& s) {

@@ -1,5 +1,7 @@
 #include "input/pointer/press.hpp"
 
+#include <utility>
+
 #include "input/context.hpp"
 #include "input/contact.hpp"
 #include "input/cursor.hpp"
@@ -62,6 +64,11 @@ void left_press(Context& data, SurfaceKey key, const pointer_event::Button& e) {
   data.pointer.press_serial = data.contact.last_serial = e.serial;
   motion::hide_tooltips(data);
   const Point p = position(data, key);
+  // Withheld until its release, which the compositor sends to the same surface.
+  if (contact::meant_for_overlay(data, key, p)) {
+    data.pointer.press_withheld = true;
+    return;
+  }
   if (contact::taken_by_menu(data, key, p)) return;
   if (decorations(data, key, p)) return;
   contact::begin(data, key, p, true);
@@ -70,6 +77,7 @@ void left_press(Context& data, SurfaceKey key, const pointer_event::Button& e) {
 
 void right_press(Context& data, SurfaceKey key) {
   const Point p = position(data, key);
+  if (contact::meant_for_overlay(data, key, p)) return;
   event_loop::SurfaceState& s = data.surface_mut(key);
   const draw::WidgetRecord* hit = gesture::hit_test(s.layout.records, p.x, p.y);
   if (!hit) return;
@@ -88,6 +96,10 @@ void right_press(Context& data, SurfaceKey key) {
 
 void left_release(Context& data, SurfaceKey key) {
   const Point p = position(data, key);
+  if (std::exchange(data.pointer.press_withheld, false)) {
+    cursor::update_cursor_shape(data, key);
+    return;
+  }
   const bool dragging = dispatch::dragging_anywhere(data);
   const gesture::GestureConfig config = dispatch::gesture_config(data, key);
   event_loop::SurfaceState& s = data.surface_mut(key);
