@@ -108,6 +108,9 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
                         << last_lines(tail_of(shell.out_path(), from), 30);
   std::printf("flood: toggle_launcher handled %.3f s after it was sent\n", answer);
 
+  // The launches the flood asked for are still being carried out (each waits for its activation token):
+  // memory is compared once they are done, after the same pause as before the flood.
+  std::this_thread::sleep_for(2s);
   const auto after = halvoris::e2e::usage_of(session.pid());
   ASSERT_TRUE(after);
   std::printf("flood: RSS %llu KiB before, %llu KiB after\n", static_cast<unsigned long long>(before->rss_kib),
