@@ -61,7 +61,10 @@ int main(int argc, char** argv) {
   auto shell = state::Halvoris::create(std::move(cfg), state::Options{platform, true});
   auto result = ovk::run(std::unique_ptr<ovk::App>(std::move(shell)));
   if (!result) {
-    std::fprintf(stderr, "ovk::run failed during init: %s\n", ovk::to_string(result.error()).c_str());
+    // A connection that broke while the loop ran is no failure of set-up.
+    const bool running = result.error().kind == ovk::RunError::Kind::Dispatch;
+    std::fprintf(stderr, "ovk::run failed%s: %s\n", running ? "" : " during init",
+                 ovk::to_string(result.error()).c_str());
     std::fflush(stdout);
     std::_Exit(1);
   }

@@ -146,6 +146,19 @@ TEST(OnTestCompositor, ProtocolErrorEndsTheLoopCleanly) {
   EXPECT_NE(app.err().find(" code=0: injected by test\n"), std::string::npos) << app.err();
 }
 
+// A display broken by something other than a protocol error or a lost connection ends the program with
+// a failure status and the cause, not an abort.
+TEST(OnTestCompositor, AnUndecodableEventEndsTheProgramWithAFailure) {
+  auto tc = bench::TestComp::start(kFull);
+  auto app = start_hello(tc.client_env());
+  ASSERT_TRUE(app.wait_err("hello: resized")) << app.err();
+  tc.command("garbage");
+  EXPECT_EQ(app.wait(), 1) << app.err();
+  EXPECT_NE(app.err().find("ovk::run failed: Wayland dispatch failed: "), std::string::npos) << app.err();
+  EXPECT_NE(app.err().find("(libwayland: interface 'wl_display' has no event 9)\n"), std::string::npos) << app.err();
+  EXPECT_EQ(app.err().find("hello: loop ended"), std::string::npos) << app.err();
+}
+
 TEST(OnTestCompositor, ForeignToplevelsBecomeMessages) {
   auto globals = kFull;
   globals.push_back("ext_foreign_toplevel_list_v1:1");
@@ -170,6 +183,28 @@ TEST(Activation, SwayAnswersALaunchKeyWithARealToken) {
   auto app = start_hello(env);
   ASSERT_TRUE(app.wait_err("hello: activation key=org.example.Notes token_length=")) << app.err();
   EXPECT_EQ(app.err().find("token_length=0\n"), std::string::npos) << app.err();
+}
+
+// Thousands of launches at once: every token answer is an event, and a compositor whose events to the
+// program pile up unread while it goes on asking drops the connection.
+TEST(Activation, ThousandsOfKeysAtOnceAreAllAnsweredInOrder) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  auto env = sway.client_env();
+  env["HELLO_ACTIVATE"] = "org.example.Notes";
+  env["HELLO_ACTIVATE_TIMES"] = "5000";
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: activation key=org.example.Notes.4999 token_length=", 30s))
+      << app.err().substr(0, 4000);
+  const std::string err = app.err();
+  std::size_t at = 0;
+  for (int i = 0; i < 5000; ++i) {
+    at = err.find("hello: activation key=org.example.Notes." + std::to_string(i) + " token_length=", at);
+    ASSERT_NE(at, std::string::npos) << "key " << i << " answered out of order or not at all";
+  }
+  EXPECT_EQ(err.find("token_length=0\n"), std::string::npos);
+  EXPECT_EQ(err.find("ovk: wayland connection lost"), std::string::npos) << err.substr(err.size() - 2000);
+  app.signal(SIGTERM);
+  EXPECT_EQ(app.wait(), 0);
 }
 
 TEST(Activation, WithoutTheProtocolTheKeyGetsAnEmptyToken) {

@@ -13,6 +13,7 @@
 //   close              send xdg_toplevel.close to every window
 //   popup-done         send xdg_popup.popup_done to every popup
 //   error IFACE        post protocol error 0 "injected by test" on the first object of IFACE
+//   garbage            write an event no client can decode (wl_display has no event 9) to every client
 //   toplevel APP_ID    announce a foreign toplevel (title, app_id, identifier, done)
 //   toplevel-close     close the oldest announced foreign toplevel
 //   output             add one more wl_output global
@@ -633,6 +634,18 @@ void command(const std::string& cmd) {
         wl_resource_post_error(r, 0, "injected by test");
         break;
       }
+    }
+  } else if (cmd == "garbage") {
+    // Straight into each client's socket, after everything buffered for it, so it lands on a message edge.
+    std::vector<wl_client*> clients;
+    for (wl_resource* r : g_resources) {
+      wl_client* c = wl_resource_get_client(r);
+      if (std::find(clients.begin(), clients.end(), c) == clients.end()) clients.push_back(c);
+    }
+    const std::uint32_t event[2] = {1, (8u << 16) | 9u};
+    for (wl_client* c : clients) {
+      wl_client_flush(c);
+      if (write(wl_client_get_fd(c), event, sizeof event) != static_cast<ssize_t>(sizeof event)) std::perror("garbage");
     }
   } else if (cmd.rfind("toplevel ", 0) == 0) {
     const std::string app_id = cmd.substr(9);

@@ -93,12 +93,17 @@ class Hello : public ovk::App {
     return {};
   }
 
-  // With HELLO_ACTIVATE set to a launch key, the example asks for one activation token on the first tick.
+  // With HELLO_ACTIVATE set to a launch key, the example asks for one activation token on the first tick;
+  // with HELLO_ACTIVATE_TIMES=N as well, for N tokens at once, keyed "<key>.0" to "<key>.<N-1>".
   std::vector<std::string> activation_requests() override {
     const char* key = std::getenv("HELLO_ACTIVATE");
     if (!key || asked_ || ticks_ < 1) return {};
     asked_ = true;
-    return {key};
+    const char* times = std::getenv("HELLO_ACTIVATE_TIMES");
+    if (!times) return {key};
+    std::vector<std::string> keys;
+    for (int i = 0, n = std::atoi(times); i < n; ++i) keys.push_back(std::string(key) + "." + std::to_string(i));
+    return keys;
   }
   std::optional<ovk::Message> activation_token_message(const std::string& key,
                                                        const std::string& token) override {
@@ -328,7 +333,8 @@ class Hello : public ovk::App {
 int main() {
   auto r = ovk::run(Hello{});
   if (!r) {
-    std::fprintf(stderr, "ovk::run failed during init: %s\n", ovk::to_string(r.error()).c_str());
+    const bool running = r.error().kind == ovk::RunError::Kind::Dispatch;
+    std::fprintf(stderr, "ovk::run failed%s: %s\n", running ? "" : " during init", ovk::to_string(r.error()).c_str());
     return 1;
   }
   std::fputs("hello: loop ended\n", stderr);

@@ -24,6 +24,8 @@ std::string to_string(const RunError& e) {
       return "event-loop setup failed: " + e.text;
     case RunError::Kind::MissingProtocol:
       return "Wayland protocol `" + e.protocol + "` unavailable: " + e.text;
+    case RunError::Kind::Dispatch:
+      return "Wayland dispatch failed: " + e.text;
   }
   return {};
 }

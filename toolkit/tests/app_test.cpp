@@ -58,6 +58,8 @@ TEST(RunErrorText, FixedPrefixes) {
             "event-loop setup failed: signal pipe2: y");
   EXPECT_EQ(to_string(RunError{RunError::Kind::MissingProtocol, "NotPresent", "wl_shm"}),
             "Wayland protocol `wl_shm` unavailable: NotPresent");
+  EXPECT_EQ(to_string(RunError{RunError::Kind::Dispatch, "Bad file descriptor (os error 9)", ""}),
+            "Wayland dispatch failed: Bad file descriptor (os error 9)");
 }
 
 TEST(Message, KeepsTypeAndSharesOnCopy) {

@@ -21,8 +21,10 @@ struct WindowConfig {
   std::string app_id;
 };
 
+// Why `ovk::run` ended without success. All kinds but Dispatch are failures of set-up; Dispatch is a
+// connection that broke while the loop ran (the display can take no more requests).
 struct RunError {
-  enum class Kind { Connect, Registry, EventLoopSetup, MissingProtocol };
+  enum class Kind { Connect, Registry, EventLoopSetup, MissingProtocol, Dispatch };
   Kind kind = Kind::Connect;
   std::string text;      // the cause, or for MissingProtocol "NotPresent" / "UnsupportedVersion"
   std::string protocol;  // MissingProtocol only

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <list>
 #include <map>
@@ -25,6 +26,7 @@
 #include "event_loop/text_editing/selection.hpp"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "event_loop/outbox.hpp"
+#include "event_loop/outgoing.hpp"
 #include "event_loop/surfaces.hpp"
 #include "input/context.hpp"
 #include "input/seat.hpp"
@@ -157,6 +159,14 @@ struct AppData : Connection, input::Context {
   // One GPU canvas for every subsurface painted through EGL, sized to the one being painted.
   std::optional<render::Canvas> subsurface_canvas;
 
+  // The read end of the signal pipe (-1 until it exists): a stop signal also ends a wait for a slow
+  // compositor.
+  int signal_fd = -1;
+  // How long a compositor may take none of the loop's requests before the loop gives up (tests shorten it).
+  std::chrono::steady_clock::duration stall_limit = outgoing::kStallLimit;
+  // Why the loop ended when the display broke; `ovk::run` returns it.
+  std::optional<RunError> failure;
+
   std::optional<Element> view_cache;
   std::optional<std::vector<OverlaySpec>> overlays_cache;
   bool first_frame = false;
@@ -178,8 +188,10 @@ struct AppData : Connection, input::Context {
   // Every handle alive; `known_toplevels` keeps those that had a done event, in the order of their first.
   std::vector<std::unique_ptr<ToplevelHandle>> toplevel_handles;
   std::vector<ext_foreign_toplevel_handle_v1*> known_toplevels;
-  // Activation token requests in flight, with the launch key each one serves.
+  // Activation token requests in flight, with the launch key each one serves, and the launch keys that
+  // wait for a request, oldest first.
   std::map<xdg_activation_token_v1*, TokenRequest> token_requests;
+  std::deque<std::string> waiting_tokens;
   bool debug_layout = false;
 
   // Overlay ids that could not be made (a missing global), reported once while they stay declared.

@@ -11,6 +11,7 @@
 
 #include "event_loop/focus.hpp"
 #include "event_loop/handlers.hpp"
+#include "event_loop/outgoing.hpp"
 
 namespace ovk::event_loop {
 
@@ -141,7 +142,8 @@ bool AppData::frame() {
     std::abort();
   }
   bool first = false;
-  if (main.paintable()) {
+  // Each surface's paint (buffer, damage, input region, callback, commit) starts with everything sent.
+  if (main.paintable() && outgoing::make_room(*this)) {
     const KeyedNodes before = keyed_nodes(main);
     const bool relayout = main.needs_relayout;
     const PaintResult r = paint_surface(*this, main, *view_cache, std::nullopt, SurfaceKey::main());
@@ -154,6 +156,7 @@ bool AppData::frame() {
   }
   for (auto& sec : secondaries) {
     if (!sec.state.paintable()) continue;
+    if (!outgoing::make_room(*this)) return first;
     const auto s = static_cast<std::uint32_t>(sec.state.effective_scale());
     Element view = app->secondary_view(sec.state.logical_width * s, sec.state.logical_height * s);
     const PaintResult r = paint_surface(*this, sec.state, view, std::nullopt, std::nullopt);
@@ -164,6 +167,7 @@ bool AppData::frame() {
     for (const OverlaySpec& decl : *overlays_cache) {
       auto it = overlays.find(decl.id);
       if (it == overlays.end() || !it->second.paintable()) continue;
+      if (!outgoing::make_room(*this)) return first;
       const KeyedNodes before = keyed_nodes(it->second);
       const bool relayout = it->second.needs_relayout;
       const PaintResult r =

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "event_loop/handlers.hpp"
+#include "event_loop/outgoing.hpp"
 #include "event_loop/outputs.hpp"
 #include "event_loop/subsurface.hpp"
 #include "input/pointer/tooltip.hpp"
@@ -148,7 +149,12 @@ void reconcile_overlays(AppData& data) {
   for (const auto& [id, st] : data.overlays) {
     if (!declared.contains(id)) gone.push_back(id);
   }
-  for (OverlayId id : gone) drop(data, id);
+  // Every removal and every creation is a handful of requests; the turn makes room before each, so that
+  // however many overlays change at once, none of them can find the connection's buffer full.
+  for (OverlayId id : gone) {
+    if (!outgoing::make_room(data)) return;
+    drop(data, id);
+  }
   std::erase_if(data.unmakeable_overlays, [&](OverlayId id) { return !declared.contains(id); });
 
   const std::int32_t S = data.main.effective_scale();
@@ -159,6 +165,7 @@ void reconcile_overlays(AppData& data) {
     const std::uint32_t W = resolve_overlay_length(decl.width, vw, vh);
     const std::uint32_t H = resolve_overlay_length(decl.height, vw, vh);
     const std::int32_t Z = logical_zone(decl.exclusive_zone, S);
+    if (!outgoing::make_room(data)) return;
     if (auto it = data.overlays.find(decl.id); it != data.overlays.end()) {
       SurfaceState& st = it->second;
       st.input_region = decl.input_region;

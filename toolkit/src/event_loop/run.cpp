@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "event_loop/a11y_turn.hpp"
+#include "event_loop/connection_error.hpp"
 #include "event_loop/focus.hpp"
+#include "event_loop/outgoing.hpp"
 #include "event_loop/overlays_reconcile.hpp"
 #include "event_loop/startup.hpp"
 #include "event_loop/subsurface.hpp"
@@ -19,7 +18,6 @@
 #include "input/cursor.hpp"
 #include "input/hold.hpp"
 #include "input/pointer/motion.hpp"
-#include "os_error.hpp"
 #include "utf8.hpp"
 
 namespace ovk {
@@ -33,78 +31,40 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// libwayland reports the compositor's protocol-error text only through its log; keep the last line.
-std::mutex g_log_mutex;
-std::string g_last_wayland_log;
-void wayland_log(const char* fmt, va_list ap) {
-  char buf[1024];
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  std::lock_guard lock(g_log_mutex);
-  g_last_wayland_log = buf;
-}
-
-std::string protocol_error_message() {
-  std::lock_guard lock(g_log_mutex);
-  std::string s = g_last_wayland_log;
-  // "<iface>@<id>: error <code>: <message>\n"
-  if (auto p = s.find(": error "); p != std::string::npos) {
-    if (auto q = s.find(": ", p + 8); q != std::string::npos) s = s.substr(q + 2);
-  }
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
-// Classifies a failed dispatch. True: the loop ends cleanly. Anything unexpected stops the program.
-void handle_dispatch_error(AppData& data, int err) {
-  if (wl_display_get_error(data.display) == EPROTO) {
-    const wl_interface* iface = nullptr;
-    std::uint32_t id = 0;
-    std::uint32_t code = wl_display_get_protocol_error(data.display, &iface, &id);
-    std::fprintf(stderr, "ovk: wayland protocol error — interface=%s object_id=%u code=%u: %s\n",
-                 iface ? iface->name : "unknown", id, code, protocol_error_message().c_str());
-    data.exit = true;
-    return;
-  }
-  if (err == ECONNRESET || err == EPIPE) {
-    std::fprintf(stderr, "ovk: wayland connection lost (%s); exiting\n", os_error_text(err).c_str());
-    data.exit = true;
-    return;
-  }
-  std::fprintf(stderr, "dispatch: %s\n", os_error_text(err).c_str());
-  std::abort();
-}
-
 // The wait of a turn: flush, wait, run every ready source. False when the connection ended the loop.
 bool dispatch(AppData& data, bool& wayland_ready, std::optional<Clock::duration> limit) {
   wl_display* d = data.display;
-  while (wl_display_prepare_read(d) != 0) {
+  // Events already queued go first; their handlers may make requests, and the wait starts with every
+  // request sent, so the handlers of the events it brings have the whole buffer.
+  for (;;) {
+    if (!outgoing::make_room(data)) return false;
+    if (wl_display_prepare_read(d) == 0) break;
     if (wl_display_dispatch_pending(d) < 0) {
-      handle_dispatch_error(data, errno);
+      connection_failed(data, errno);
       return false;
     }
   }
-  if (wl_display_flush(d) < 0 && errno != EAGAIN) {
-    const int err = errno;
+  // A stop signal that came while the compositor was slow: the turn before has run whole.
+  if (data.exit) {
     wl_display_cancel_read(d);
-    handle_dispatch_error(data, err);
     return false;
   }
   wayland_ready = false;
   if (auto r = data.loop->dispatch(limit); !r) {
     wl_display_cancel_read(d);
-    std::fprintf(stderr, "dispatch: %s\n", r.error().message().c_str());
-    std::abort();
+    loop_failed(data, r.error().message());
+    return false;
   }
   if (wayland_ready) {
     if (wl_display_read_events(d) < 0) {
-      handle_dispatch_error(data, errno);
+      connection_failed(data, errno);
       return false;
     }
   } else {
     wl_display_cancel_read(d);
   }
   if (wl_display_dispatch_pending(d) < 0) {
-    handle_dispatch_error(data, errno);
+    connection_failed(data, errno);
     return false;
   }
   return true;
@@ -131,8 +91,8 @@ std::optional<Clock::duration> wait_limit(const AppData& data, Clock::time_point
 
 namespace {
 
-// Activation tokens the application asked for: requested from the compositor, or answered at once with
-// an empty token where it offers no activation.
+// Activation tokens the application asked for: requested from the compositor, a few at a time, or
+// answered at once with an empty token where it offers no activation.
 void request_activation_tokens(AppData& data) {
   App& app = *data.app;
   for (std::string& key : app.activation_requests()) {
@@ -140,8 +100,9 @@ void request_activation_tokens(AppData& data) {
       if (auto m = app.activation_token_message(key, "")) data.pending.push_back(std::move(*m));
       continue;
     }
-    request_activation_token(data, key);
+    data.waiting_tokens.push_back(std::move(key));
   }
+  request_waiting_tokens(data);
 }
 
 // Text that reader threads received: the latest clipboard text is kept; dropped text is not used yet.
@@ -217,6 +178,8 @@ void paint(AppData& data) {
 void run_turns(AppData& data, bool& wayland_ready) {
   while (!data.exit) {
     if (!dispatch(data, wayland_ready, wait_limit(data, Clock::now()))) break;
+    // What the events' handlers asked for goes out before the turn's own requests.
+    if (!outgoing::make_room(data)) break;
     turn_after_dispatch(data);
   }
 }
@@ -284,6 +247,7 @@ std::expected<void, RunError> run(std::unique_ptr<App> app) {
   bind_seats_and_outputs(*data, registry);
   if (auto r = install_sources(*data, *loop); !r) return r;
   run_turns(*data, wayland_ready);
+  if (data->failure) return std::unexpected(std::move(*data->failure));
   return {};
 }
 

@@ -101,6 +101,7 @@ std::expected<void, RunError> watch_display_and_signals(platform::EventLoop& loo
   auto pipe = install_signal_pipe();
   if (!pipe) return std::unexpected(setup_error(pipe.error()));
   AppData* d = &data;
+  data.signal_fd = pipe->read_fd;
   if (auto r = loop.insert_fd(pipe->read_fd, EPOLLIN,
                               [d, fd = pipe->read_fd](std::uint32_t) { on_signal_pipe(*d, fd); });
       !r) {

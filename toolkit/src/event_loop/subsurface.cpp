@@ -9,6 +9,7 @@
 
 #include "draw/layout.hpp"
 #include "event_loop/frame.hpp"
+#include "event_loop/outgoing.hpp"
 #include "ovk/render/gles_canvas.hpp"
 #include "ovk/render/saturate.hpp"
 #include "ovk/render/software_canvas.hpp"
@@ -191,6 +192,7 @@ void update_subsurfaces(AppData& data) {
       ++it;
       continue;
     }
+    if (!outgoing::make_room(data)) return;
     if (auto p = subsurface_parent(data, it->second.parent))
       remember_parent(parents, it->second.parent, p->surface);
     it = data.subsurfaces.erase(it);
@@ -199,6 +201,7 @@ void update_subsurfaces(AppData& data) {
   for (const SubsurfaceSpec& decl : specs) {
     auto parent = subsurface_parent(data, decl.parent);
     if (!parent) continue;
+    if (!outgoing::make_room(data)) return;
     auto it = data.subsurfaces.find(decl.id);
     if (it == data.subsurfaces.end()) {
       LiveSubsurface live;

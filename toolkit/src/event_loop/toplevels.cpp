@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "event_loop/outgoing.hpp"
+
 namespace ovk::event_loop {
 namespace {
 
@@ -99,6 +101,14 @@ void request_activation_token(AppData& data, const std::string& key) {
   xdg_activation_token_v1_set_app_id(tok, key.c_str());
   if (wl_surface* s = data.main.surface()) xdg_activation_token_v1_set_surface(tok, s);
   xdg_activation_token_v1_commit(tok);
+}
+
+void request_waiting_tokens(AppData& data) {
+  while (!data.waiting_tokens.empty() && data.token_requests.size() < kTokensInFlight) {
+    if (!outgoing::make_room(data)) return;
+    request_activation_token(data, data.waiting_tokens.front());
+    data.waiting_tokens.pop_front();
+  }
 }
 
 }  // namespace ovk::event_loop
