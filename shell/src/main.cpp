@@ -1,5 +1,6 @@
 // The shell's entry point: logging, language, settings, light or dark, the toolkit theme, the state, and
 // then the toolkit's loop, which keeps the main thread until the shell stops.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -17,6 +18,11 @@
 #include "state.hpp"
 
 int main(int argc, char** argv) {
+  // Pictures, canvases and decoding scratch buffers (half a megabyte and up) are mapped for themselves
+  // and unmapped when freed. By default the allocator raises that limit past each large block freed and
+  // from then on keeps such blocks in its arenas, one per worker thread that decoded something, where
+  // the freed ones stay resident for the life of the shell.
+  (void)::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
   // A write to a closed socket or pipe is an ordinary error, not the end of the shell.
   ::signal(SIGPIPE, SIG_IGN);
   // A stop request during start-up waits for the loop's handler, which unblocks these, so the shell

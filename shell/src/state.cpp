@@ -201,8 +201,9 @@ void Halvoris::apply_dark(bool d) {
 void Halvoris::render_backgrounds() {
   const std::uint32_t w = width, h = height;
   backgrounds_loaded_ = true;
-  // The lock screen is not in the frame that follows, so it is drawn beside the wallpaper.
-  load_lockscreens(w, h);
+  // Nothing shows the lock-screen pictures until the quick-settings panel first opens
+  // (want_lockscreens); once it has, they follow every size and mode like the wallpaper, off the loop.
+  if (lockscreen_source_) load_lockscreens(w, h);
   BackgroundSource wall{branding_image("wallpaper", w, h), std::max({w, h, 1920u})};
   if (wall != wallpaper_source_) {
     wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(assets::load_wallpaper(wall.path, wall.size));
@@ -224,6 +225,10 @@ void Halvoris::load_lockscreens(std::uint32_t w, std::uint32_t h) {
   // A job for a size that no longer holds ends before the next one starts (the assignment waits).
   lockscreen_job_ = assets::BackgroundJob(source.path, source.size, "lockscreen-svg");
   lockscreen_source_ = std::move(source);
+}
+
+void Halvoris::want_lockscreens() {
+  if (!lockscreen_source_) load_lockscreens(width, height);
 }
 
 void Halvoris::take_lockscreens(bool wait) {

@@ -99,6 +99,9 @@ class Halvoris final : public ovk::App {
   // The backgrounds wait for the first size, so each is drawn once at the size it is shown at; a view
   // asked for before any size gets them at the smallest size.
   void ensure_backgrounds();
+  // Starts drawing the lock-screen pictures for the current size, off the loop thread, unless they were
+  // asked for before: a view is about to show them.
+  void want_lockscreens();
   // The lock-screen pictures, drawn off the loop thread: `wait` false takes them only when done.
   void take_lockscreens(bool wait);
   void send_dock_zone();

@@ -3,19 +3,24 @@
 // and the CPU the shell takes while nothing moves. It prints figures; it judges nothing.
 //
 //   build/tests/e2e/shell/halvoris-startup-measure [--apps N] [--runs N] [--idle-seconds N] [--log]
-//       [--pages N] [--gles] [--wrap 'PROGRAM ARGS'] [WxH ...]
+//       [--pages N] [--gles] [--wrap 'PROGRAM ARGS'] [--memory] [WxH ...]
 //
 // Defaults: 300 applications, 5 runs per size, 20 s idle, sizes 720x1440 and 1080x2340, the first-run
 // settings (an empty home page), the software canvas. --pages fills that many home pages and a four-item
 // dock with the applications; --gles draws through EGL on Mesa's software rasteriser; --wrap runs the
 // shell under another program (for example 'strace -f -c -o /tmp/calls'), its words split at spaces.
-// Run it as root (the bench's sway runs as its own user), on a quiet machine.
+// With --memory the last run of each size also prints where the memory is 3 s after the first frame
+// (/proc/PID/smaps, by mapping) and again after every overlay was opened and closed once through the
+// shell's socket. Run it as root (the bench's sway runs as its own user), on a quiet machine.
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +29,7 @@
 #include "config/writer.hpp"
 #include "homescreen/view/geometry.hpp"
 #include "shell_session.hpp"
+#include "virtual_pointer.hpp"
 
 namespace {
 
@@ -40,7 +46,8 @@ struct Settings {
   std::size_t apps = 300;
   int runs = 5;
   int idle_seconds = 20;
-  bool log = false;  // print the shell's log of each size's last run
+  bool log = false;     // print the shell's log of each size's last run
+  bool memory = false;  // print the memory breakdown of each size's last run
   std::size_t pages = 0;
   bool gles = false;
   std::vector<std::string> wrapper;
@@ -86,6 +93,8 @@ bool parse(int argc, char** argv, Settings& s) {
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "--log") {
       s.log = true;
+    } else if (a == "--memory") {
+      s.memory = true;
     } else if (a == "--gles") {
       s.gles = true;
     } else if (a == "--wrap") {
@@ -112,6 +121,85 @@ bool parse(int argc, char** argv, Settings& s) {
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The totals of /proc/PID/smaps_rollup and the resident and anonymous kilobytes of each mapping of
+// /proc/PID/smaps, the nameless heap mappings summed by size class so that the big pixel buffers stand out.
+void print_memory(pid_t pid, const char* when) {
+  std::printf("  memory of pid %d %s:\n", static_cast<int>(pid), when);
+  {
+    std::ifstream roll("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(roll, line);)
+      for (const char* key : {"Rss:", "Pss_Anon:", "Pss_File:", "Pss_Shmem:", "Private_Dirty:", "Anonymous:"})
+        if (line.rfind(key, 0) == 0) std::printf("    %s\n", line.c_str());
+  }
+  struct Sum {
+    std::uint64_t rss = 0, anon = 0;
+    int count = 0;
+  };
+  std::map<std::string, Sum> sums;
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::string name, range;
+  std::uint64_t size_kib = 0;
+  std::vector<std::string> big;  // each anonymous mapping of 1 MiB or more resident
+  for (std::string line; std::getline(smaps, line);) {
+    std::istringstream in(line);
+    std::string first;
+    in >> first;
+    if (first.find('-') != std::string::npos && first.back() != ':') {
+      range = first;
+      std::string perms, offset, dev, inode;
+      in >> perms >> offset >> dev >> inode;
+      name.clear();  // an anonymous mapping has no name
+      std::getline(in >> std::ws, name);
+      if (const auto slash = name.rfind('/'); slash != std::string::npos && name.front() == '/')
+        name = name.substr(slash + 1);
+      continue;
+    }
+    std::uint64_t kib = 0;
+    in >> kib;
+    if (first == "Size:") size_kib = kib;
+    std::string key = name;
+    if (key.empty()) key = size_kib >= 4096 ? "[anon >= 4 MiB]" : size_kib >= 256 ? "[anon 256 KiB-4 MiB]" : "[anon small]";
+    if (first == "Rss:") {
+      sums[key].rss += kib;
+      ++sums[key].count;
+    }
+    if (first == "Anonymous:") {
+      sums[key].anon += kib;
+      if (kib >= 1024) big.push_back(range + " " + std::to_string(size_kib) + " kB, " + std::to_string(kib) + " kB anon");
+    }
+  }
+  std::vector<std::pair<std::string, Sum>> rows(sums.begin(), sums.end());
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.rss > b.second.rss; });
+  for (const auto& [key, sum] : rows)
+    if (sum.rss >= 512)
+      std::printf("    %8.1f MiB rss %8.1f MiB anon  %3d x %s\n", static_cast<double>(sum.rss) / 1024.0,
+                  static_cast<double>(sum.anon) / 1024.0, sum.count, key.c_str());
+  if (std::getenv("MEASURE_MAPPINGS"))
+    for (const std::string& b : big) std::printf("      %s\n", b.c_str());
+  std::fflush(stdout);
+}
+
+// Opens and closes every overlay the socket can reach, each after the previous one has gone.
+void cycle_overlays(ShellSession& session, Size size) {
+  auto pause = [] { std::this_thread::sleep_for(1500ms); };
+  for (const char* action : {"toggle_launcher", "open_quick_settings", "toggle_calendar"}) {
+    session.request(std::string(R"({"action":")") + action + R"("})");
+    pause();
+    session.request(std::string(R"({"action":")") + action + R"("})");
+    pause();
+  }
+  // The power menu goes with a tap beside its rows.
+  session.request(R"({"action":"show_power_menu"})");
+  pause();
+  auto pointer = bench::VirtualPointer::create(session.sway().client_env(), static_cast<std::uint32_t>(size.width),
+                                               static_cast<std::uint32_t>(size.height));
+  if (pointer && pointer->move_to(8, size.height / 2.0) && pointer->press() && pointer->release()) {
+    pause();
+  } else {
+    std::printf("  (the power menu stays open: no pointer)\n");
+  }
+}
 
 int measure(const Settings& settings, Size size) {
   auto apps = halvoris::e2e::generated_apps(settings.apps);
@@ -151,6 +239,14 @@ int measure(const Settings& settings, Size size) {
       std::printf("%dx%d: CPU by thread at the first frame of the last run:", size.width, size.height);
       for (const auto& [name, seconds] : threads) std::printf(" %s %.0f ms", name.c_str(), seconds * 1000.0);
       std::printf("\n");
+    }
+    if (last && settings.memory) {
+      std::this_thread::sleep_for(3s);
+      print_memory(session.pid(), "3 s after the first frame");
+      if (std::getenv("MEASURE_PAUSE")) std::this_thread::sleep_for(15s);
+      cycle_overlays(session, size);
+      std::this_thread::sleep_for(1s);
+      print_memory(session.pid(), "after every overlay was opened and closed once");
     }
     if (last && settings.idle_seconds > 0) {
       // Let the start-up work that follows the first frame (icon prewarming, workers) finish first.

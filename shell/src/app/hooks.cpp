@@ -66,8 +66,13 @@ std::optional<ovk::Message> Halvoris::key_message(const ovk::KeyInput& key, cons
 }
 
 void Halvoris::scale_changed(std::uint32_t s) {
-  scale = std::max(s, 1u);
-  prewarm_icons(width, height);
+  const std::uint32_t next = std::max(s, 1u);
+  const bool changed = next != scale;
+  scale = next;
+  // Every configure reports the scale again; only a new one can ask for other icons. A repeated report
+  // would start one more worker decoding every icon not yet taken into the cache, and the loop keeps
+  // each worker's results, all of them, until it next looks an icon up.
+  if (changed) prewarm_icons(width, height);
   send_dock_zone();
 }
 

@@ -10,6 +10,7 @@
 namespace halvoris::overlays {
 
 ovk::Element quick_settings_view(state::Halvoris& s) {
+  s.want_lockscreens();
   s.take_lockscreens(true);
   return quicksettings::panel_view(s.quick_settings, s.status, s.media ? &*s.media : nullptr, s.width, s.height,
                                    s.scale, ovk::theme::palette());

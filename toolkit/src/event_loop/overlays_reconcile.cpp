@@ -11,6 +11,7 @@
 #include "event_loop/outputs.hpp"
 #include "event_loop/subsurface.hpp"
 #include "input/pointer/tooltip.hpp"
+#include "platform/pixel_memory.hpp"
 #include "ovk/render/saturate.hpp"
 
 namespace ovk::event_loop {
@@ -155,6 +156,9 @@ void reconcile_overlays(AppData& data) {
     if (!outgoing::make_room(data)) return;
     drop(data, id);
   }
+  // A surface takes its buffers, canvas, glyphs and layout records with it: much freed at once, in holes
+  // between what stays, which the allocator would otherwise keep resident until the next overlay reuses it.
+  if (!gone.empty()) platform::release_free_memory();
   std::erase_if(data.unmakeable_overlays, [&](OverlayId id) { return !declared.contains(id); });
 
   const std::int32_t S = data.main.effective_scale();

@@ -1,5 +1,6 @@
 #include "platform/pixel_memory.hpp"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace ovk::platform {
@@ -30,5 +31,7 @@ std::vector<std::uint8_t> make_pixels(std::size_t bytes) {
   pixels.resize(bytes);
   return pixels;
 }
+
+void release_free_memory() { (void)::malloc_trim(0); }
 
 }  // namespace ovk::platform

@@ -14,4 +14,8 @@ void reserve_pixels(std::vector<std::uint8_t>& pixels, std::size_t bytes);
 // A zero-filled buffer of `bytes`, made as above.
 std::vector<std::uint8_t> make_pixels(std::size_t bytes);
 
+// Hands the allocator's free pages back to the kernel, in every arena: for when much was freed at once
+// (a surface and its buffers gone) and the holes it left would otherwise stay resident.
+void release_free_memory();
+
 }  // namespace ovk::platform

@@ -1,0 +1,74 @@
+// What the shell keeps of its pictures after a configure: the lock-screen pictures only once the
+// quick-settings panel shows them (and then the same picture as before), and one icon warm-up per size,
+// however often the compositor configures the surface with it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "assets.hpp"
+#include "overlays/quick_settings.hpp"
+#include "support/shell_harness.hpp"
+
+namespace halvoris {
+namespace {
+
+namespace m = message;
+using testing::ShellHarness;
+
+// Two bands, so a crop or a wrong size shows in the pixels.
+constexpr const char* kLockscreenSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="200" viewBox="0 0 100 200">)"
+    R"(<rect width="100" height="120" fill="#204080"/><rect y="120" width="100" height="80" fill="#c08020"/></svg>)";
+
+void write_lockscreen(const ShellHarness& h) {
+  const auto dir = h.dir() / "theme" / "branding";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "lockscreen.svg") << kLockscreenSvg;
+}
+
+TEST(Backgrounds, TheLockScreenPictureIsDrawnWhenThePanelFirstShowsIt) {
+  ShellHarness h;
+  write_lockscreen(h);
+  auto& s = h.start();
+  h.resize(720, 1440);
+  s.take_lockscreens(true);
+  EXPECT_FALSE(s.quick_settings.lockscreen) << "drawn while nothing shows it";
+
+  h.turn(m::OpenQuickSettings{});
+  ASSERT_TRUE(overlays::quick_settings_overlay(s));
+  ASSERT_TRUE(s.quick_settings.lockscreen);
+  const auto expected = assets::load_lockscreen(720, 1440);
+  const auto& shown = *s.quick_settings.lockscreen->pixels();
+  EXPECT_EQ(shown.width, expected.width());
+  EXPECT_EQ(shown.height, expected.height());
+  EXPECT_EQ(shown.rgba, expected.pixels()->rgba);
+}
+
+TEST(Backgrounds, OnceShownTheLockScreenPictureFollowsTheSize) {
+  ShellHarness h;
+  write_lockscreen(h);
+  auto& s = h.start();
+  h.resize(720, 1440);
+  h.turn(m::OpenQuickSettings{});
+  ASSERT_TRUE(overlays::quick_settings_overlay(s));
+  h.resize(1080, 2400);
+  s.take_lockscreens(true);
+  ASSERT_TRUE(s.quick_settings.lockscreen);
+  EXPECT_EQ(s.quick_settings.lockscreen->height(), 2400u);
+}
+
+TEST(Backgrounds, RepeatedConfiguresOfOneSizeWarmTheIconsOnce) {
+  ShellHarness h;
+  auto& s = h.start();
+  launcher::AppEntry app;
+  app.id = "maps.desktop";
+  app.name = "Maps";
+  app.icon = (h.dir() / "maps.png").string();
+  s.launcher.apps = {app};
+  for (int i = 0; i < 3; ++i) h.resize(720, 1440);
+  EXPECT_EQ(s.icon_cache.pending_workers(), 1u);
+}
+
+}  // namespace
+}  // namespace halvoris
