@@ -173,7 +173,10 @@ LoadOutcome load_or_create(const xdg::Environment& env) {
   if (!found) return {ShellConfig{}, warning(found.error())};
   if (!*found) {
     ShellConfig first = ShellConfig::first_run();
-    if (auto saved = first.save(env); !saved) return {ShellConfig{}, warning(to_string(saved.error()))};
+    // Start-up's warning reads "Failed to load config" whatever went wrong; its cause says that it was
+    // the save of a new file that failed, so the user does not look for a file that was never there.
+    if (auto saved = first.save(env); !saved)
+      return {ShellConfig{}, warning("could not save the first-run settings: " + to_string(saved.error()))};
     return {std::move(first), std::nullopt};
   }
   auto text = file::read_all(path, file::kSettingsMaxBytes);

@@ -146,7 +146,8 @@ struct ShellConfig {
 [[nodiscard]] std::filesystem::path config_path(const xdg::Environment& env);
 
 // Start-up's settings step: the file read, or the first-run document written when there is none, or the
-// reader's defaults with the warning text start-up logs ("Failed to load config: ..., using defaults").
+// reader's defaults with the warning text start-up logs ("Failed to load config: ..., using defaults";
+// after a failed first-run save "Failed to load config: could not save the first-run settings: ...").
 struct LoadOutcome {
   ShellConfig config;
   std::optional<std::string> warning;

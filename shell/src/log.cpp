@@ -62,25 +62,30 @@ class LevelFlag final : public spdlog::custom_flag_formatter {
   }
 };
 
-std::unique_ptr<spdlog::formatter> make_formatter() {
-  auto f = std::make_unique<spdlog::pattern_formatter>();
-  f->add_flag<LevelFlag>('*').set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %^%*%$ %n: %v");
-  return f;
-}
-
 std::shared_ptr<spdlog::logger> make_logger(Registry& r, std::string_view target) {
   std::vector<spdlog::sink_ptr> sinks;
   if (r.sink) sinks.push_back(r.sink);
   if (r.test_sink) sinks.push_back(r.test_sink);
   auto logger = std::make_shared<spdlog::logger>(std::string(target), sinks.begin(), sinks.end());
-  auto it = r.filter.targets.find(target);
-  logger->set_level(it != r.filter.targets.end() ? it->second : r.filter.default_level);
-  logger->set_formatter(make_formatter());
+  logger->set_level(r.filter.level_for(target));
+  logger->set_formatter(line_formatter());
   logger->flush_on(spdlog::level::trace);
   return logger;
 }
 
 }  // namespace
+
+spdlog::level::level_enum Filter::level_for(std::string_view target) const {
+  auto it = targets.find(target);
+  return it != targets.end() ? it->second : default_level;
+}
+
+std::unique_ptr<spdlog::formatter> line_formatter() {
+  // The stamp ends in "Z": it must be UTC, not the local time the formatter would take by default.
+  auto f = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
+  f->add_flag<LevelFlag>('*').set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %^%*%$ %n: %v");
+  return f;
+}
 
 Filter parse_filter(std::optional<std::string_view> directives) {
   Filter f;
@@ -98,6 +103,9 @@ Filter parse_filter(std::optional<std::string_view> directives) {
     }
   }
   f.default_level = spdlog::level::info;
+  // The SVG renderer's own targets log errors only, whatever the environment asks.
+  f.targets["usvg"] = spdlog::level::err;
+  f.targets["resvg"] = spdlog::level::err;
   return f;
 }
 

@@ -138,6 +138,11 @@ std::optional<std::filesystem::path> find_on_path(std::string_view program, std:
 
 std::expected<pid_t, SpawnError> start(const Command& cmd, std::optional<std::string_view> path_var) {
   SpawnSetup setup;
+  if (cmd.streams == Streams::Null) {
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   return spawn_with(cmd, path_var, setup);
 }
 

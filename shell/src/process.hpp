@@ -16,6 +16,12 @@
 
 namespace halvoris::process {
 
+// Where a started child's standard input, output and error lead.
+enum class Streams : std::uint8_t {
+  Inherit,  // the shell's own
+  Null,     // all three to /dev/null: the child's chatter stays out of the shell's log
+};
+
 struct Command {
   // A bare name is looked up on PATH (the one given to the start, else the process's); a name holding
   // "/" is used as it is.
@@ -23,6 +29,8 @@ struct Command {
   std::vector<std::string> args;
   // Changes to the child's copy of the shell's environment: a value sets the variable, none removes it.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  // Read by start (and so by the detached spawner); run sets up the streams its own way.
+  Streams streams = Streams::Inherit;
 
   bool operator==(const Command&) const = default;
 };
@@ -44,7 +52,7 @@ struct SpawnError {
 [[nodiscard]] std::vector<std::string> child_environment(
     const std::vector<std::pair<std::string, std::optional<std::string>>>& changes);
 
-// Starts the command with standard streams inherited. The child must be waited for by the caller.
+// Starts the command with its standard streams as it asks. The child must be waited for by the caller.
 [[nodiscard]] std::expected<pid_t, SpawnError> start(const Command& cmd,
                                                      std::optional<std::string_view> path_var = {});
 

@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include <cerrno>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "json_strict.hpp"
+#include "log.hpp"
 #include "ovk/unique_fd.hpp"
 #include "powermenu.hpp"
 
@@ -21,10 +22,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::shared_ptr<spdlog::logger> endsession_logger() {
-  auto l = spdlog::get("halvoris::endsession");
-  return l ? l : spdlog::default_logger();
-}
+using Json = nlohmann::json;
+
+std::shared_ptr<spdlog::logger> endsession_logger() { return log::get("halvoris::endsession"); }
+
+// The first pass over a session file, under the strict reader's rules (exact bytes, nesting limit):
+// it builds nothing, so a deeply nested file costs no memory, and it watches the top-level keys.
+// nlohmann would keep the last of repeated keys; the file's rules make a repeat an error.
+class Outline final : public nlohmann::json_sax<Json> {
+ public:
+  bool repeated = false;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth_, true; }
+  bool end_object() override { return --depth_, true; }
+  bool start_array(std::size_t) override { return ++depth_, true; }
+  bool end_array() override { return --depth_, true; }
+  bool key(string_t& k) override {
+    if (depth_ == 1 && !keys_.insert(k).second) repeated = true;
+    return !repeated;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  std::size_t depth_ = 0;
+  std::set<std::string, std::less<>> keys_;
+};
 
 std::unexpected<SessionError> os_failure(int err) { return std::unexpected(SessionError{process::os_error(err)}); }
 
@@ -55,7 +84,7 @@ void append_json_string(std::string& out, std::string_view s) {
 
 std::expected<SessionFile, SessionError> shape_error() { return std::unexpected(SessionError{"not a session file"}); }
 
-std::optional<std::uint32_t> as_u32(const nlohmann::json& v) {
+std::optional<std::uint32_t> as_u32(const Json& v) {
   if (v.is_number_unsigned()) {
     auto n = v.get<std::uint64_t>();
     if (n <= std::numeric_limits<std::uint32_t>::max()) return static_cast<std::uint32_t>(n);
@@ -66,8 +95,8 @@ std::optional<std::uint32_t> as_u32(const nlohmann::json& v) {
   return std::nullopt;
 }
 
-std::expected<SessionFile, SessionError> from_values(const nlohmann::json& version, const nlohmann::json& saved_at,
-                                                     const nlohmann::json& reason, const nlohmann::json& apps) {
+std::expected<SessionFile, SessionError> from_values(const Json& version, const Json& saved_at, const Json& reason,
+                                                     const Json& apps) {
   SessionFile f;
   auto v = as_u32(version);
   if (!v || !saved_at.is_string() || !reason.is_string() || !apps.is_array()) return shape_error();
@@ -175,24 +204,18 @@ std::expected<void, SessionError> save(const std::optional<fs::path>& path, Powe
 }
 
 std::expected<SessionFile, SessionError> parse(std::string_view bytes) {
-  // nlohmann keeps the last of repeated keys; the file's rules make a repeat an error, so the
-  // top-level object's keys are watched as they are read.
-  bool repeated = false;
-  std::set<std::string, std::less<>> keys;
-  auto watch = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    if (event == nlohmann::json::parse_event_t::key && depth == 1) {
-      if (!keys.insert(parsed.get<std::string>()).second) repeated = true;
-    }
-    return true;
-  };
-  auto doc = nlohmann::json::parse(bytes.begin(), bytes.end(), watch, /*allow_exceptions=*/false);
+  Outline outline;
+  if (auto checked = json_strict::sax_parse(bytes, outline); !checked) {
+    if (outline.repeated) return std::unexpected(SessionError{"repeated key"});
+    return std::unexpected(SessionError{std::string(json_strict::to_string(checked.error()))});
+  }
+  const auto doc = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) return std::unexpected(SessionError{"not valid JSON"});
-  if (repeated) return std::unexpected(SessionError{"repeated key"});
   if (doc.is_object()) {
     for (const char* k : {"version", "saved_at", "reason", "apps"}) {
       if (!doc.contains(k)) return std::unexpected(SessionError{std::string("missing key ") + k});
     }
-    return from_values(doc["version"], doc["saved_at"], doc["reason"], doc["apps"]);
+    return from_values(doc.at("version"), doc.at("saved_at"), doc.at("reason"), doc.at("apps"));
   }
   if (doc.is_array() && doc.size() == 4) return from_values(doc[0], doc[1], doc[2], doc[3]);
   return shape_error();
@@ -205,17 +228,27 @@ std::optional<std::vector<std::string>> read_and_consume(const fs::path& path) {
   if (fd.get() < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.get(), &st) < 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  // The file is read before the first frame: one far larger than any session list would hold the
+  // start-up for as long as it takes to read, so it is not read at all. It was meant to be read once,
+  // so it goes like any other.
+  bool too_large = static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes;
   std::string bytes;
   char buf[8192];
-  for (;;) {
+  while (!too_large) {
     ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
+    too_large = bytes.size() > kMaxFileBytes;  // it may grow while it is read
   }
   fd.close();
   (void)::unlink(path.c_str());
+  if (too_large) {
+    endsession_logger()->warn("session file {} is larger than {} bytes: removed unread", log::printable(path.string()),
+                              kMaxFileBytes);
+    return std::nullopt;
+  }
   auto file = parse(bytes);
   if (!file || file->version != 1) return std::nullopt;
   return std::move(file->apps);

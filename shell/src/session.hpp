@@ -52,12 +52,17 @@ struct SessionError {
                                                      std::chrono::system_clock::time_point now);
 
 // A SessionFile from its JSON: an object with the four keys (unknown keys skipped, a repeated key an
-// error) or a four-element array of them in order; nothing may follow the value.
+// error) or a four-element array of them in order. Only JSON white space may surround the value (no
+// byte-order mark, no NUL byte), and nesting of 128 levels or more is an error.
 [[nodiscard]] std::expected<SessionFile, SessionError> parse(std::string_view bytes);
 
+// The largest session file read at start; the list of every application installed fits many times.
+inline constexpr std::size_t kMaxFileBytes = 1u << 20;
+
 // Start-up: reads the file, deletes it once read, and gives its "apps" when the version is 1. Every
-// failure is silent and gives none; a file that cannot be read (or is not a regular file, which could
-// block the read) is left where it is.
+// failure gives none; a file that cannot be read (or is not a regular file, which could block the read)
+// is left where it is. A file larger than kMaxFileBytes is deleted unread with one WARN line; every
+// other failure is silent.
 [[nodiscard]] std::optional<std::vector<std::string>> read_and_consume(const std::filesystem::path& path);
 
 // read_and_consume at the environment's path; the list is kept only when `restore_session` is on,

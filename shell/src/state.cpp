@@ -3,6 +3,7 @@
 #include <cmath>
 #include <thread>
 
+#include "config/utf8.hpp"
 #include "fsutil.hpp"
 #include "homescreen/view/geometry.hpp"
 #include "ipc.hpp"
@@ -34,7 +35,8 @@ ovk::ImageRef rasterize(std::string_view svg, std::uint32_t size) {
   return ovk::theme::assets::rasterize_svg(bytes, size);
 }
 
-// The login name's full name from the password file's fifth field, else the login name.
+}  // namespace
+
 std::string display_name(const platform::Platform& p) {
   std::string login;
   if (auto v = p.var("USER"))
@@ -42,7 +44,8 @@ std::string display_name(const platform::Platform& p) {
   else if (auto l = p.var("LOGNAME"))
     login = *l;
   auto text = fsutil::read_regular_file(p.system_path("/etc/passwd"), kPasswdCap);
-  if (!text) return login;
+  // A file that is not text gives no name: the panel would show its bytes.
+  if (!text || !config::utf8::is_valid(*text)) return login;
   std::string_view rest(*text);
   while (!rest.empty()) {
     auto nl = rest.find('\n');
@@ -61,15 +64,11 @@ std::string display_name(const platform::Platform& p) {
     }
     std::string_view gecos = line.substr(pos);
     gecos = gecos.substr(0, gecos.find(':'));
-    gecos = gecos.substr(0, gecos.find(','));
-    while (!gecos.empty() && std::isspace(static_cast<unsigned char>(gecos.front()))) gecos.remove_prefix(1);
-    while (!gecos.empty() && std::isspace(static_cast<unsigned char>(gecos.back()))) gecos.remove_suffix(1);
+    gecos = config::utf8::trim_white_space(gecos.substr(0, gecos.find(',')));
     return gecos.empty() ? login : std::string(gecos);
   }
   return login;
 }
-
-}  // namespace
 
 bool dark_by_time(std::uint32_t seconds_of_day) { return !(seconds_of_day >= 25200 && seconds_of_day < 68400); }
 
@@ -85,8 +84,10 @@ bool decide_dark(config::ThemePreference pref, const platform::Platform& p) {
 void sync_system_color_scheme(const platform::Platform& p, bool dark) {
   process::Command cmd{"gsettings",
                        {"set", "org.gnome.desktop.interface", "color-scheme", dark ? "prefer-dark" : "prefer-light"},
-                       {}};
-  // Its outcome is never looked at: the shell's own mode holds whatever the desktop setting does.
+                       {},
+                       process::Streams::Null};
+  // Its outcome is never looked at: the shell's own mode holds whatever the desktop setting does, and
+  // what it prints (dconf's warnings) is no line of the shell's.
   (void)p.spawn(cmd);
 }
 

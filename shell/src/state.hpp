@@ -40,6 +40,10 @@ struct Options {
   bool start_workers = true;
 };
 
+// The full name of the login user (USER, else LOGNAME) from the password file under the platform's
+// root: the fifth field of the first line for that login, up to its first comma, trimmed. The login name
+// itself when the file cannot be read or is not UTF-8, no line matches or that line has no such name.
+[[nodiscard]] std::string display_name(const platform::Platform& p);
 // Light or dark by the time of day: light from 07:00:00 up to but not including 19:00:00.
 [[nodiscard]] bool dark_by_time(std::uint32_t seconds_of_day);
 // Light or dark by the preference, the time rule for auto.

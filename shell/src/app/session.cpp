@@ -112,13 +112,7 @@ void Halvoris::handle_launch_window_session(Message& msg) {
   } else if (auto* to = std::get_if<m::EndSessionTimeout>(&msg)) {
     carry_out(end_session.timeout(to->generation, world(list)));
   } else if (std::holds_alternative<m::RestoreSession>(msg)) {
-    auto step = restore.begin(launcher.apps);
-    if (step) {
-      std::vector<std::string> ids{step->desktop_id};
-      ids.insert(ids.end(), restore.queue().begin(), restore.queue().end());
-      app_log()->info("restoring previous session: {}", endsession::id_list_text(ids));
-    }
-    carry_out(step);
+    carry_out(restore.begin(launcher.apps));  // which logs the ids it relaunches
   } else if (auto* rn = std::get_if<m::RestoreNext>(&msg)) {
     carry_out(restore.on_timer(rn->generation));
   } else if (auto* tl = std::get_if<m::Toplevel>(&msg)) {

@@ -97,4 +97,14 @@ std::string_view trim_white_space(std::string_view s) {
   return s.substr(start, end - start);
 }
 
+std::string_view cut(std::string_view s, std::size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  auto continues = [&](std::size_t i) { return (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; };
+  // The byte just past the cut starts the first character left out; step back to its lead byte.
+  std::size_t end = max_bytes;
+  for (int back = 0; back < 3 && end > 0 && continues(end); ++back) --end;
+  if (continues(end)) end = max_bytes;
+  return s.substr(0, end);
+}
+
 }  // namespace halvoris::config::utf8

@@ -28,8 +28,8 @@ class SessionRestore {
   // The "apps" of the session file read at start, when restoring is on.
   explicit SessionRestore(std::optional<std::vector<std::string>> saved = std::nullopt) : saved_(std::move(saved)) {}
 
-  // RestoreSession: takes the saved list once, keeps the ids of known applications and starts the
-  // first relaunch. Nothing while a restore is under way.
+  // RestoreSession: takes the saved list once, keeps the ids of known applications, logs them ("restoring
+  // previous session: [...]") and starts the first relaunch. Nothing while a restore is under way.
   std::optional<RestoreStep> begin(std::span<const launcher::AppEntry> apps);
   // One restore step: the next queued id becomes the one awaited; none when the queue is done.
   std::optional<RestoreStep> restore_next();

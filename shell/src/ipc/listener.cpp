@@ -1,5 +1,6 @@
 #include "ipc/listener.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "config/utf8.hpp"
+#include "ipc/connections.hpp"
 #include "ipc/logger.hpp"
 #include "ipc/request.hpp"
 #include "ipc/text.hpp"
@@ -22,7 +25,10 @@ namespace halvoris::ipc {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using SteadyClock = Connections::Clock;
+
+// One read takes at most this much; a connection's request grows as needed, up to the cap.
+constexpr std::size_t kReadSize = 8192;
 
 sockaddr_un address_of(std::string_view path) {
   sockaddr_un addr{};
@@ -42,6 +48,14 @@ bool is_dead_socket(const sockaddr_un& addr) {
   return rc < 0 && errno == ECONNREFUSED;
 }
 
+// Whoever else can write the directory could swap the socket for one of their own, unless the sticky
+// bit keeps them to their own entries. The sticky bit does not hold against the directory's owner, so
+// it counts only in a directory of the shell's user or of root.
+bool others_cannot_replace_entries(const struct stat& dir) {
+  if ((dir.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return (dir.st_mode & S_ISVTX) != 0 && (dir.st_uid == ::geteuid() || dir.st_uid == 0);
+}
+
 bool peer_allowed(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
@@ -49,30 +63,54 @@ bool peer_allowed(int fd) {
   return cred.uid == ::geteuid() || cred.uid == 0;
 }
 
-// The connection's first line, line feed included, or all it sent before closing; none on a read
-// error, past the deadline, or once more than the cap has come without a line feed.
-std::optional<std::string> read_line(int fd, const ListenerOptions& options) {
-  const auto end = SteadyClock::now() + options.receive_deadline;
-  std::string line;
-  char buf[8192];
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - SteadyClock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return line;
-    std::string_view got(buf, static_cast<std::size_t>(n));
-    const auto lf = got.find('\n');
-    if (lf != std::string_view::npos) got = got.substr(0, lf + 1);
-    if (line.size() + got.size() > options.line_cap) return std::nullopt;
-    line.append(got);
-    if (lf != std::string_view::npos) return line;
+// Hands the request's message to the loop; a request the socket does not take is dropped silently.
+void deliver(std::string_view bytes, const Sink& sink) {
+  auto request = parse_request(bytes);
+  if (!request) return;
+  if (!sink(std::move(request->message))) {
+    detail::logger()->error("Failed to dispatch IPC action '{}': sending on a closed channel", request->action);
   }
+}
+
+// Reads once from an open connection without waiting and hands on its request once it is complete;
+// the connection closes after its message has been sent.
+void serve_ready(int fd, Connections& open, const Sink& sink) {
+  char buf[kReadSize];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  std::optional<Connections::Done> done;
+  if (n < 0) {
+    open.drop(fd);
+  } else if (n == 0) {
+    done = open.end_of_stream(fd);
+  } else {
+    done = open.receive(fd, std::string_view(buf, static_cast<std::size_t>(n)));
+  }
+  if (done) deliver(done->request, sink);
+}
+
+enum class Accepted { Connection, NoneWaiting, Failed };
+
+// One accept on the listening socket that poll found ready (`revents`). A peer of another user is
+// closed on before any of its bytes is read; any other is read at once, as most peers have written
+// their line by then.
+Accepted accept_one(int listener, short revents, Connections& open, const Sink& sink) {
+  const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (c < 0) {
+    // A peer that gave up before it was taken costs nothing. Nothing to take from a socket that has
+    // hung up means it is shut down and never will have; any other error ends the listener too.
+    if (errno == EINTR || errno == ECONNABORTED) return Accepted::Connection;
+    if (errno == EAGAIN && (revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return Accepted::NoneWaiting;
+    return Accepted::Failed;
+  }
+  UniqueFd conn(c);
+  if (!peer_allowed(conn.get())) {
+    detail::logger()->debug("IPC connection from another user refused");
+    return Accepted::Connection;
+  }
+  open.add(std::move(conn), SteadyClock::now());
+  serve_ready(c, open, sink);
+  return Accepted::Connection;
 }
 
 }  // namespace
@@ -98,11 +136,10 @@ std::expected<UniqueFd, BindError> bind_listener(std::string_view runtime_dir, s
   if (path.find('\0') != std::string::npos) return error("paths must not contain interior null bytes");
   if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return error("path must be shorter than SUN_LEN");
 
-  // Whoever else can write the directory could swap the socket for one of their own.
   struct stat dir {};
   if (::stat(std::string(runtime_dir).c_str(), &dir) != 0) return error(process::os_error(errno));
   if (!S_ISDIR(dir.st_mode)) return error(process::os_error(ENOTDIR));
-  if ((dir.st_mode & (S_IWGRP | S_IWOTH)) != 0) return error("runtime directory is writable by others");
+  if (!others_cannot_replace_entries(dir)) return error("runtime directory is writable by others");
 
   const sockaddr_un addr = address_of(path);
   struct stat st {};
@@ -127,24 +164,32 @@ std::expected<UniqueFd, BindError> bind_listener(std::string_view runtime_dir, s
 }
 
 void listener_thread(UniqueFd listener, Sink sink, ListenerOptions options) {
+  // Poll decides when to accept; a non-blocking accept cannot then stall the open connections.
+  const int flags = ::fcntl(listener.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) < 0) return;
+  Connections open({options.line_cap, options.receive_deadline, options.max_connections});
+  std::vector<pollfd> fds;
   for (;;) {
-    const int c = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) {
-      // A peer that gave up before it was taken costs nothing; anything else ends the listener.
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+    fds.assign(1, pollfd{listener.get(), POLLIN, 0});
+    for (int fd : open.descriptors()) fds.push_back(pollfd{fd, POLLIN, 0});
+    const auto left = open.time_left(SteadyClock::now());
+    const int timeout = left ? static_cast<int>(std::min<long long>(left->count(), INT_MAX)) : -1;
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
       return;
     }
-    UniqueFd conn(c);
-    if (!peer_allowed(conn.get())) {
-      detail::logger()->debug("IPC connection from another user refused");
-      continue;
+    // Oldest first, so that requests completed in the same turn reach the loop in the order their
+    // connections were accepted.
+    for (auto it = fds.begin() + 1; it != fds.end(); ++it) {
+      if (it->revents != 0) serve_ready(it->fd, open, sink);
     }
-    const auto line = read_line(conn.get(), options);
-    if (!line) continue;
-    auto request = parse_request(*line);
-    if (!request) continue;
-    if (!sink(std::move(request->message))) {
-      detail::logger()->error("Failed to dispatch IPC action '{}': sending on a closed channel", request->action);
+    open.expire(SteadyClock::now());
+    // At most a full set of new connections a turn, so that a flood of them cannot starve the open
+    // ones of their reads.
+    for (std::size_t n = 0; fds.front().revents != 0 && n < options.max_connections; ++n) {
+      const Accepted a = accept_one(listener.get(), fds.front().revents, open, sink);
+      if (a == Accepted::Failed) return;
+      if (a == Accepted::NoneWaiting) break;
     }
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The shell's own socket, "$XDG_RUNTIME_DIR/halvoris-$WAYLAND_DISPLAY.sock": the compositor connects,
 // writes one JSON request line and closes; the thread "halvoris-ipc" turns it into a Message for the
-// loop and never writes back. Only the shell's own user (or root) is heard, and one slow peer cannot
-// hold up the others for longer than the receive deadline.
+// loop and never writes back. Only the shell's own user (or root) is heard. Connections are served
+// side by side, so a peer that stalls holds up nobody but itself.
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -23,10 +23,13 @@ using Sink = std::function<bool(Message)>;
 inline constexpr std::size_t kLineCap = 64 * 1024;
 // How long a connection may take to deliver its line, from its accept.
 inline constexpr std::chrono::milliseconds kReceiveDeadline{2000};
+// Connections open at once; a newer one closes the oldest, so idle peers cannot use up descriptors.
+inline constexpr std::size_t kMaxConnections = 64;
 
 struct ListenerOptions {
   std::size_t line_cap = kLineCap;
   std::chrono::milliseconds receive_deadline = kReceiveDeadline;
+  std::size_t max_connections = kMaxConnections;
 };
 
 struct BindError {
@@ -43,15 +46,18 @@ struct BindError {
                                                                 const std::optional<std::string>& display);
 
 // Binds and listens on the shell's socket, close-on-exec and mode 0600. Refused: a display holding "/",
-// a runtime directory that its group or others can write, a path that cannot be a socket address.
+// a runtime directory that its group or others can write (unless it is sticky and belongs to the
+// shell's user or root, so that nobody else can remove or rename the socket), a path that cannot be a
+// socket address.
 // Whatever stands at the path is left alone unless it is a dead socket (its connect is refused); a live
 // socket or any other file makes the bind fail.
 [[nodiscard]] std::expected<UniqueFd, BindError> bind_listener(std::string_view runtime_dir,
                                                                std::string_view display);
 
-// Serves the bound socket one connection at a time until accepting fails: checks the peer's user,
-// reads its first line within the deadline and the cap, and hands the message to `sink`. Anything
-// else a peer sends is dropped without a word.
+// Serves the bound socket until accepting fails, every open connection from one poll: checks each
+// peer's user as it is accepted, reads its first line within its own deadline and the cap, and hands
+// the message to `sink` as soon as the line is complete. Anything else a peer sends is dropped without
+// a word.
 void listener_thread(UniqueFd listener, Sink sink, ListenerOptions options = {});
 
 // What the start hook does for the socket: with both variables present and valid UTF-8, binds it and

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "config/utf8.hpp"
+#include "json_strict.hpp"
 
 namespace halvoris::ipc {
 
@@ -21,8 +22,8 @@ struct Member {
   std::variant<std::monostate, bool, double, std::string> value;  // monostate: null or a container
 };
 
-// Reads the top-level object's members without building a tree, refusing nesting at kMaxDepth.
-// The parser itself checks the strict syntax and that nothing but white space follows the value.
+// Reads the top-level object's members without building a tree; the strict reader checks the syntax,
+// the nesting and that nothing but white space surrounds the value.
 class TopLevel final : public nlohmann::json_sax<Json> {
  public:
   bool is_object = false;
@@ -53,7 +54,8 @@ class TopLevel final : public nlohmann::json_sax<Json> {
   bool open(bool object) {
     if (depth_ == 0) is_object = object;
     if (depth_ == 1) members[key_] = Member{};
-    return ++depth_ < kMaxDepth;
+    ++depth_;
+    return true;
   }
   bool close() {
     --depth_;
@@ -107,9 +109,7 @@ T member_or(const std::map<std::string, Member, std::less<>>& members, std::stri
 std::optional<Request> parse_request(std::string_view line) {
   if (!config::utf8::is_valid(line)) return std::nullopt;
   TopLevel sax;
-  if (!Json::sax_parse(line.begin(), line.end(), &sax, nlohmann::detail::input_format_t::json, true, false)) {
-    return std::nullopt;
-  }
+  if (!json_strict::sax_parse(line, sax)) return std::nullopt;
   if (!sax.is_object) return std::nullopt;
   auto action_it = sax.members.find(std::string_view("action"));
   if (action_it == sax.members.end()) return std::nullopt;

@@ -1,16 +1,12 @@
 #pragma once
 // One request line of the shell's socket turned into the message it asks for. Pure: the listener feeds
 // it the bytes it collected, tests feed it tables.
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
 #include "message.hpp"
 
 namespace halvoris::ipc {
-
-// Nesting at this depth or deeper is refused: an object holding an array is depth 2.
-inline constexpr std::size_t kMaxDepth = 128;
 
 struct Request {
   std::string_view action;  // one of the table's names, as received
@@ -19,7 +15,8 @@ struct Request {
 
 // The message for `line` (a request up to and including its first line feed, or the whole stream when
 // none came), or none for anything the socket ignores: malformed UTF-8, not exactly one strict JSON
-// value between JSON white space, nesting too deep, not an object, "action" missing or not a string,
+// value between JSON white space (a NUL byte or a byte-order mark is neither), nesting of
+// json_strict::kMaxDepth levels or more, not an object, "action" missing or not a string,
 // or an action not in the table. Parameters of the wrong type take their defaults; of a key given
 // twice the last counts.
 [[nodiscard]] std::optional<Request> parse_request(std::string_view line);

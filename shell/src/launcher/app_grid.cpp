@@ -185,7 +185,7 @@ std::optional<AppEntry> parse_desktop_entry(std::string_view file_name, std::str
     auto key = config::utf8::trim_white_space(line.substr(0, eq));
     auto value = config::utf8::trim_white_space(line.substr(eq + 1));
     if (key == "Name") {
-      name = std::string(value);
+      name = std::string(config::utf8::cut(value, kMaxEntryTextBytes));
     } else if (key == "Exec") {
       exec = strip_field_codes(value);
     } else if (key == "Icon") {
@@ -193,7 +193,7 @@ std::optional<AppEntry> parse_desktop_entry(std::string_view file_name, std::str
     } else if (key == "Hidden") {
       hidden = is_true(value);
     } else if (key == "Comment") {
-      entry.comment = std::string(value);
+      entry.comment = std::string(config::utf8::cut(value, kMaxEntryTextBytes));
     } else if (key == "Terminal") {
       entry.terminal = is_true(value);
     } else if (key == "NoDisplay") {

@@ -65,6 +65,10 @@ inline constexpr std::array<ApplicationDir, 5> APPLICATION_DIRS{{
 // Desktop entries larger than this are not read: no real one comes near it.
 inline constexpr std::size_t kMaxDesktopFileBytes = 1 << 20;
 
+// An application's name and comment longer than this are cut, at a whole character, as they are read:
+// the views show a line or two of them, and every sort and search would pay for the rest.
+inline constexpr std::size_t kMaxEntryTextBytes = 512;
+
 // What parsing an entry asks the outside world.
 struct EntryProbes {
   // The icon index lookup (the third icon rule); none when unset.

@@ -11,7 +11,35 @@ namespace app_grid {
 namespace {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 std::shared_ptr<spdlog::logger> grid_log() { return log::get("halvoris::launcher::app_grid"); }
+
+// What a backslash and `c` stand for in a string value, or 0 when that pair is no value escape.
+char value_escape(char c) {
+  switch (c) {
+    case 's': return ' ';
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case '\\': return '\\';
+    default: return 0;
+  }
+}
 }  // namespace
+
+std::string unescape_value(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      if (char plain = value_escape(value[i + 1]); plain != 0) {
+        out += plain;
+        ++i;
+        continue;
+      }
+    }
+    out += value[i];
+  }
+  return out;
+}
 
 std::vector<std::string> split_command(std::string_view command) {
   std::vector<std::string> words;
@@ -67,7 +95,7 @@ std::optional<process::Command> prepare_command(std::string_view command, bool t
                                                 const std::optional<std::string>& token,
                                                 const std::optional<std::pair<std::string, std::string>>& extra,
                                                 const platform::Platform& platform) {
-  auto words = split_command(command);
+  auto words = split_command(unescape_value(command));
   std::optional<process::Command> cmd;
   if (terminal) {
     for (auto t : kTerminals) {

@@ -20,6 +20,11 @@ void launch_app(LauncherState& state, const std::string& desktop_id, const std::
 
 namespace app_grid {
 
+// A desktop-entry string value with the format's own escapes undone: \s space, \n line feed, \t tab,
+// \r carriage return, \\ backslash. Every other backslash stays, with what follows it, for the quoting
+// rules of split_command, which apply afterwards.
+[[nodiscard]] std::string unescape_value(std::string_view value);
+
 // The words of a command line: white space separates words outside double quotes; inside them a
 // backslash escapes '"', '`', '$' and '\'; outside them a backslash escapes the next character.
 [[nodiscard]] std::vector<std::string> split_command(std::string_view command);
@@ -31,8 +36,8 @@ inline constexpr std::string_view kTerminals[] = {"alacritty", "foot", "konsole"
 // arguments.
 [[nodiscard]] process::Command terminal_command(std::string_view terminal, const std::vector<std::string>& words);
 
-// The prepared command for an entry's command text (none when there is nothing to start), with the
-// child's environment changes applied.
+// The prepared command for an entry's command text as discovery stored it (none when there is nothing
+// to start): its value escapes undone, then split into words, with the child's environment changes.
 [[nodiscard]] std::optional<process::Command> prepare_command(
     std::string_view command, bool terminal, const std::optional<std::string>& token,
     const std::optional<std::pair<std::string, std::string>>& extra, const platform::Platform& platform);

@@ -7,6 +7,8 @@
 #include <sdbus-c++/IProxy.h>
 #include <sdbus-c++/Message.h>
 
+#include "config/utf8.hpp"
+
 namespace halvoris::mpris {
 
 const char* method_name(MprisCommand::Kind kind) {
@@ -80,8 +82,13 @@ std::optional<std::string> first_artist(const Metadata& m) {
 ParsedMetadata parse_metadata(const Metadata& metadata) {
   ParsedMetadata out;
   try {
-    out.title = non_empty_text(metadata, "xesam:title");
-    out.artist = first_artist(metadata);
+    auto cut = [](std::optional<std::string> text) {
+      // A copy, not a resize: the cut text must not keep the long one's buffer.
+      if (text && text->size() > kMaxTextBytes) text = std::string(config::utf8::cut(*text, kMaxTextBytes));
+      return text;
+    };
+    out.title = cut(non_empty_text(metadata, "xesam:title"));
+    out.artist = cut(first_artist(metadata));
     out.art_url = non_empty_text(metadata, "mpris:artUrl");
   } catch (const sdbus::Error&) {
     // A value that will not unpack counts as absent; what was read before it stands.

@@ -3,6 +3,7 @@
 // the metadata dictionary and the property-change signals. Everything here fails silently: a value
 // that cannot be read, or has the wrong kind, is simply absent.
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ inline constexpr std::string_view kMprisPrefix = "org.mpris.MediaPlayer2.";
 inline constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
 inline constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 inline constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+
+// A title or artist longer than this is cut, at a whole character, as it is read: a player may send
+// megabytes, and the views show one line.
+inline constexpr std::size_t kMaxTextBytes = 1024;
 
 // How long the bus thread waits for any one reply of a player.
 inline constexpr std::chrono::milliseconds kCallTimeout{5000};
@@ -40,6 +45,7 @@ struct ParsedMetadata {
 
 namespace halvoris::mpris::bus {
 
+// Title and artist come cut to kMaxTextBytes.
 [[nodiscard]] ParsedMetadata parse_metadata(const Metadata& metadata);
 
 // The Metadata dictionary inside a variant; none when the variant holds anything else.

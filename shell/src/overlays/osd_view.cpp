@@ -14,8 +14,12 @@ namespace e = ovk::element;
 ovk::Element osd_card(const Osd& osd, const ovk::theme::CorePalette& palette) {
   const float s = std::max(ovk::render::ui_scale(), 1.0f);
   e::Column lines{.spacing = ovk::Length::scaled(8)};
-  lines.children.push_back(
-      e::Text{.text = osd.text.value_or(std::string{}), .color = palette.text_primary, .size = ovk::Length::px(16)});
+  // A notice longer than the card (an application's name in it, a longer language) goes on more lines
+  // instead of running out of the card.
+  lines.children.push_back(e::Text{.text = osd.text.value_or(std::string{}),
+                                   .color = palette.text_primary,
+                                   .size = ovk::Length::px(16),
+                                   .wrap = true});
   // NaN reads as empty, like any level below 0.
   const float fill = osd.level > 0.0f ? std::min(osd.level, 1.0f) : 0.0f;
   lines.children.push_back(e::ProgressBar{.color = palette.accent, .fraction = fill});

@@ -51,6 +51,8 @@ TEST_P(StatusTickTime, DecidesTheModeByTheTimeOfDay) {
   // The desktop colour scheme follows the applied mode.
   ASSERT_FALSE(h.fake.spawned.empty());
   EXPECT_EQ(h.fake.spawned.back().args.back(), GetParam().dark ? "prefer-dark" : "prefer-light");
+  // What gsettings prints (dconf's warnings) stays out of the shell's log.
+  EXPECT_EQ(h.fake.spawned.back().streams, process::Streams::Null);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, StatusTickTime,

@@ -66,6 +66,10 @@ TEST_F(SettingsFile, SaveWithoutUserDirectoryWritesNothingUnderEtc) {
   auto outcome = load_or_create(nobody.env());
   EXPECT_EQ(outcome.config, ShellConfig{});
   ASSERT_TRUE(outcome.warning);
+  // The warning's frame is start-up's for every settings failure; its cause says the save failed.
+  EXPECT_EQ(*outcome.warning,
+            "Failed to load config: could not save the first-run settings: no user configuration directory "
+            "(XDG_CONFIG_HOME and HOME are unusable), using defaults");
   EXPECT_EQ(fs::exists("/etc/tolvo"), existed);
 }
 

@@ -4,6 +4,7 @@
 #include "ipc/listener.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace message;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testing::closed_by_peer;
 using testing::connect_to;
 using testing::describe;
@@ -132,6 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"leading_spaces", {"   {\"action\":\"show_power_menu\"}\n"}, false, ShowPowerMenu{}},
         WireCase{"line_in_pieces", {"{\"action\":", "\"wiping\",\"progr", "ess\":0.5}\n"}, false, Wiping{0.5f}},
         WireCase{"text_after_the_closing_brace", {"{\"action\":\"toggle_launcher\"} x\n"}, false, std::nullopt},
+        WireCase{"nul_after_the_closing_brace", {"{\"action\":\"toggle_launcher\"}\0junk\n"s}, false, std::nullopt},
+        WireCase{"byte_order_mark_before_the_object", {"\xEF\xBB\xBF{\"action\":\"toggle_launcher\"}\n"}, false,
+                 std::nullopt},
         WireCase{"repeated_key", {"{\"action\":\"nope\",\"action\":\"toggle_calendar\"}\n"}, false,
                  ToggleCalendar{}},
         WireCase{"wrong_parameter_types", {"{\"action\":\"wipe_done\",\"committed\":1,\"progress\":\"0.5\"}\n"},
@@ -209,7 +214,7 @@ TEST_F(Listener, PeerOfAnotherUserIsNotHeard) {
   EXPECT_EQ(received_.drain(), std::vector<Message>{ToggleLauncher{}});
 }
 
-// Peers that hold the listener up are dropped at the receive deadline, and the next one is served.
+// Peers that never finish their line are dropped at their deadline; others are served meanwhile.
 class StallingPeer : public Listener {
  protected:
   StallingPeer() : Listener(ListenerOptions{kLineCap, 300ms}) {}
@@ -242,6 +247,53 @@ TEST_F(StallingPeer, IsDroppedAtTheDeadline) {
     peer.join();
     EXPECT_EQ(describe_all(received_.drain()), std::vector<std::string>{"ToggleLauncher"});
   }
+}
+
+// True when the listener has closed the connection by now: a read neither waits nor finds data.
+bool closed_now(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char c = 0;
+  return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+// A deadline far beyond any wait of the tests, so that only the order of events decides.
+class CrowdedSocket : public Listener {
+ protected:
+  CrowdedSocket() : Listener(ListenerOptions{kLineCap, 10min, kMaxConnections}) {}
+};
+
+TEST_F(CrowdedSocket, IdlePeersHoldUpNobodyAndTheOldestMakeRoom) {
+  constexpr std::size_t kIdle = kMaxConnections + 36;
+  std::vector<ipc::UniqueFd> idle;
+  for (std::size_t i = 0; i < kIdle; ++i) {
+    idle.push_back(connect_to(path()));
+    ASSERT_TRUE(idle.back()) << i;
+    if (i % 2 == 1) write_all(idle.back().get(), "{\"action\":\"hide_dock\"");
+  }
+  request({"{\"action\":\"toggle_launcher\"}\n"}, false);
+  EXPECT_EQ(received_.drain(), std::vector<Message>{ToggleLauncher{}});
+  // Accepted in the order they connected: the request made one too many, and so did every idle peer
+  // beyond the limit, each closing the oldest.
+  const std::size_t dropped = kIdle + 1 - kMaxConnections;
+  for (std::size_t i = 0; i < kIdle; ++i) EXPECT_EQ(closed_now(idle[i].get()), i < dropped) << i;
+}
+
+TEST_F(CrowdedSocket, RequestsGoOnInTheOrderTheirLinesComplete) {
+  const std::vector<std::string> actions{"hide_dock", "reveal_dock", "toggle_calendar"};
+  std::vector<ipc::UniqueFd> peers;
+  for (const auto& a : actions) {
+    peers.push_back(connect_to(path()));
+    ASSERT_TRUE(peers.back());
+    write_all(peers.back().get(), "{\"action\":\"" + a + "\"");
+  }
+  std::vector<std::string> got;
+  for (std::size_t i = peers.size(); i-- > 0;) {
+    write_all(peers[i].get(), "}\n");
+    ASSERT_TRUE(closed_by_peer(peers[i].get())) << actions[i];
+    for (const auto& m : received_.drain()) got.push_back(describe(m));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"ToggleCalendar", "RevealDock", "HideDock"}));
 }
 
 // What stands at the socket's path before the bind, and what is left of it after.
@@ -322,6 +374,7 @@ struct BindCase {
   std::function<std::string(const fs::path& scratch)> runtime_dir;
   std::string display;
   std::optional<std::string> error;  // none: it binds
+  bool needs_root = false;           // the case hands the directory to another user
 };
 void PrintTo(const BindCase& c, std::ostream* os) { *os << c.name; }
 
@@ -339,6 +392,7 @@ std::function<std::string(const fs::path&)> dir_with_mode(fs::perms mode) {
 
 TEST_P(Bind, RefusesWhatIsUnsafeOrImpossible) {
   const BindCase& c = GetParam();
+  if (c.needs_root && ::geteuid() != 0) GTEST_SKIP() << "needs root to give the directory away";
   const std::string runtime = c.runtime_dir(dir_.path());
   auto fd = bind_listener(runtime, c.display);
   if (!c.error) {
@@ -361,8 +415,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "runtime directory is writable by others"},
         BindCase{"writable_by_group", dir_with_mode(static_cast<fs::perms>(0770)), kDisplay,
                  "runtime directory is writable by others"},
-        BindCase{"sticky_and_writable_by_all", dir_with_mode(static_cast<fs::perms>(01777)), kDisplay,
-                 "runtime directory is writable by others"},
+        // Nobody else can remove or rename the socket in a sticky directory of one's own...
+        BindCase{"sticky_and_writable_by_all", dir_with_mode(static_cast<fs::perms>(01777)), kDisplay, std::nullopt},
+        BindCase{"sticky_and_writable_by_group", dir_with_mode(static_cast<fs::perms>(01770)), kDisplay, std::nullopt},
+        // ...but the directory's owner can, whatever the sticky bit says.
+        BindCase{"sticky_of_another_user",
+                 [](const fs::path& scratch) {
+                   fs::permissions(scratch, static_cast<fs::perms>(01777), fs::perm_options::replace);
+                   EXPECT_EQ(::chown(scratch.c_str(), 65534, 65534), 0);
+                   return scratch.string();
+                 },
+                 kDisplay, "runtime directory is writable by others", true},
         BindCase{"missing", [](const fs::path& s) { return (s / "gone").string(); }, kDisplay,
                  "No such file or directory (os error 2)"},
         BindCase{"a_file",

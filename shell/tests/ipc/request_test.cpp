@@ -12,6 +12,7 @@ namespace halvoris::ipc {
 namespace {
 
 using namespace message;
+using namespace std::string_literals;
 using testing::describe;
 
 struct Case {
@@ -111,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"action_with_trailing_space", R"({"action":"toggle_launcher "})", std::nullopt},
         Case{"repeated_action_last_unknown", R"({"action":"toggle_calendar","action":"nope"})", std::nullopt},
         Case{"text_after_brace", R"({"action":"toggle_launcher"}x)", std::nullopt},
+        Case{"nul_after_brace", "{\"action\":\"toggle_launcher\"}\0junk\n"s, std::nullopt},
+        Case{"byte_order_mark_before_brace", "\xEF\xBB\xBF{\"action\":\"toggle_launcher\"}\n", std::nullopt},
         Case{"second_value", R"({"action":"toggle_launcher"} {})", std::nullopt},
         Case{"trailing_comma", R"({"action":"toggle_launcher",})", std::nullopt},
         Case{"comment", R"(/* hi */{"action":"toggle_launcher"})", std::nullopt},

@@ -100,6 +100,17 @@ const EntryCase kEntryCases[] = {
      entry("s.desktop", "S", "steam")},
     {"HiddenDropsBeforeTheProbe", "s.desktop", "[Desktop Entry]\nName=S\nExec=steam -x\nHidden=true\n",
      std::nullopt},
+    // Name and Comment are cut to 512 bytes as they are read, never inside a character.
+    {"LongNameCutBeforeATwoByteCharacter", "l.desktop",
+     "[Desktop Entry]\nName=" + std::string(511, 'n') + "é and more\nExec=l\n",
+     entry("l.desktop", std::string(511, 'n'), "l")},
+    {"NameEndingInACharacterAtTheLimitStays", "l.desktop",
+     "[Desktop Entry]\nName=" + std::string(510, 'n') + "é\nExec=l\n", entry("l.desktop", std::string(510, 'n') + "é", "l")},
+    {"LongCommentCutBeforeAThreeByteCharacter", "c.desktop",
+     "[Desktop Entry]\nName=C\nComment=" + std::string(510, 'c') + "€\nExec=c\n",
+     with(entry("c.desktop", "C", "c"), [](AppEntry& e) { e.comment = std::string(510, 'c'); })},
+    {"HugeNameCut", "h.desktop", "[Desktop Entry]\nName=" + std::string(900'000, 'h') + "\nExec=h\n",
+     entry("h.desktop", std::string(512, 'h'), "h")},
 };
 
 class DesktopEntry : public ::testing::TestWithParam<EntryCase> {};

@@ -56,6 +56,47 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminalCommand,
                            return n;
                          });
 
+// An Exec line as a desktop entry holds it: discovery keeps its text (field codes gone, words
+// re-spaced), and the launch undoes the value escapes before it splits by the quoting rules.
+struct ExecCase {
+  const char* name;
+  std::string line;
+  std::string stored;
+  std::vector<std::string> argv;
+};
+
+const ExecCase kExecCases[] = {
+    {"DebianEmacsclient",
+     R"(Exec=sh -c "if [ -n \\"\\$*\\" ]; then exec emacsclient --alternate-editor= --display=\\"\\$DISPLAY\\" \\"\\$@\\"; else exec emacsclient --alternate-editor= --create-frame; fi" sh %F)",
+     R"(sh -c "if [ -n \\"\\$*\\" ]; then exec emacsclient --alternate-editor= --display=\\"\\$DISPLAY\\" \\"\\$@\\"; else exec emacsclient --alternate-editor= --create-frame; fi" sh)",
+     {"sh", "-c",
+      R"(if [ -n "$*" ]; then exec emacsclient --alternate-editor= --display="$DISPLAY" "$@"; else exec emacsclient --alternate-editor= --create-frame; fi)",
+      "sh"}},
+    {"SpaceEscapeInsideQuotes", R"(Exec=printf "a\sb")", R"(printf "a\sb")", {"printf", "a b"}},
+    // The value level comes first, so an escaped space outside quotes still separates words.
+    {"SpaceEscapeOutsideQuotes", R"(Exec=prog one\stwo)", R"(prog one\stwo)", {"prog", "one", "two"}},
+    {"TabNewlineAndReturnEscapes", R"(Exec=prog "a\tb\nc\rd")", R"(prog "a\tb\nc\rd")", {"prog", "a\tb\nc\rd"}},
+    {"FourBackslashesForOneInQuotes", R"(Exec=prog "C:\\\\dir")", R"(prog "C:\\\\dir")", {"prog", R"(C:\dir)"}},
+    {"OtherBackslashesLeftToTheQuoting", R"(Exec=prog \$HOME "\`x\`")", R"(prog \$HOME "\`x\`")",
+     {"prog", "$HOME", "`x`"}},
+    {"TrailingBackslashStays", R"(Exec=prog x\)", R"(prog x\)", {"prog", R"(x\)"}},
+};
+
+TEST(LaunchExec, UndoesTheValueEscapesBeforeTheQuoting) {
+  testing::FakePlatform fake;
+  for (const auto& c : kExecCases) {
+    SCOPED_TRACE(c.name);
+    auto entry = parse_desktop_entry("e.desktop", "[Desktop Entry]\nName=E\n" + c.line + "\n", {});
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->exec, c.stored);
+    auto cmd = prepare_command(entry->exec, false, std::nullopt, std::nullopt, fake.platform());
+    ASSERT_TRUE(cmd);
+    std::vector<std::string> argv{cmd->program};
+    argv.insert(argv.end(), cmd->args.begin(), cmd->args.end());
+    EXPECT_EQ(argv, c.argv);
+  }
+}
+
 TEST(PrepareCommand, TheFirstTerminalOnThePathWins) {
   testing::FakePlatform fake;
   fake.programs = {"xterm", "alacritty"};

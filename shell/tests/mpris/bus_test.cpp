@@ -283,6 +283,39 @@ TEST(MprisBusUnreachable, EndsAtOnceWithOneErrorAndNoSnapshot) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
+TEST_F(MprisBus, FollowsAtMostSixtyFourPlayersAndTakesNewOnesOnceOneLeaves) {
+  Logged log("halvoris::mpris::bus");
+  auto& s = start();
+  ASSERT_TRUE(s.wait_for(is_empty));
+  auto name = [](int i) { return "org.mpris.MediaPlayer2.p" + std::to_string(10 + i); };
+  // 70 names, the smaller ones last: the six that come when 64 are followed would each be current.
+  TestPlayer p(bus);
+  ASSERT_TRUE(p.run("set status Playing"));
+  for (int i = 69; i >= 0; --i) ASSERT_TRUE(p.run("own " + name(i)));
+  ASSERT_TRUE(testing::eventually([&] { return log.text().find("ignoring " + name(0)) != std::string::npos; }))
+      << log.text();
+  s.settle();
+  EXPECT_EQ(s.snapshots().back().bus_name, name(6));
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NE(log.text().find("debug mpris: following 64 players already, ignoring " + name(i) + "\n"),
+              std::string::npos)
+        << log.text();
+  EXPECT_EQ(log.text().find("ignoring " + name(6)), std::string::npos) << log.text();
+
+  // The current player leaves: the next followed one is current, and the ignored names stay ignored.
+  ASSERT_TRUE(p.run("release " + name(6)));
+  ASSERT_TRUE(s.wait_for(by_name(name(7)), s.settle() - 1));
+  // Its place goes to the next name that appears; the one after that finds no room again.
+  const std::string fresh = "org.mpris.MediaPlayer2.a", late = "org.mpris.MediaPlayer2.A";
+  ASSERT_TRUE(p.run("own " + fresh));
+  ASSERT_TRUE(s.wait_for(by_name(fresh)));
+  ASSERT_TRUE(p.run("own " + late));
+  ASSERT_TRUE(testing::eventually([&] { return log.text().find("ignoring " + late) != std::string::npos; }));
+  s.settle();
+  EXPECT_EQ(s.snapshots().back().bus_name, fresh);
+  for (const auto& snap : s.snapshots()) EXPECT_NE(snap.bus_name, late);
+}
+
 TEST_F(MprisBus, CommandsReachThePlayerAndFailuresAreLogged) {
   Logged log("halvoris::mpris::bus");
   auto a = player(kA, {"set status Paused", "set title Song"});

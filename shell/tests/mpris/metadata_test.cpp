@@ -77,6 +77,36 @@ TEST(ParseMetadata, GivesTheUsableFields) {
   }
 }
 
+TEST(ParseMetadata, CutsLongTitlesAndArtistsAtAWholeCharacter) {
+  const std::string a(1024, 'a');
+  auto first = [&](std::size_t n) { return a.substr(0, n); };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"ExactlyTheLimit", a, a},
+      {"OneByteOver", a + "b", a},
+      {"TwoByteCharacterAcrossTheLimit", first(1023) + "é", first(1023)},
+      {"ThreeByteCharacterAcrossTheLimit", first(1022) + "€x", first(1022)},
+      {"FourByteCharacterAcrossTheLimit", first(1021) + "\U0001D11E", first(1021)},
+      {"MultiByteCharacterEndingAtTheLimit", first(1022) + "é" + "tail", first(1022) + "é"},
+      {"TenMegabytes", std::string(10 << 20, 'x'), std::string(1024, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& artist : {Variant(Strings{c.text}), Variant(std::vector<Variant>{Variant(c.text)})}) {
+      auto got = bus::parse_metadata({{"xesam:title", Variant(c.text)}, {"xesam:artist", artist}});
+      ASSERT_TRUE(got.title && got.artist);
+      EXPECT_EQ(*got.title, c.want);
+      EXPECT_EQ(*got.artist, c.want);
+      // The cut text holds no more than it shows: the long one's buffer is gone with it.
+      EXPECT_LT(got.title->capacity(), 2 * kMaxTextBytes);
+      EXPECT_LT(got.artist->capacity(), 2 * kMaxTextBytes);
+    }
+  }
+}
+
 struct SignalCase {
   const char* name;
   const char* interface_name;

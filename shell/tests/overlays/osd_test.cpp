@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "draw/layout.hpp"
 #include "overlays/osd.hpp"
@@ -121,23 +124,35 @@ bool near(const std::uint8_t* px, ovk::Color c, int margin = 6) {
   return px[3] == 255;
 }
 
-TEST(OsdPicture, AVolumeStepOnTheShippedTheme) {
+// The shipped theme in light mode at scale 1, as the pictures below are painted.
+void use_shipped_theme() {
   ovk::theme::active::testing::reset();
   auto theme = ovk::theme::load_theme_file(std::filesystem::path(HALVORIS_TEST_FIXTURES) / "../../../themes/default");
   ASSERT_TRUE(theme.has_value());
   ovk::theme::active::set_theme(std::move(*theme));
   ovk::theme::active::set_dark(false);
   ovk::render::set_ui_scale(1.0f);
-  const auto pal = ovk::theme::palette();
+}
 
-  Osd osd;
-  osd.show_level("Volume 60%", 0.6f, platform::Instant{});
-  const std::uint32_t W = 1080, H = 600;
+// The card of `osd` painted on a transparent W x H software canvas, as the overlay's surface shows it.
+ovk::render::Canvas paint_card(const Osd& osd, const ovk::theme::CorePalette& pal, std::uint32_t W, std::uint32_t H) {
   ovk::render::Canvas canvas{ovk::render::SoftwareCanvas(W, H)};
   ovk::draw::SurfaceLayout layout;
   auto ctx = ovk::draw::layout::LayoutCtx::create(layout, std::nullopt, std::nullopt, std::nullopt, false);
   ovk::draw::layout::paint_element(osd_card(osd, pal), canvas, ovk::Rect{0, 0, float(W), float(H)}, ctx, 0);
   std::move(ctx).commit(layout, std::nullopt, std::nullopt, std::nullopt);
+  return canvas;
+}
+
+TEST(OsdPicture, AVolumeStepOnTheShippedTheme) {
+  use_shipped_theme();
+  if (HasFatalFailure()) return;
+  const auto pal = ovk::theme::palette();
+
+  Osd osd;
+  osd.show_level("Volume 60%", 0.6f, platform::Instant{});
+  const std::uint32_t W = 1080, H = 600;
+  ovk::render::Canvas canvas = paint_card(osd, pal, W, H);
   const auto& sw = *canvas.software();
   const auto out = std::filesystem::temp_directory_path() / "halvoris-osd-volume.png";
   write_png(sw, out);
@@ -171,6 +186,58 @@ TEST(OsdPicture, AVolumeStepOnTheShippedTheme) {
   const double inner = double(right - left + 1) - 32;  // the track spans the card less its padding
   EXPECT_NEAR(double(fill_right - fill_left + 1) / inner, 0.6, 0.05);
   EXPECT_GT(bar_y, top + 16 + 16) << "the bar is under the text";
+  ovk::theme::active::testing::reset();
+}
+
+// The box round every pixel a painting left not transparent.
+struct PaintedBox {
+  std::uint32_t left, right, top, bottom;
+};
+
+TEST(OsdPicture, ANoticeLongerThanTheCardWrapsInsideIt) {
+  use_shipped_theme();
+  if (HasFatalFailure()) return;
+  const auto pal = ovk::theme::palette();
+  const std::uint32_t W = 720, H = 600;
+
+  auto paint = [&](const std::string& text, std::vector<std::uint8_t>& pixels) {
+    Osd osd;
+    osd.text = text;
+    ovk::render::Canvas canvas = paint_card(osd, pal, W, H);
+    pixels.assign(canvas.software()->pixels().begin(), canvas.software()->pixels().end());
+    PaintedBox box{W, 0, H, 0};
+    for (std::uint32_t y = 0; y < H; ++y)
+      for (std::uint32_t x = 0; x < W; ++x)
+        if (pixels[(std::size_t(y) * W + x) * 4 + 3] != 0) {
+          box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+          box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+        }
+    return box;
+  };
+
+  std::vector<std::uint8_t> pixels;
+  const PaintedBox one_line = paint("Volume 60%", pixels);
+  struct Case {
+    const char* language;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"de", "Quartz Mail 42 deinstallieren \xE2\x80\x94 nicht implementiert"},
+      {"en", "Uninstall Quartz Mail 42 \xE2\x80\x94 not implemented"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    const PaintedBox box = paint(c.text, pixels);
+    // Nothing outside the card: it is 250 px wide, centred on the 720 px surface.
+    EXPECT_GE(box.left, 235u);
+    EXPECT_LE(box.right, 484u);
+    EXPECT_EQ(box.bottom, H - 1);
+    EXPECT_LT(box.top + 10, one_line.top) << "the card grows by the lines the text needs";
+    // The text keeps out of the card's right padding too: only the card's colour there.
+    for (std::uint32_t y = box.top + 16; y + 16 <= box.bottom; ++y)
+      for (std::uint32_t x = box.right - 12; x <= box.right - 4; ++x)
+        ASSERT_TRUE(near(pixels.data() + (std::size_t(y) * W + x) * 4, pal.surface_alt)) << x << "," << y;
+  }
   ovk::theme::active::testing::reset();
 }
 

@@ -6,10 +6,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "peak_memory.hpp"
 #include "powermenu.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_env.hpp"
 
 namespace halvoris::session {
@@ -80,9 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ParseCase {
   const char* label;
-  const char* text;
+  std::string text;
   std::optional<SessionFile> expected;
 };
+
+// `levels` of nesting in all: the object, and arrays inside a key the reader skips.
+std::string nested(std::size_t levels) {
+  return R"({"version":1,"saved_at":"s","reason":"logout","apps":["a.desktop"],"x":)" + std::string(levels - 1, '[') +
+         std::string(levels - 1, ']') + "}";
+}
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -123,7 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         ParseCase{"app_not_a_string", R"({"version":1,"saved_at":"s","reason":"r","apps":[1]})", std::nullopt},
         ParseCase{"not_object_or_array", "1", std::nullopt}, ParseCase{"empty", "", std::nullopt},
-        ParseCase{"invalid_utf8", "{\"version\":1,\"saved_at\":\"\xff\",\"reason\":\"r\",\"apps\":[]}", std::nullopt}),
+        ParseCase{"invalid_utf8", "{\"version\":1,\"saved_at\":\"\xff\",\"reason\":\"r\",\"apps\":[]}", std::nullopt},
+        // The JSON library ends its input at a NUL byte and skips a byte-order mark by itself.
+        ParseCase{"nul_after_object",
+                  std::string(R"({"version":1,"saved_at":"s","reason":"logout","apps":["a.desktop"]})") +
+                      std::string("\0junk", 5),
+                  std::nullopt},
+        ParseCase{"byte_order_mark",
+                  "\xEF\xBB\xBF" R"({"version":1,"saved_at":"s","reason":"logout","apps":["a.desktop"]})",
+                  std::nullopt},
+        ParseCase{"nesting_below_the_limit", nested(127), kOne},
+        ParseCase{"nesting_at_the_limit", nested(128), std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct PathCase {
@@ -239,6 +261,64 @@ INSTANTIATE_TEST_SUITE_P(
                       ConsumeCase{"version_2", R"({"version":2,"saved_at":"s","reason":"r","apps":["a"]})",
                                   std::nullopt},
                       ConsumeCase{"not_json", "garbage", std::nullopt}, ConsumeCase{"empty", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A readable session file padded with blanks to `size` bytes.
+std::string padded(std::size_t size) {
+  std::string text = R"({"version":1,"saved_at":"s","reason":"r","apps":["a"]})";
+  text.resize(size, ' ');
+  return text;
+}
+
+TEST_F(SessionFileTest, AFileAboveTheLimitIsRemovedUnreadWithOneWarning) {
+  struct Case {
+    const char* label;
+    std::size_t size;
+    bool read;
+  };
+  for (const Case& c : {Case{"at_the_limit", kMaxFileBytes, true}, Case{"one_byte_over", kMaxFileBytes + 1, false}}) {
+    SCOPED_TRACE(c.label);
+    testing::CapturedLog log;
+    testing::write_file(path(), padded(c.size));
+    EXPECT_EQ(read_and_consume(path()), c.read ? std::optional(std::vector<std::string>{"a"}) : std::nullopt);
+    EXPECT_FALSE(fs::exists(path()));
+    std::vector<testing::LogLine> warned;
+    if (!c.read) {
+      warned.push_back({"halvoris::endsession", spdlog::level::warn,
+                        "session file " + path().string() + " is larger than 1048576 bytes: removed unread"});
+    }
+    EXPECT_EQ(log.lines(), warned);
+  }
+}
+
+// The file is read before the first frame: what it would cost is refused before it is spent.
+struct CostlyCase {
+  const char* label;
+  std::function<void(const fs::path&)> make;
+};
+
+void PrintTo(const CostlyCase& c, std::ostream* os) { *os << c.label; }
+
+class CostlyFileTest : public SessionFileTest, public ::testing::WithParamInterface<CostlyCase> {};
+
+TEST_P(CostlyFileTest, IsRefusedWithoutGrowingTheProcess) {
+  fs::create_directories(path().parent_path());
+  GetParam().make(path());
+  const long before = ovk::testing::peak_resident_kib();
+  EXPECT_EQ(read_and_consume(path()), std::nullopt);
+  EXPECT_LT(ovk::testing::peak_resident_kib() - before, 16 * 1024) << "KiB";
+  EXPECT_FALSE(fs::exists(path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Session, CostlyFileTest,
+    ::testing::Values(CostlyCase{"sparse_64_mib", [](const fs::path& p) { testing::write_file(p, ""); fs::resize_file(p, 64u << 20); }},
+                      // Within the size limit, but half a million arrays deep.
+                      CostlyCase{"deeply_nested",
+                                 [](const fs::path& p) {
+                                   testing::write_file(p, std::string(kMaxFileBytes / 2, '[') +
+                                                              std::string(kMaxFileBytes / 2, ']'));
+                                 }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SessionFileTest, MissingFileGivesNothing) { EXPECT_EQ(read_and_consume(path()), std::nullopt); }

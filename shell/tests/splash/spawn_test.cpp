@@ -74,5 +74,32 @@ TEST(SpawnDetached, OnlyStandardDescriptorsReachTheChild) {
   EXPECT_EQ(text.find(std::to_string(leaked) + "\n"), std::string::npos) << text;
 }
 
+TEST(SpawnDetached, StandardStreamsAreInheritedOrAllOnDevNull) {
+  auto own = [](int fd) { return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string(); };
+  struct Case {
+    const char* name;
+    process::Streams streams;
+    std::string want;  // where descriptors 0, 1 and 2 lead, one a line
+  } cases[] = {
+      {"Inherit", process::Streams::Inherit, own(0) + "\n" + own(1) + "\n" + own(2) + "\n"},
+      {"Null", process::Streams::Null, "/dev/null\n/dev/null\n/dev/null\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    const auto out = dir.path() / "streams";
+    // The shell's own descriptors, read while they are still as the spawner left them.
+    process::Command cmd{"sh",
+                         {"-c", "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo \"$fds\" > \"$1\"", "sh",
+                          out.string()},
+                         {},
+                         c.streams};
+    auto pid = spawn_detached(cmd);
+    ASSERT_TRUE(pid) << pid.error().message;
+    ASSERT_TRUE(reaped(static_cast<pid_t>(*pid), 10s));
+    EXPECT_EQ(testing::read_file(out), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace halvoris::splash

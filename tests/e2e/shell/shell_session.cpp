@@ -480,4 +480,14 @@ std::map<std::string, double> thread_cpu_of(pid_t pid) {
   return out;
 }
 
+std::size_t open_descriptors_of(pid_t pid) {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace halvoris::e2e

@@ -187,5 +187,7 @@ struct ProcessUsage {
 [[nodiscard]] std::optional<ProcessUsage> usage_of(pid_t pid);
 // CPU seconds of each thread of a running process, by its name (threads of one name summed).
 [[nodiscard]] std::map<std::string, double> thread_cpu_of(pid_t pid);
+// The number of descriptors a running process has open (entries of /proc/<pid>/fd).
+[[nodiscard]] std::size_t open_descriptors_of(pid_t pid);
 
 }  // namespace halvoris::e2e

@@ -1,5 +1,5 @@
 #pragma once
-// A decoded background image with a solid-colour fallback and a cached crop for portrait viewports.
+// A decoded background image with a solid-colour fallback and cached crops of the viewports' aspect.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -20,8 +20,9 @@ class Wallpaper {
   // A wallpaper of pixels decoded elsewhere (for example a rasterised SVG).
   static Wallpaper from_image(ImageRef pixels) { return Wallpaper(std::move(pixels)); }
 
-  // The whole image for landscape and square viewports; for portrait ones the leftmost columns that
-  // match the viewport's aspect ratio, remembered for the last portrait size asked for.
+  // The leftmost columns that match the viewport's aspect ratio (the whole image when it is not wider),
+  // so that a view which stretches it over the viewport keeps its shapes. One crop is remembered for
+  // the last portrait size asked for and one for the last landscape or square size.
   [[nodiscard]] ImageRef for_viewport(std::uint32_t width, std::uint32_t height) const;
 
   [[nodiscard]] const ImageRef& pixels() const { return pixels_; }
@@ -30,10 +31,14 @@ class Wallpaper {
 
  private:
   struct CropCache {
+    struct Entry {
+      std::uint32_t viewport_w = 0;
+      std::uint32_t viewport_h = 0;
+      ImageRef image;  // null while empty
+    };
     std::mutex lock;
-    std::uint32_t viewport_w = 0;
-    std::uint32_t viewport_h = 0;
-    ImageRef image;  // null while empty
+    Entry portrait;
+    Entry landscape;  // and square
   };
 
   explicit Wallpaper(ImageRef pixels) : pixels_(std::move(pixels)), crop_(std::make_unique<CropCache>()) {}

@@ -90,9 +90,23 @@ void GlesCanvas::stroke_rounded_rect(Rect r, Color c, CornerRadii radii, float l
   draw_rounded_rect(r, c, radii, line_width);
 }
 
+namespace {
+
+bool on_pixel_grid(Rect r) {
+  return std::floor(r.x) == r.x && std::floor(r.y) == r.y && std::floor(r.width) == r.width &&
+         std::floor(r.height) == r.height;
+}
+
+}  // namespace
+
 void GlesCanvas::draw_rounded_rect(Rect r, Color c, CornerRadii radii, float stroke) {
-  // The quad reaches half the stroke and one pixel of anti-aliasing beyond the rectangle.
-  const float pad = stroke / 2 + 1;
+  // The quad reaches half the stroke and one pixel of anti-aliasing beyond the rectangle. A fill with
+  // square corners whose edges lie on pixel boundaries covers whole pixels and takes no band: centred on
+  // the edge, the band would leave the outermost rows and columns part-covered (a light frame round a
+  // backdrop that fills the surface) and bleed into the pixels beyond.
+  const float widest = std::max(std::max(radii.top_left, radii.top_right), std::max(radii.bottom_right, radii.bottom_left));
+  const bool whole_pixels = stroke <= 0 && !(widest > 0) && on_pixel_grid(r);
+  const float pad = whole_pixels ? 0.0f : stroke / 2 + 1;
   const Rect quad = grown(r, pad);
   if (culled(quad)) return;
   bind();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "system_fonts.hpp"
 #include "text_shaping.hpp"
 
 namespace ovk::widget::text {
@@ -15,9 +16,12 @@ namespace {
 
 constexpr std::string_view kEllipsis = "...";
 
+// The font a text without one is shaped and drawn with, on either back-end: the GPU canvas always
+// shapes with the process's primary font. Line metrics and the ellipsis's glyph advances must come
+// from it, or the text is measured as another font than the one drawn.
 FontRef primary_font(render::Canvas& canvas) {
-  const render::SoftwareCanvas* sw = canvas.software();
-  return sw ? sw->primary_font() : nullptr;
+  if (const render::SoftwareCanvas* sw = canvas.software()) return sw->primary_font();
+  return system_fonts::primary_font();
 }
 
 float glyph_advance(const FontHandle& font, char32_t c, float px) {

@@ -47,6 +47,52 @@ TEST_F(GlesCanvasTest, ANewCanvasIsTransparentAndFillsArePremultiplied) {
   EXPECT_EQ(at(px, 64, 60, 28).a, 0);
 }
 
+TEST_F(GlesCanvasTest, ASquareFillOnWholePixelsCoversThemExactly) {
+  // A backdrop over the whole canvas and a box inside it: every pixel of each has the fill's alpha, the
+  // outermost rows and columns too, and nothing bleeds beyond the box. A box off the pixel grid keeps
+  // its anti-aliased edge.
+  struct Case {
+    const char* what;
+    Rect rect;
+    bool exact;
+  };
+  const Case cases[] = {
+      {"whole canvas", {0, 0, 40, 24}, true},
+      {"inside", {8, 4, 20, 12}, true},
+      {"off the grid", {8.5f, 4, 20, 12}, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    GlesCanvas c = make(40, 24);
+    c.fill_rounded_rect(k.rect, Color{0, 0, 0, 0.8f}, CornerRadii{});
+    const auto px = c.read_pixels();
+    const int x0 = int(k.rect.x), y0 = int(k.rect.y);
+    const int x1 = int(std::ceil(k.rect.x + k.rect.width)) - 1, y1 = int(k.rect.y + k.rect.height) - 1;
+    const int inner = at(px, 40, (x0 + x1) / 2, (y0 + y1) / 2).a;
+    EXPECT_NEAR(inner, 204, 1);
+    if (k.exact) {
+      for (int x = x0; x <= x1; ++x) {
+        EXPECT_EQ(at(px, 40, x, y0).a, inner) << "top row, x = " << x;
+        EXPECT_EQ(at(px, 40, x, y1).a, inner) << "bottom row, x = " << x;
+      }
+      for (int y = y0; y <= y1; ++y) {
+        EXPECT_EQ(at(px, 40, x0, y).a, inner) << "left column, y = " << y;
+        EXPECT_EQ(at(px, 40, x1, y).a, inner) << "right column, y = " << y;
+      }
+      if (x0 > 0) {
+        EXPECT_EQ(at(px, 40, x0 - 1, (y0 + y1) / 2).a, 0) << "bleeds left";
+      }
+      if (y1 + 1 < 24) {
+        EXPECT_EQ(at(px, 40, (x0 + x1) / 2, y1 + 1).a, 0) << "bleeds below";
+      }
+    } else {
+      const int edge = at(px, 40, x0, (y0 + y1) / 2).a;
+      EXPECT_GT(edge, 0);
+      EXPECT_LT(edge, inner) << "the half-covered column is part-covered";
+    }
+  }
+}
+
 TEST_F(GlesCanvasTest, ARadiusBeyondHalfTheShorterSideIsClamped) {
   GlesCanvas c = make(60, 40);
   // 40 × 20 with radius 50: semicircular ends of radius 10 centred at (20, 20) and (50, 20).

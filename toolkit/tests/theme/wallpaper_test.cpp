@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -173,6 +174,58 @@ TEST(Wallpaper, ThemeWallpapersLoadFromTheThemeDirectory) {
   auto night = wallpaper::Wallpaper::load(dark->path, {5, 6, 7});  // night.png is not there
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("night.png: No such file"), std::string::npos);
   EXPECT_EQ(night.pixels()->rgba, (std::vector<std::uint8_t>{5, 6, 7, 255}));
+}
+
+TEST(Wallpaper, ViewportCropKeepsTheViewportAspect) {
+  // A view stretches the result over the viewport, so anything but the viewport's aspect distorts it:
+  // the leftmost columns are kept, and an image not wider than the viewport is given whole.
+  struct Case {
+    std::uint32_t image_w, image_h, viewport_w, viewport_h;
+    std::uint32_t crop_w;
+  };
+  const Case cases[] = {
+      {1920, 1080, 1080, 2340, 498},   // portrait phone: round(1080 / 2340 x 1080)
+      {2400, 1200, 1920, 1080, 2133},  // landscape desktop: round(1920 / 1080 x 1200)
+      {2400, 1200, 1200, 1200, 1200},  // square
+      {1000, 1000, 400, 800, 500},
+      {1000, 1000, 400, 400, 1000},    // already the viewport's aspect
+      {1000, 1000, 1920, 1080, 1000},  // narrower than the viewport: nothing to cut
+      {100, 2000, 1080, 1920, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.image_w << "x" << c.image_h << " for " << c.viewport_w << "x"
+                                      << c.viewport_h);
+    auto w = wallpaper::Wallpaper::from_image(gradient_image(c.image_w, c.image_h));
+    ImageRef crop = w.for_viewport(c.viewport_w, c.viewport_h);
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->width, c.crop_w);
+    EXPECT_EQ(crop->height, c.image_h);
+    if (c.crop_w == c.image_w) {
+      EXPECT_EQ(crop, w.pixels());
+      continue;
+    }
+    // Column x of every row is column x of the image.
+    for (std::uint32_t y : {0u, c.image_h - 1}) {
+      for (std::uint32_t x : {0u, c.crop_w - 1}) {
+        const std::uint8_t* got = &crop->rgba[(std::size_t{y} * c.crop_w + x) * 4];
+        const std::uint8_t* want = &w.pixels()->rgba[(std::size_t{y} * c.image_w + x) * 4];
+        EXPECT_TRUE(std::equal(got, got + 4, want)) << "pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Wallpaper, EachOrientationKeepsItsOwnCrop) {
+  auto w = wallpaper::Wallpaper::from_image(gradient_image(2400, 1200));
+  ImageRef portrait = w.for_viewport(1080, 2340);
+  ImageRef landscape = w.for_viewport(1920, 1080);
+  EXPECT_EQ(w.for_viewport(1080, 2340), portrait);
+  EXPECT_EQ(w.for_viewport(1920, 1080), landscape);
+  EXPECT_NE(portrait, landscape);
+  // Another size of the same orientation replaces that orientation's crop only.
+  ImageRef wider = w.for_viewport(2160, 1080);
+  EXPECT_EQ(wider->width, 2400u);
+  EXPECT_EQ(w.for_viewport(1080, 2340), portrait);
 }
 
 TEST(Wallpaper, FifoInPlaceOfAFileIsRefusedWithoutBlocking) {
