@@ -37,8 +37,12 @@ ovk::ImageRef make_icon(std::uint32_t size, std::uint32_t hue) {
   return img;
 }
 
-// A shell with 300 applications whose icons are already in the cache at the grid's size, mid-slide.
-std::unique_ptr<halvoris::Halvoris> sliding_shell() {
+std::string numbered_name(std::size_t i) { return "Application " + std::to_string(i); }
+
+// A shell of `width` x `height` with 300 applications whose icons are already in the cache at the
+// portrait grid's size.
+std::unique_ptr<halvoris::Halvoris> shell_with_apps(std::uint32_t width, std::uint32_t height,
+                                                    std::string (*name_of)(std::size_t)) {
   ovk::render::set_ui_scale(1.0f);
   // Nothing is started: the shell would otherwise set the desktop's colour scheme.
   auto platform = halvoris::platform::Platform::process();
@@ -46,18 +50,24 @@ std::unique_ptr<halvoris::Halvoris> sliding_shell() {
     return 1u;
   };
   auto s = halvoris::Halvoris::create({}, halvoris::state::Options{std::move(platform), false});
-  s->resized(kWidth, kHeight);
+  s->resized(width, height);
   s->launcher.apps.clear();
-  const auto icon_px = static_cast<std::uint32_t>(std::lround(0.13f * kWidth));
+  const auto icon_px = static_cast<std::uint32_t>(std::lround(0.13f * float(width)));
   for (std::size_t i = 0; i < kApps; ++i) {
     halvoris::launcher::AppEntry e;
     e.id = "app" + std::to_string(i) + ".desktop";
-    e.name = "Application " + std::to_string(i);
+    e.name = name_of(i);
     e.exec = "app" + std::to_string(i);
     e.icon = "/bench/icons/" + std::to_string(i) + ".png";
     s->icon_cache.insert({*e.icon, icon_px}, make_icon(icon_px, static_cast<std::uint32_t>(i)));
     s->launcher.apps.push_back(std::move(e));
   }
+  return s;
+}
+
+// The same at the drawer's size, mid-slide.
+std::unique_ptr<halvoris::Halvoris> sliding_shell() {
+  auto s = shell_with_apps(kWidth, kHeight, numbered_name);
   s->launcher.open_anim = halvoris::animation::Anim{1.0f, std::nullopt};
   s->launcher.progress = 0.4f;
   return s;
@@ -113,25 +123,8 @@ std::string app_name(std::size_t i) {
 // The settled launcher of a shell with 300 applications whose icons are warm at the grid's size, in the
 // shipped theme over its wallpaper.
 std::unique_ptr<halvoris::Halvoris> open_shell(std::uint32_t width, std::uint32_t height) {
-  ovk::render::set_ui_scale(1.0f);
   if (auto theme = ovk::theme::load_theme_file(HALVORIS_THEME_DIR)) ovk::theme::active::set_theme(std::move(*theme));
-  auto platform = halvoris::platform::Platform::process();
-  platform.spawn = [](const halvoris::process::Command&) -> std::expected<std::uint32_t, halvoris::process::SpawnError> {
-    return 1u;
-  };
-  auto s = halvoris::Halvoris::create({}, halvoris::state::Options{std::move(platform), false});
-  s->resized(width, height);
-  s->launcher.apps.clear();
-  const auto icon_px = static_cast<std::uint32_t>(std::lround(0.13f * float(width)));
-  for (std::size_t i = 0; i < kApps; ++i) {
-    halvoris::launcher::AppEntry e;
-    e.id = "app" + std::to_string(i) + ".desktop";
-    e.name = app_name(i);
-    e.exec = "app" + std::to_string(i);
-    e.icon = "/bench/icons/" + std::to_string(i) + ".png";
-    s->icon_cache.insert({*e.icon, icon_px}, make_icon(icon_px, static_cast<std::uint32_t>(i)));
-    s->launcher.apps.push_back(std::move(e));
-  }
+  auto s = shell_with_apps(width, height, app_name);
   (void)s->view();  // the first view loads the theme's wallpaper for the surface
   s->launcher.settled_open = true;
   s->launcher.progress = 1.0f;
