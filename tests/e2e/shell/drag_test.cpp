@@ -1,7 +1,7 @@
 // Arranging the home screen of the real shell on a headless sway, with the bench's virtual pointer: an
 // icon held, dragged to the screen edge until the next page shows, and dropped there, with the settings
 // file rewritten; a long press that opens the edit menu, and its information entry that opens the app
-// information card. Every application has an icon of one colour, so screenshots tell where each icon is
+// information card; the drag and the menu also on the GLES back-end. Every application has an icon of one colour, so screenshots tell where each icon is
 // and how large it is drawn.
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@ using bench::rgba;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using halvoris::e2e::Backend;
 using halvoris::e2e::FixtureApp;
 using halvoris::e2e::ShellSession;
 
@@ -150,16 +151,19 @@ double run_end(const bench::Png& png, double x, double y, int step) {
 // The shell on sway with the bench's pointer, in a private home with the given layout.
 class ArrangeOnSway : public ::testing::Test {
  protected:
-  void start(const Pages& pages, std::vector<FixtureApp> apps) {
+  void start(const Pages& pages, std::vector<FixtureApp> apps, Backend backend) {
+    backend_ = backend;
     session_ = std::make_unique<ShellSession>(ShellSession::Options{.width = kWidth,
                                                                     .height = kHeight,
                                                                     .input_devices = true,
                                                                     .settings = settings_text(pages),
-                                                                    .apps = std::move(apps)});
+                                                                    .apps = std::move(apps),
+                                                                    .backend = backend});
     auto vp = bench::VirtualPointer::create(session_->sway().client_env(), kWidth, kHeight);
     ASSERT_TRUE(vp) << vp.error();
     pointer_.emplace(std::move(*vp));
-    session_->start({.env = {{"QUARN_MOBILE", "1"}}});
+    // The shell's debug lines say when a long press fires.
+    session_->start({.env = {{"QUARN_MOBILE", "1"}, {"SPDLOG_LEVEL", "halvoris::app=debug"}}});
     ASSERT_TRUE(session_->wait_running(20s)) << session_->log();
     ASSERT_TRUE(session_->put_background_beneath_shell());
   }
@@ -176,15 +180,16 @@ class ArrangeOnSway : public ::testing::Test {
                                         const std::function<bool(const bench::Png&)>& seen,
                                         std::chrono::milliseconds deadline = 10s) {
     std::optional<bench::Png> last;
-    const auto end = Clock::now() + deadline;
+    const std::string file = "arrange-" + name + "-" + halvoris::e2e::name_of(backend_);
+    const auto end = Clock::now() + deadline * halvoris::e2e::patience(backend_);
     do {
-      const std::string path = session_->screenshot("arrange-" + name);
+      const std::string path = session_->screenshot(file);
       if (!path.empty()) last = bench::read_png(path);
       if (last && last->width > 0 && seen(*last)) return last;
       std::this_thread::sleep_for(100ms);
     } while (Clock::now() < end);
     ADD_FAILURE() << "the screen never showed what " << name
-                  << " should: " << std::string(HALVORIS_E2E_OUT) + "/arrange-" + name + ".png";
+                  << " should: " << std::string(HALVORIS_E2E_OUT) + "/" + file + ".png";
     return std::nullopt;
   }
 
@@ -198,11 +203,22 @@ class ArrangeOnSway : public ::testing::Test {
   }
 
   void ok(const bench::VirtualPointer::Result& r) const { ASSERT_TRUE(r) << r.error(); }
-  // Press on (x, y) and keep the button down past the shell's long-press time (500 ms).
+  // Press on (x, y) and keep the button down until the shell's long press (500 ms) has fired: it times
+  // the hold from when its loop sees the press, which a slow frame can put well after the press.
   void hold_at(double x, double y) {
+    const std::size_t before = fired_holds();
     ok(pointer_->move_to(x, y));
     ok(pointer_->press());
-    std::this_thread::sleep_for(900ms);
+    const auto end = Clock::now() + 10s * halvoris::e2e::patience(backend_);
+    while (fired_holds() == before && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    ASSERT_GT(fired_holds(), before) << "the long press never fired\n" << session_->log();
+  }
+  // Long presses on home screen icons so far: each starts the drag of its icon.
+  std::size_t fired_holds() const {
+    const std::string log = session_->log();
+    std::size_t n = 0;
+    for (auto at = log.find("Handling StartDrag"); at != std::string::npos; at = log.find("Handling StartDrag", at + 1)) ++n;
+    return n;
   }
   void click(double x, double y) {
     ok(pointer_->move_to(x, y));
@@ -210,6 +226,7 @@ class ArrangeOnSway : public ::testing::Test {
     ok(pointer_->release());
   }
 
+  Backend backend_ = Backend::Software;
   std::unique_ptr<ShellSession> session_;
   std::optional<bench::VirtualPointer> pointer_;
 };
@@ -221,6 +238,7 @@ struct DragCase {
   Pages before;  // page 0 holds the red "held" application at `from`
   Item from;
   std::uint32_t to_col, to_row;  // the cell of page 1 it is dropped on
+  Backend backend = Backend::Software;
 };
 
 void PrintTo(const DragCase& c, std::ostream* os) {
@@ -234,18 +252,20 @@ TEST_P(DragToNextPage, HoldAtTheEdgeFlipsThePageAndTheDropMovesTheIconThere) {
   auto colour = [](const std::string& app) {
     return app == "held" ? kRed : app.rfind("next", 0) == 0 ? kBlue : kGreen;
   };
-  start(c.before, apps_for(c.before, colour));
+  start(c.before, apps_for(c.before, colour), c.backend);
   if (HasFatalFailure()) return;
   const double fx = cell_x(c.from.col), fy = icon_y(c.from.row);
   ASSERT_TRUE(wait_screen("drag-home", [&](const bench::Png& png) {
     return square_at(find(png, kRed), fx, fy, kIcon);
   })) << session_->log();
 
-  hold_at(fx, fy);
+  ASSERT_NO_FATAL_FAILURE(hold_at(fx, fy));
   // Off the icon, then to the right edge (inside its 36 px zone, above the dock) and held there.
   ok(pointer_->glide_to(fx + 60, fy + 60, 6, 20ms));
   ok(pointer_->glide_to(kWidth - 10, cell_y(1), 10, 20ms));
-  std::this_thread::sleep_for(1200ms);
+  // Held there until the next page shows (page 0's green icons gone): the shell counts the hold from
+  // when it sees the pointer arrive, which a slow frame can put well after the arrival.
+  ASSERT_TRUE(wait_screen("drag-flipped", [&](const bench::Png& png) { return find(png, kGreen).count == 0; }));
   const std::size_t next = c.before.size() > 1 ? c.before[1].size() : 0;
   if (next > 1) {
     // Over page 1's second icon a drop would be refused: the held icon is drawn at 40 %, red over blue.
@@ -283,6 +303,7 @@ TEST_P(DragToNextPage, HoldAtTheEdgeFlipsThePageAndTheDropMovesTheIconThere) {
   wait_screen("drag-dropped", [&](const bench::Png& png) {
     return square_at(find(png, kRed), cell_x(c.to_col), icon_y(c.to_row), kIcon);
   });
+  EXPECT_TRUE(halvoris::e2e::drawn_with(c.backend, session_->log())) << session_->log();
 }
 
 Pages full_first_page(std::size_t more_pages_items) {
@@ -295,7 +316,8 @@ Pages full_first_page(std::size_t more_pages_items) {
 INSTANTIATE_TEST_SUITE_P(
     Pointer, DragToNextPage,
     ::testing::Values(DragCase{"OntoTheSecondPage", full_first_page(3), {"held", 2, 2}, 3, 2},
-                      DragCase{"PastTheLastPageMakesANewOne", full_first_page(0), {"held", 2, 2}, 1, 1}),
+                      DragCase{"PastTheLastPageMakesANewOne", full_first_page(0), {"held", 2, 2}, 1, 1},
+                      DragCase{"OntoTheSecondPageOnGles", full_first_page(3), {"held", 2, 2}, 3, 2, Backend::Gles}),
     [](const ::testing::TestParamInfo<DragCase>& i) { return std::string(i.param.name); });
 
 // ---- the edit menu and the app information card ----
@@ -318,11 +340,14 @@ const MenuCase kMenus[] = {
 };
 constexpr double kCardWidth = 260, kCardHeight = 201.6, kHeaderIcon = 27;
 
-TEST_F(ArrangeOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard) {
+class EditMenuOnSway : public ArrangeOnSway, public ::testing::WithParamInterface<Backend> {};
+
+TEST_P(EditMenuOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard) {
   Pages pages{{{"middle", 2, 3}, {"corner", 0, 0}, {"other", 4, 0}, {"more", 1, 5}}};
-  start(pages, apps_for(pages, [](const std::string& app) {
-          return app == "middle" ? kYellow : app == "corner" ? kRed : kGreen;
-        }));
+  start(
+      pages,
+      apps_for(pages, [](const std::string& app) { return app == "middle" ? kYellow : app == "corner" ? kRed : kGreen; }),
+      GetParam());
   if (HasFatalFailure()) return;
   ASSERT_TRUE(wait_screen("menu-home", [&](const bench::Png& png) {
     return square_at(find(png, kRed), cell_x(0), icon_y(0), kIcon) &&
@@ -331,7 +356,7 @@ TEST_F(ArrangeOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard
 
   for (const MenuCase& m : kMenus) {
     SCOPED_TRACE(m.app);
-    hold_at(cell_x(m.col), icon_y(m.row));
+    ASSERT_NO_FATAL_FAILURE(hold_at(cell_x(m.col), icon_y(m.row)));
     ok(pointer_->release());
     const double hx = m.card_x + 12 + kHeaderIcon / 2, hy = m.card_y + 12 + kHeaderIcon / 2;
     const std::string name = std::string("menu-") + m.app;
@@ -389,6 +414,10 @@ TEST_F(ArrangeOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCard
   });
   EXPECT_EQ(bench::read_file(session_->settings_path().string()), settings_text(pages))
       << "looking at an application changes no settings";
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), session_->log())) << session_->log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, EditMenuOnSway, ::testing::Values(Backend::Software, Backend::Gles),
+                         [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); });
 
 }  // namespace

@@ -62,9 +62,10 @@ Box accent_button(const bench::Png& png) {
 std::string xy(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 // Two fixture applications, each with a window of the test client under its desktop id as app id.
-ShellOnTestComp::Options two_apps() {
+ShellOnTestComp::Options two_apps(Backend backend) {
   return {.apps = {{.id = "tc-alpha", .name = "Alpha Notes", .colour = kAlphaIcon},
-                   {.id = "tc-beta", .name = "Beta Sketch", .colour = kBetaIcon}}};
+                   {.id = "tc-beta", .name = "Beta Sketch", .colour = kBetaIcon}},
+          .backend = backend};
 }
 
 bool light(bench::Rgba p) { return p.r > 200 && p.g > 200 && p.b > 200; }
@@ -101,7 +102,7 @@ SessionText session_text(const std::vector<std::string>& apps) {
 
 class EndSessionOnTestComp : public ::testing::Test {
  protected:
-  EndSessionOnTestComp() : shell_(two_apps()) {}
+  explicit EndSessionOnTestComp(Backend backend = Backend::Software) : shell_(two_apps(backend)) {}
 
   void open_windows(bool beta_refuses) {
     ASSERT_TRUE(shell_.open_window({.app_id = "tc-alpha", .colour = 0xd03030}));
@@ -168,7 +169,13 @@ class EndSessionOnTestComp : public ::testing::Test {
   ShellOnTestComp shell_;
 };
 
-TEST_F(EndSessionOnTestComp, ClosingFirstAsksBothWindowsToCloseAndLogsOutOnceTheyAreGone) {
+// The dialog's main path on both back-ends; the others, which only wait longer, on the software one.
+class EndSessionOnBackend : public ::testing::WithParamInterface<Backend>, public EndSessionOnTestComp {
+ protected:
+  EndSessionOnBackend() : EndSessionOnTestComp(GetParam()) {}
+};
+
+TEST_P(EndSessionOnBackend, ClosingFirstAsksBothWindowsToCloseAndLogsOutOnceTheyAreGone) {
   ASSERT_TRUE(shell_.start()) << shell_.log();
   open_windows(/*beta_refuses=*/false);
   log_out("end_session_power_menu");
@@ -179,6 +186,7 @@ TEST_F(EndSessionOnTestComp, ClosingFirstAsksBothWindowsToCloseAndLogsOutOnceThe
   EXPECT_TRUE(shell_.wait_window_gone("tc-alpha"));
   EXPECT_TRUE(shell_.wait_window_gone("tc-beta"));
   expect_logged_out({"tc-alpha.desktop", "tc-beta.desktop"});
+  EXPECT_TRUE(drawn_with(GetParam(), shell_.log())) << shell_.log();
 }
 
 TEST_F(EndSessionOnTestComp, AWindowThatRefusesTurnsTheDialogStuckAfterFifteenSeconds) {
@@ -219,6 +227,9 @@ TEST_F(EndSessionOnTestComp, LoggingOutWithNothingOpenEndsAtOnceWithAnEmptyList)
   expect_logged_out({});
   EXPECT_TRUE(shell_.close_requests().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, EndSessionOnBackend, ::testing::Values(Backend::Software, Backend::Gles),
+                         [](const auto& info) { return std::string(name_of(info.param)); });
 
 }  // namespace
 }  // namespace halvoris::e2e

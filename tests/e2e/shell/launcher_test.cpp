@@ -1,6 +1,6 @@
 // The launcher of the real shell on a headless sway with input devices: opened through the shell's
-// socket, filtered by typed keys, launching a fixture application with an activation token, and
-// swiped open and closed with the pointer. Each fixture application has a solid-colour icon, so a
+// socket, filtered by typed keys, launching a fixture application with an activation token (on both
+// back-ends), and swiped open and closed with the pointer. Each fixture application has a solid-colour icon, so a
 // screenshot tells which of them the launcher shows.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "shell_session.hpp"
 #include "unix_socket.hpp"
 #include "sway.hpp"
 #include "virtual_pointer.hpp"
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using halvoris::e2e::Backend;
 
 constexpr int kWidth = 1080, kHeight = 2340;
 
@@ -56,8 +58,9 @@ bool shows(const bench::Png& png, bench::Rgba colour) {
   return false;
 }
 
-// The shell with its own home, fixture applications and theme, on the bench's sway.
-class ShellOnSway : public ::testing::Test {
+// The shell with its own home, fixture applications and theme, on the bench's sway, drawing with the
+// back-end of the parameter.
+class ShellOnSway : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     bench::become_subreaper();
@@ -66,7 +69,7 @@ class ShellOnSway : public ::testing::Test {
     ASSERT_NE(seats.out.find("\"capabilities\": 7"), std::string::npos) << seats.out << sway_.log();
 
     root_ = bench::make_temp_dir("halvoris-launcher-e2e");
-    out_ = fs::path(HALVORIS_E2E_OUT) / "launcher";
+    out_ = fs::path(HALVORIS_E2E_OUT) / "launcher" / halvoris::e2e::name_of(GetParam());
     fs::create_directories(out_);
     const fs::path data = root_ / "data";
     // The recorder writes its arguments one a line, and the activation token it was started with.
@@ -98,7 +101,7 @@ class ShellOnSway : public ::testing::Test {
     env["XDG_STATE_HOME"] = (root_ / "state").string();
     env["XDG_CACHE_HOME"] = (root_ / "cache").string();
     env["OVK_THEMES_DIR"] = HALVORIS_THEMES;
-    env["OVK_FORCE_SOFTWARE"] = "1";
+    halvoris::e2e::use_backend(env, GetParam());
     env["NO_COLOR"] = "1";
     env["SPDLOG_LEVEL"] = "halvoris::launcher=debug";
     if (protocol_log_) env["WAYLAND_DEBUG"] = "client";
@@ -148,7 +151,7 @@ class ShellOnSway : public ::testing::Test {
           return png && shows(*png, kRed.rgba) == red && shows(*png, kGreen.rgba) == green &&
                  shows(*png, kBlue.rgba) == blue;
         },
-        10s);
+        10s * halvoris::e2e::patience(GetParam()));
   }
 
   void send(const std::string& json) {
@@ -179,7 +182,7 @@ class ShellOnSway : public ::testing::Test {
   std::string socket_;
 };
 
-TEST_F(ShellOnSway, ToggleOpensTheLauncherTypingFiltersAndReturnLaunchesWithAToken) {
+TEST_P(ShellOnSway, ToggleOpensTheLauncherTypingFiltersAndReturnLaunchesWithAToken) {
   ASSERT_TRUE(wait_shown("home", false, false, false)) << "no launcher before it is asked for";
   send(R"({"action":"toggle_launcher"})");
   ASSERT_TRUE(wait_shown("open", true, true, true)) << shell_.err();
@@ -198,6 +201,7 @@ TEST_F(ShellOnSway, ToggleOpensTheLauncherTypingFiltersAndReturnLaunchesWithATok
   EXPECT_FALSE(token.empty()) << "started with the compositor's activation token";
   ASSERT_TRUE(wait_shown("launched", false, false, false)) << "the launcher is gone after a launch";
   EXPECT_EQ(shell_.err().find(token), std::string::npos) << "the token is never logged in full";
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell_.out() + shell_.err())) << shell_.err();
 }
 
 // The swipes go through the bench's virtual pointer: with the button held it moves the pointer as a
@@ -236,7 +240,7 @@ class SwipeOnSway : public ShellOnSway {
   std::optional<bench::VirtualPointer> pointer_;
 };
 
-TEST_F(SwipeOnSway, PointerSwipesTheDrawerOpenAndPullsItClosed) {
+TEST_P(SwipeOnSway, PointerSwipesTheDrawerOpenAndPullsItClosed) {
   ASSERT_TRUE(wait_shown("before-swipe", false, false, false));
   // Up from near the bottom over more than a quarter of the height.
   swipe(kWidth / 2, kHeight - 200, kHeight - 200 - kHeight / 2);
@@ -248,7 +252,13 @@ TEST_F(SwipeOnSway, PointerSwipesTheDrawerOpenAndPullsItClosed) {
   // Down on the application list, at its top, by more than a quarter of the height.
   swipe(kWidth / 2, 900, 900 + kHeight / 2);
   ASSERT_TRUE(wait_shown("pulled-closed", false, false, false)) << shell_.err();
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell_.out() + shell_.err())) << shell_.err();
 }
+
+const auto kBackendName = [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); };
+INSTANTIATE_TEST_SUITE_P(Backends, ShellOnSway, ::testing::Values(Backend::Software, Backend::Gles), kBackendName);
+// The drawer's own movement is the same on either back-end; the software one is enough for the swipe.
+INSTANTIATE_TEST_SUITE_P(Backends, SwipeOnSway, ::testing::Values(Backend::Software), kBackendName);
 
 }  // namespace
 

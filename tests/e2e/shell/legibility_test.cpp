@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "png_probe.hpp"
+#include "screen_probe.hpp"
 #include "shell_session.hpp"
 #include "virtual_pointer.hpp"
 
@@ -23,30 +24,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using halvoris::e2e::FixtureApp;
-using halvoris::e2e::ShellSession;
+using namespace halvoris::e2e;
 
-enum class Backend { Software, Gles };
+std::string backend_name(const ::testing::TestParamInfo<Backend>& info) { return name_of(info.param); }
 
-std::string backend_name(const ::testing::TestParamInfo<Backend>& info) {
-  return info.param == Backend::Software ? "Software" : "Gles";
-}
-
-// The shell's start on the chosen canvas: the bench's sessions force the software one.
-ShellSession::Launch launch_on(Backend b, bench::Env env = {}) {
-  env.emplace("QUARN_MOBILE", "1");  // the phone's layout unless a test asks for the desktop
-  ShellSession::Launch l{.env = std::move(env)};
-  if (b == Backend::Gles) {
-    l.env["LIBGL_ALWAYS_SOFTWARE"] = "1";
-    l.unset.push_back("OVK_FORCE_SOFTWARE");
-  }
-  return l;
-}
-
-// Starts the shell on the chosen canvas and puts sway's background beneath it; on the GPU canvas the
-// shell must say so, or the run would prove nothing about it.
+// Starts the shell (on the phone's layout unless a test asks for the desktop) and puts sway's background
+// beneath it; on the GPU canvas the shell must say so, or the run would prove nothing about it.
 void start_on(ShellSession& s, Backend b, bench::Env env = {}) {
-  s.start(launch_on(b, std::move(env)));
+  env.emplace("QUARN_MOBILE", "1");
+  ShellSession::Launch l{.env = std::move(env)};
+  s.start(std::move(l));
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   if (b == Backend::Gles) {
     ASSERT_TRUE(s.wait_log("[ovk] render backend: GLES")) << s.log();
@@ -54,161 +41,12 @@ void start_on(ShellSession& s, Backend b, bench::Env env = {}) {
   ASSERT_TRUE(s.put_background_beneath_shell());
 }
 
-// The light wallpaper, not sway's background beneath the shell.
-bool light(bench::Rgba p) { return p.r + p.g + p.b > 3 * 200 && !bench::near(p, bench::rgba(halvoris::e2e::kSwayBackground), 8); }
-
-struct Box {
-  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
-  [[nodiscard]] bool empty() const { return x1 < x0; }
-  [[nodiscard]] int width() const { return x1 - x0 + 1; }
-  [[nodiscard]] int height() const { return y1 - y0 + 1; }
-  void add(int x, int y) {
-    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-  }
-};
-
-Box find(const bench::Png& png, const std::function<bool(bench::Rgba)>& f, int x0 = 0, int y0 = 0, int x1 = -1,
-         int y1 = -1) {
-  if (x1 < 0) x1 = static_cast<int>(png.width) - 1;
-  if (y1 < 0) y1 = static_cast<int>(png.height) - 1;
-  Box b;
-  for (int y = std::max(y0, 0); y <= std::min(y1, static_cast<int>(png.height) - 1); ++y)
-    for (int x = std::max(x0, 0); x <= std::min(x1, static_cast<int>(png.width) - 1); ++x)
-      if (f(png.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)))) b.add(x, y);
-  return b;
-}
-
-Box find_colour(const bench::Png& png, std::uint32_t colour) {
-  return find(png, [&](bench::Rgba p) { return bench::near(p, bench::rgba(colour), 6); });
-}
-
-// Label ink on the light theme: text-secondary and text-primary are dark, the wallpaper is light.
-bool ink(bench::Rgba p) { return p.r + p.g + p.b < 3 * 170; }
-
-// Applications with long names and icons of one colour each; the first ten get colours far
-// from each other so that a screenshot finds them, the others a light grey that is not label ink.
-constexpr std::uint32_t kColours[] = {0xff0000ff, 0x00c000ff, 0x0000ffff, 0xffc000ff, 0xff00ffff,
-                                      0x00c0c0ff, 0xff8000ff, 0x8000ffff, 0x808000ff, 0x008080ff};
-constexpr std::uint32_t kGrey = 0xc8d0d8ff;
-std::vector<FixtureApp> long_named_apps(std::size_t count) {
-  const char* words[] = {"Atlas", "Beacon", "Cobalt", "Ember", "Garnet", "Harbor", "Juniper", "Lumen"};
-  const char* kinds[] = {"Calendar", "Navigator", "Notebook", "Recorder", "Terminal", "Weather"};
-  std::vector<FixtureApp> apps;
-  for (std::size_t i = 0; i < count; ++i) {
-    char id[24];
-    std::snprintf(id, sizeof id, "app-%04zu", i);
-    // Sorted by name, application i is the i-th: the word and the kind change slowest.
-    const std::size_t per_word = (count + std::size(words) - 1) / std::size(words);
-    const std::string name = std::string(words[i / per_word % std::size(words)]) + " " +
-                             kinds[i % per_word * std::size(kinds) / per_word] + " " + std::to_string(100 + i);
-    apps.push_back({.id = id, .name = name, .colour = i < std::size(kColours) ? kColours[i] : kGrey});
-  }
-  return apps;
-}
-
-// The columns of ink in `band` between x0 and x1, and whether its right end is a run of dots: the last
-// three columns with ink hold it only in the lower part of the text's height.
-struct LabelInk {
-  Box box;
-  bool ends_in_dots = false;
-};
-LabelInk label_ink(const bench::Png& png, int x0, int x1, int y0, int y1) {
-  LabelInk l;
-  l.box = find(png, ink, x0, y0, x1, y1);
-  if (l.box.empty()) return l;
-  const Box tail = find(png, ink, l.box.x1 - 2, y0, l.box.x1, y1);
-  l.ends_in_dots = tail.height() * 3 < l.box.height();
-  return l;
-}
-
-// The cells of a row of icons whose colours are known, left to right, and the band of their labels.
-struct GridRow {
-  std::vector<Box> icons;
-  int label_top = 0, label_bottom = 0;
-};
-std::optional<GridRow> grid_row(const bench::Png& png, const std::uint32_t* colours, std::size_t n) {
-  GridRow row;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Box b = find_colour(png, colours[i]);
-    if (b.empty() || b.width() < 40) return std::nullopt;
-    row.icons.push_back(b);
-  }
-  row.label_top = row.icons[0].y1 + 2;
-  row.label_bottom = row.icons[0].y1 + 2 + row.icons[0].height() / 3;
-  return row;
-}
-
-// Every label of the row lies inside its cell (the icon's columns: the icon is as wide as the cell);
-// the long ones end in dots there; the gaps between cells and the margins beside the grid hold no ink.
-void expect_labels_inside(const bench::Png& png, const GridRow& row, const std::string& where) {
-  const int W = static_cast<int>(png.width);
-  for (std::size_t i = 0; i < row.icons.size(); ++i) {
-    SCOPED_TRACE(where + ", column " + std::to_string(i));
-    const Box& cell = row.icons[i];
-    const int gap_left = i == 0 ? 0 : row.icons[i - 1].x1 + 2;
-    const int gap_right = i + 1 == row.icons.size() ? W - 1 : row.icons[i + 1].x0 - 2;
-    const LabelInk l = label_ink(png, gap_left, gap_right, row.label_top, row.label_bottom);
-    ASSERT_FALSE(l.box.empty()) << "no label under the icon";
-    EXPECT_GE(l.box.x0, cell.x0 - 1) << "the label starts left of its cell";
-    EXPECT_LE(l.box.x1, cell.x1 + 1) << "the label runs past its cell";
-    EXPECT_TRUE(l.ends_in_dots) << "a long name ends in an ellipsis";
-  }
-}
-
-std::optional<bench::Png> wait_screen(const ShellSession& s, const std::string& name,
-                                      const std::function<bool(const bench::Png&)>& seen,
-                                      std::chrono::milliseconds deadline = 15s) {
-  std::optional<bench::Png> last;
-  const auto end = Clock::now() + deadline;
-  do {
-    const std::string path = s.screenshot(name);
-    if (!path.empty()) last = bench::read_png(path);
-    if (last && last->width > 0 && seen(*last)) return last;
-    std::this_thread::sleep_for(150ms);
-  } while (Clock::now() < end);
-  ADD_FAILURE() << "the screen never showed what " << name << " should: " << HALVORIS_E2E_OUT << "/" << name
-                << ".png";
-  return std::nullopt;
-}
-
-// The first two rows of cells (the ten coloured icons, five a row) once a screenshot shows them, each
-// row's labels checked to lie inside their cells.
-struct TwoRows {
-  bench::Png png;
-  GridRow first, second;
-};
-std::optional<TwoRows> two_rows_shown(const ShellSession& s, const std::string& name) {
-  std::optional<GridRow> first, second;
-  auto png = wait_screen(s, name, [&](const bench::Png& p) {
-    first = grid_row(p, kColours, 5);
-    second = grid_row(p, kColours + 5, 5);
-    return first && second;
-  });
-  if (!png) return std::nullopt;
-  expect_labels_inside(*png, *first, name + ", first row");
-  expect_labels_inside(*png, *second, name + ", second row");
-  return TwoRows{std::move(*png), std::move(*first), std::move(*second)};
-}
-
-// Two home pages: the applications before `split` on the first, the others on the second, five a row.
-std::string home_settings(const std::vector<FixtureApp>& apps, std::size_t split) {
-  std::string t = "[shell]\ntheme = \"light\"\n\n[dock]\nitems = []\nalways_visible = true\n";
-  auto page = [&](std::size_t from, std::size_t to) {
-    t += "\n[[mobile.pages]]\n";
-    for (std::size_t i = from; i < to; ++i)
-      t += "\n[[mobile.pages.items]]\ntype = \"app\"\napp_id = \"" + apps[i].id + ".desktop\"\ncell = [" +
-           std::to_string((i - from) % 5) + ", " + std::to_string((i - from) / 5) + "]\n";
-  };
-  page(0, split);
-  page(split, apps.size());
-  return t;
-}
-
 class LabelsOnSway : public ::testing::TestWithParam<Backend> {};
 
 TEST_P(LabelsOnSway, LauncherLabelsStayInsideTheirCellsAt1080) {
   const auto apps = long_named_apps(300);
-  ShellSession s({.width = 1080, .height = 2340, .settings = "[shell]\ntheme = \"light\"\n", .apps = apps});
+  ShellSession s({.width = 1080, .height = 2340, .settings = "[shell]\ntheme = \"light\"\n", .apps = apps,
+                  .backend = GetParam()});
   start_on(s, GetParam());
   if (HasFatalFailure()) return;
   const std::string name = std::string("labels-launcher-") + (GetParam() == Backend::Gles ? "gles" : "software");
@@ -224,7 +62,8 @@ TEST_P(LabelsOnSway, HomePageLabelsStayOnTheirPageAt1080) {
                   .height = 2340,
                   .input_devices = true,
                   .settings = home_settings(apps, 10),
-                  .apps = apps});
+                  .apps = apps,
+                  .backend = GetParam()});
   auto pointer = bench::VirtualPointer::create(s.sway().client_env(), 1080, 2340);
   ASSERT_TRUE(pointer) << pointer.error();
   start_on(s, GetParam());
@@ -242,9 +81,9 @@ TEST_P(LabelsOnSway, HomePageLabelsStayOnTheirPageAt1080) {
   const int margin = grid->first.icons[0].x0 - 2;
   // Settled: page 2's first grey icon where page 1's first icon was, and nothing of page 1's icons.
   auto page2 = wait_screen(s, name + "-page2", [&](const bench::Png& p) {
-    const Box grey = find_colour(p, kGrey);
+    const Box grey = find_colour(p, kIconGrey);
     return !grey.empty() && std::abs(grey.x0 - grid->first.icons[0].x0) <= 1 &&
-           std::all_of(std::begin(kColours), std::end(kColours),
+           std::all_of(std::begin(kIconColours), std::end(kIconColours),
                        [&](std::uint32_t c) { return find_colour(p, c).empty(); });
   });
   ASSERT_TRUE(page2) << s.log();
@@ -255,9 +94,6 @@ TEST_P(LabelsOnSway, HomePageLabelsStayOnTheirPageAt1080) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LabelsOnSway, ::testing::Values(Backend::Software, Backend::Gles), backend_name);
-
-// The light wallpaper's sun: #FFFDF7, warmer than the white glow round it and the sky.
-bool sun(bench::Rgba p) { return p.r >= 250 && p.r - p.b >= 5; }
 
 TEST(WallpaperOnSway, TheDesktopSunIsRoundAt1920x1080) {
   ShellSession s({.width = 1920, .height = 1080, .settings = "[shell]\ntheme = \"light\"\n"});
@@ -384,7 +220,7 @@ TEST(OsdOnSway, TheGermanUninstallNoticeStaysInsideItsCardAt720) {
 class PowerMenuOnSway : public ::testing::TestWithParam<Backend> {};
 
 TEST_P(PowerMenuOnSway, TheBackdropReachesEveryEdgeAt1080) {
-  ShellSession s({.width = 1080, .height = 2340, .settings = "[shell]\ntheme = \"light\"\n"});
+  ShellSession s({.width = 1080, .height = 2340, .settings = "[shell]\ntheme = \"light\"\n", .backend = GetParam()});
   start_on(s, GetParam());
   if (HasFatalFailure()) return;
   const std::string name = std::string("power-menu-edges-") + (GetParam() == Backend::Gles ? "gles" : "software");

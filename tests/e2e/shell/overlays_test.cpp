@@ -1,5 +1,6 @@
-// The shell's overlays on a real headless sway: the power menu and the calendar asked for on the
-// shell's socket, and the launch splash after a launch from the launcher's search, until its timeout.
+// The shell's overlays on a real headless sway, drawn on either back-end: the power menu and the
+// calendar asked for on the shell's socket, and the launch splash after a launch from the launcher's
+// search, until its timeout.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "shell_session.hpp"
 #include "unix_socket.hpp"
 #include "sway.hpp"
 
@@ -23,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using halvoris::e2e::Backend;
 
 // One run of the shell on sway with its own home, XDG directories and fixture applications.
 class ShellOnSway {
@@ -32,9 +35,10 @@ class ShellOnSway {
     int height = 1440;
     std::string config;  // halvoris.toml, empty for the defaults
     std::vector<std::pair<std::string, std::string>> apps;  // desktop file name, contents
+    Backend backend = Backend::Software;
   };
 
-  explicit ShellOnSway(Options o) : width_(o.width), height_(o.height) {
+  explicit ShellOnSway(Options o) : backend_(o.backend), width_(o.width), height_(o.height) {
     bench::become_subreaper();
     sway_ = bench::Sway::start({.width = o.width, .height = o.height});
     dir_ = bench::make_temp_dir("halvoris-overlays");
@@ -49,7 +53,7 @@ class ShellOnSway {
     env["XDG_STATE_HOME"] = (dir_ / "state").string();
     env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
     env["OVK_THEMES_DIR"] = HALVORIS_THEMES;
-    env["OVK_FORCE_SOFTWARE"] = "1";
+    halvoris::e2e::use_backend(env, o.backend);
     env["NO_COLOR"] = "1";
     // The recording fakes stand in for gsettings and the other platform tools.
     env["PATH"] = std::string(HALVORIS_FAKES) + ":" + std::getenv("PATH");
@@ -81,7 +85,7 @@ class ShellOnSway {
   bool wait_screen(const std::string& path, const std::function<bool(const bench::Png&)>& seen,
                    std::chrono::milliseconds deadline = 15s) const {
     fs::create_directories(fs::path(path).parent_path());
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto end = std::chrono::steady_clock::now() + deadline * halvoris::e2e::patience(backend_);
     while (std::chrono::steady_clock::now() < end) {
       if (sway_.screenshot(path)) {
         if (auto png = bench::read_png(path); png && png->width > 0 && seen(*png)) return true;
@@ -100,6 +104,7 @@ class ShellOnSway {
   bench::Process shell_;
   fs::path dir_;
   std::string socket_;
+  Backend backend_;
   int width_, height_;
 };
 
@@ -116,17 +121,26 @@ bool any_in(const bench::Png& png, int x0, int y0, int x1, int y1, const std::fu
   return false;
 }
 
-TEST(OverlaysOnSway, ThePowerMenuDimsTheScreenWithItsFiveRows) {
-  ShellOnSway shell({});
+class OverlaysOnSway : public ::testing::TestWithParam<Backend> {
+ protected:
+  // The screenshot file of this back-end's run.
+  std::string shot(const std::string& name) const {
+    return out_path(name + "-" + halvoris::e2e::name_of(GetParam()) + ".png");
+  }
+};
+
+TEST_P(OverlaysOnSway, ThePowerMenuDimsTheScreenWithItsFiveRows) {
+  ShellOnSway shell({.backend = GetParam()});
   ASSERT_TRUE(shell.wait_ready()) << shell.log();
   ASSERT_TRUE(shell.send(R"({"action":"show_power_menu"})"));
   const int w = shell.width(), h = shell.height();
   // Black at 80 % over the screen, and the light labels and icons in its middle.
-  const bool seen = shell.wait_screen(out_path("power_menu.png"), [&](const bench::Png& png) {
+  const bool seen = shell.wait_screen(shot("power_menu"), [&](const bench::Png& png) {
     return dark(png.at(4, 4), 60) && dark(png.at(w - 5, h - 5), 60) &&
            any_in(png, w / 4, h / 2 - 150, 3 * w / 4, h / 2 + 150, bright);
   });
-  EXPECT_TRUE(seen) << out_path("power_menu.png") << "\n" << shell.log();
+  EXPECT_TRUE(seen) << shot("power_menu") << "\n" << shell.log();
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell.log())) << shell.log();
 }
 
 // The home screen is up: its wallpaper covers the compositor's plain grey background (the shell's
@@ -136,32 +150,36 @@ bool home_drawn(const bench::Png& png) {
   return !bench::near(p, bench::Rgba{0x3f, 0x3f, 0x3f, 0xff}, 3);
 }
 
-TEST(OverlaysOnSway, TheCalendarShowsTheMonthCardBelowTheStatusStrip) {
-  ShellOnSway shell({});
+TEST_P(OverlaysOnSway, TheCalendarShowsTheMonthCardBelowTheStatusStrip) {
+  ShellOnSway shell({.backend = GetParam()});
   ASSERT_TRUE(shell.wait_ready()) << shell.log();
-  const std::string before = out_path("calendar_before.png");
+  const std::string before = shot("calendar_before");
   ASSERT_TRUE(shell.wait_screen(before, home_drawn));
   const auto empty = bench::read_png(before);
   ASSERT_TRUE(empty);
   ASSERT_TRUE(shell.send(R"({"action":"toggle_calendar"})"));
   const int w = shell.width();
   // The card spans the portrait width from 28 px down: a band of one flat colour that was not there.
-  const bool seen = shell.wait_screen(out_path("calendar.png"), [&](const bench::Png& png) {
+  const bool seen = shell.wait_screen(shot("calendar"), [&](const bench::Png& png) {
     const auto card = png.at(static_cast<std::uint32_t>(w / 2), 28 + 6);
     return !bench::near(card, empty->at(static_cast<std::uint32_t>(w / 2), 28 + 6), 4) &&
            bench::near(png.at(static_cast<std::uint32_t>(w / 2 + 40), 28 + 6), card, 2) &&
            // The day numbers: text of another colour on the card further down, in either mode.
            any_in(png, 30, 150, w - 30, 300, [&](bench::Rgba p) { return !bench::near(p, card, 60); });
   });
-  EXPECT_TRUE(seen) << out_path("calendar.png") << "\n" << shell.log();
+  EXPECT_TRUE(seen) << shot("calendar") << "\n" << shell.log();
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell.log())) << shell.log();
 }
 
-TEST(OverlaysOnSway, ALaunchFromTheLauncherShowsTheSplashUntilItsTimeout) {
-  ShellOnSway shell({.config = "[shell]\nsplash_timeout_secs = 4\ntheme = \"light\"\n",
+TEST_P(OverlaysOnSway, ALaunchFromTheLauncherShowsTheSplashUntilItsTimeout) {
+  // Long enough that a loaded machine's slow screenshots and first frames still catch the splash.
+  const int timeout = 8;
+  ShellOnSway shell({.config = "[shell]\nsplash_timeout_secs = " + std::to_string(timeout) + "\ntheme = \"light\"\n",
                      .apps = {{"fixture-notes.desktop",
-                               "[Desktop Entry]\nType=Application\nName=Fixture Notes\nExec=sleep 30\n"}}});
+                               "[Desktop Entry]\nType=Application\nName=Fixture Notes\nExec=sleep 30\n"}},
+                     .backend = GetParam()});
   ASSERT_TRUE(shell.wait_ready()) << shell.log();
-  const std::string before = out_path("splash_before.png");
+  const std::string before = shot("splash_before");
   ASSERT_TRUE(shell.wait_screen(before, home_drawn));
   const auto empty = bench::read_png(before);
   ASSERT_TRUE(empty);
@@ -173,18 +191,22 @@ TEST(OverlaysOnSway, ALaunchFromTheLauncherShowsTheSplashUntilItsTimeout) {
   // Portrait: the card covers the screen in the surface colour with the icon and the name in the middle
   // (which of its pixels sits exactly at the centre depends on the icon, so the middle is searched).
   const auto started = std::chrono::steady_clock::now();
-  const bool shown = shell.wait_screen(out_path("splash.png"), [&](const bench::Png& png) {
+  const bool shown = shell.wait_screen(shot("splash"), [&](const bench::Png& png) {
     const auto card = corner(png);
     return !bench::near(card, corner(*empty), 4) && bench::near(png.at(static_cast<std::uint32_t>(w - 10), 10), card, 2) &&
            any_in(png, w / 4, h / 4, 3 * w / 4, 3 * h / 4, [&](bench::Rgba p) { return !bench::near(p, card, 24); });
   });
-  ASSERT_TRUE(shown) << out_path("splash.png") << "\n" << shell.log();
+  ASSERT_TRUE(shown) << shot("splash") << "\n" << shell.log();
   // The application never opens a window: the timeout ends the splash and the screen is as before.
   const bool gone = shell.wait_screen(
-      out_path("splash_after.png"), [&](const bench::Png& png) { return bench::near(corner(png), corner(*empty), 4); },
+      shot("splash_after"), [&](const bench::Png& png) { return bench::near(corner(png), corner(*empty), 4); },
       15s);
   EXPECT_TRUE(gone) << shell.log();
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(timeout - 1));
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell.log())) << shell.log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, OverlaysOnSway, ::testing::Values(Backend::Software, Backend::Gles),
+                         [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); });
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The quick-settings panel of the real shell on headless sway: opened through the shell's socket in
-// portrait and landscape, with Wi-Fi read from a stand-in NetworkManager on a private system bus, mpv
+// portrait and landscape (portrait on both back-ends), with Wi-Fi read from a stand-in NetworkManager on a private system bus, mpv
 // on a private session bus shown on the media card, and play/pause pressed on the card reaching mpv.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -17,6 +17,7 @@
 #include "media_player.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "shell_session.hpp"
 #include "unix_socket.hpp"
 #include "sway.hpp"
 
@@ -51,11 +52,18 @@ class Bus {
   std::string address_;
 };
 
+using halvoris::e2e::Backend;
+
 struct Size {
   int w, h;
 };
 
-class QuickSettingsOnSway : public ::testing::TestWithParam<Size> {
+struct Case {
+  Size size;
+  Backend backend;
+};
+
+class QuickSettingsOnSway : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     if (auto missing = bench::media_player_missing()) GTEST_SKIP() << *missing << " missing";
@@ -84,7 +92,7 @@ class QuickSettingsOnSway : public ::testing::TestWithParam<Size> {
     mpv_ = bench::start_media_player({dir_ / "tone.wav"}, session_bus_.address());
     ASSERT_TRUE(eventually([&] { return playerctl({"status"}) == "Playing"; }, 15s)) << mpv_.err();
 
-    sway_ = bench::Sway::start({.width = GetParam().w, .height = GetParam().h, .preload = OVK_INPUT_PRELOAD});
+    sway_ = bench::Sway::start({.width = GetParam().size.w, .height = GetParam().size.h, .preload = OVK_INPUT_PRELOAD});
     bench::Env env = sway_.client_env();
     const std::string path = (dir_ / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     env.insert({{"HOME", (dir_ / "home").string()},
@@ -97,11 +105,11 @@ class QuickSettingsOnSway : public ::testing::TestWithParam<Size> {
                 {"FAKE_TOOL_DIR", (dir_ / "fakes").string()},
                 {"FAKE_TOOL_LOG", (dir_ / "tools.log").string()},
                 {"OVK_THEMES_DIR", HALVORIS_THEMES},
-                {"OVK_FORCE_SOFTWARE", "1"},
                 {"NO_COLOR", "1"},
                 {"LANG", "en_US.UTF-8"},
                 {"DBUS_SYSTEM_BUS_ADDRESS", system_bus_.address()},
                 {"DBUS_SESSION_BUS_ADDRESS", session_bus_.address()}});
+    halvoris::e2e::use_backend(env, GetParam().backend);
     env["XDG_RUNTIME_DIR"] = sway_.client_env().at("XDG_RUNTIME_DIR");
     socket_ = env["XDG_RUNTIME_DIR"] + "/halvoris-" + env["WAYLAND_DISPLAY"] + ".sock";
     shell_ = bench::Process::start({.argv = {HALVORIS_BIN}, .env = env, .unset = {"WAYLAND_SOCKET", "LC_ALL"}});
@@ -193,8 +201,9 @@ const bench::Rgba kFill{53, 154, 144, 255};
 const bench::Rgba kTrack{220, 226, 233, 255};
 
 TEST_P(QuickSettingsOnSway, OpensShowsTheStatusAndPlayPauseReachesThePlayer) {
-  const bool portrait = GetParam().w <= GetParam().h;
-  const std::string tag = portrait ? "portrait" : "landscape";
+  const bool portrait = GetParam().size.w <= GetParam().size.h;
+  const std::string tag =
+      std::string(portrait ? "portrait-" : "landscape-") + halvoris::e2e::name_of(GetParam().backend);
   auto closed = shot("qs-" + tag + "-closed.png");
   ASSERT_TRUE(closed);
   ASSERT_TRUE(send(R"({"action":"open_quick_settings"})"));
@@ -260,10 +269,15 @@ TEST_P(QuickSettingsOnSway, OpensShowsTheStatusAndPlayPauseReachesThePlayer) {
       },
       10s))
       << "see " << HALVORIS_E2E_OUT << "/qs-" << tag << "-paused.png";
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam().backend, shell_.out() + shell_.err())) << shell_.err();
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, QuickSettingsOnSway,
-                         ::testing::Values(Size{1080, 2340}, Size{1920, 1080}),
-                         [](const auto& i) { return i.param.w <= i.param.h ? "Portrait" : "Landscape"; });
+                         ::testing::Values(Case{{1080, 2340}, Backend::Software}, Case{{1920, 1080}, Backend::Software},
+                                           Case{{1080, 2340}, Backend::Gles}),
+                         [](const auto& i) {
+                           return std::string(i.param.size.w <= i.param.size.h ? "Portrait" : "Landscape") +
+                                  halvoris::e2e::name_of(i.param.backend);
+                         });
 
 }  // namespace

@@ -104,6 +104,22 @@ bench::Env fixture_env(bench::Env client, const fs::path& dir, const std::string
   return env;
 }
 
+void use_backend(bench::Env& env, Backend backend) {
+  if (backend == Backend::Software) {
+    env["OVK_FORCE_SOFTWARE"] = "1";
+    return;
+  }
+  env.erase("OVK_FORCE_SOFTWARE");
+  env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+}
+
+const char* name_of(Backend backend) { return backend == Backend::Software ? "Software" : "Gles"; }
+
+bool drawn_with(Backend backend, const std::string& log) {
+  if (backend == Backend::Software) return log.find("[ovk] render backend: SOFTWARE") != std::string::npos;
+  return log.find("[ovk] render backend: GLES") != std::string::npos && log.find("using SHM") == std::string::npos;
+}
+
 // ---- RecordingListener ----
 
 RecordingListener::RecordingListener(fs::path path) : path_(std::move(path)) {
@@ -288,6 +304,7 @@ ShellSession::ShellSession(Options options)
 
   const bench::Env client = sway_.client_env();
   env = fixture_env(client, dir_, options_.themes_dir);
+  use_backend(env, options_.backend);
   if (options_.session_bus) {
     bus_ = bench::Process::start({.argv = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"},
                                   .log_dir = dir_.string()});

@@ -84,6 +84,20 @@ void write_fixture(const std::filesystem::path& dir, const std::optional<std::st
 // tools first on PATH, the software canvas, and D-Bus addresses that lead nowhere.
 [[nodiscard]] bench::Env fixture_env(bench::Env client, const std::filesystem::path& dir, const std::string& themes_dir);
 
+// The toolkit's two ways of drawing: the software canvas on shared memory, or OpenGL ES through EGL
+// (Mesa's software rasteriser on the bench, which has no GPU).
+enum class Backend { Software, Gles };
+// Sets `env` up for drawing with `backend`.
+void use_backend(bench::Env& env, Backend backend);
+// "Software" or "Gles", for test names.
+[[nodiscard]] const char* name_of(Backend backend);
+// True when the shell's log says it drew every surface with `backend` (no GLES surface fell back to
+// shared memory).
+[[nodiscard]] bool drawn_with(Backend backend, const std::string& log);
+// How many times the software back-end's deadline a wait on `backend` gets: Mesa's rasteriser draws a
+// whole phone screen in a few hundred milliseconds on a loaded machine, tens of times the software canvas.
+[[nodiscard]] constexpr int patience(Backend backend) { return backend == Backend::Gles ? 3 : 1; }
+
 class ShellSession {
  public:
   struct Options {
@@ -98,6 +112,7 @@ class ShellSession {
     bool session_bus = false;                    // a private session bus (else the address leads nowhere)
     std::string themes_dir = HALVORIS_THEMES;    // OVK_THEMES_DIR
     std::string sway_config;                     // more lines for sway's configuration
+    Backend backend = Backend::Software;
   };
 
   // What one start of the shell adds to the session's environment.

@@ -56,6 +56,7 @@ ShellOnTestComp::ShellOnTestComp(Options options)
   write_fixture(dir_, options_.settings, options_.apps, options_.fake_tools);
 
   env_ = fixture_env(comp_.client_env(), dir_, HALVORIS_THEMES);
+  use_backend(env_, options_.backend);
   for (const auto& [k, v] : options_.env) env_[k] = v;
 
   compositor_socket_ = std::make_unique<RecordingListener>(fs::path(comp_.runtime_dir()) /

@@ -39,6 +39,7 @@ class ShellOnTestComp {
     std::vector<std::string> fake_tools = {"gsettings", "systemctl"};
     bench::Env env;  // more for the shell's environment
     bool record_requests = false;  // the compositor logs every request (a lot, for a whole shell)
+    Backend backend = Backend::Software;
   };
 
   explicit ShellOnTestComp(Options options);

@@ -15,7 +15,7 @@ using namespace gles_render;
 GlesCanvas::GlesCanvas(std::shared_ptr<const GlFns> gl, bool gles3, std::uint32_t width, std::uint32_t height)
     : gl_(std::move(gl)), gles3_(gles3), width_(width), height_(height) {
   primary_font_ = system_fonts::primary_font();
-  programs_ = Programs::create(gl_);
+  programs_ = Programs::of_context(gl_);
   const GlFns& g = *gl_;
   color_tex_ = create_texture(g, gles3_, width_, height_);
   fbo_ = create_framebuffer(g, color_tex_, "FBO incomplete: 0x");
@@ -80,6 +80,7 @@ void GlesCanvas::release() {
   }
   if (!textures.empty()) g.DeleteTextures(GLsizei(textures.size()), textures.data());
   fbo_ = color_tex_ = snapshot_fbo_ = snapshot_tex_ = atlas_tex_ = 0;
+  programs_.reset();
   gl_.reset();
 }
 

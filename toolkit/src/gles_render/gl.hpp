@@ -31,7 +31,9 @@ namespace ovk::gles_render {
   X(CopyTexSubImage2D, "glCopyTexSubImage2D", PFNGLCOPYTEXSUBIMAGE2DPROC)                   \
   X(CreateProgram, "glCreateProgram", PFNGLCREATEPROGRAMPROC)                               \
   X(CreateShader, "glCreateShader", PFNGLCREATESHADERPROC)                                  \
+  X(DeleteBuffers, "glDeleteBuffers", PFNGLDELETEBUFFERSPROC)                               \
   X(DeleteFramebuffers, "glDeleteFramebuffers", PFNGLDELETEFRAMEBUFFERSPROC)                \
+  X(DeleteProgram, "glDeleteProgram", PFNGLDELETEPROGRAMPROC)                               \
   X(DeleteShader, "glDeleteShader", PFNGLDELETESHADERPROC)                                  \
   X(DeleteTextures, "glDeleteTextures", PFNGLDELETETEXTURESPROC)                            \
   X(Disable, "glDisable", PFNGLDISABLEPROC)                                                 \
@@ -73,6 +75,7 @@ struct GlFns {
   // Vertex arrays: the ES 3 entry points when resolved, else those of OES_vertex_array_object.
   PFNGLGENVERTEXARRAYSOESPROC GenVertexArrays = nullptr;
   PFNGLBINDVERTEXARRAYOESPROC BindVertexArray = nullptr;
+  PFNGLDELETEVERTEXARRAYSOESPROC DeleteVertexArrays = nullptr;
   std::string version;
   std::string extensions;
 

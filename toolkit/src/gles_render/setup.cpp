@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,14 +87,15 @@ GlFns GlFns::load(const std::function<void*(const char*)>& lookup, bool gles3) {
 #define OVK_GL_LOAD(member, name, type) f.member = reinterpret_cast<type>(lookup(name));
   OVK_GL_FUNCTIONS(OVK_GL_LOAD)
 #undef OVK_GL_LOAD
-  if (gles3) {
-    f.GenVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(lookup("glGenVertexArrays"));
-    f.BindVertexArray = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(lookup("glBindVertexArray"));
-  }
-  if (!f.GenVertexArrays || !f.BindVertexArray) {
-    f.GenVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(lookup("glGenVertexArraysOES"));
-    f.BindVertexArray = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(lookup("glBindVertexArrayOES"));
-  }
+  // All three from one set, so arrays made by one are the ones the others bind and delete.
+  const auto vertex_arrays = [&](const std::string& suffix) {
+    f.GenVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(lookup(("glGenVertexArrays" + suffix).c_str()));
+    f.BindVertexArray = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(lookup(("glBindVertexArray" + suffix).c_str()));
+    f.DeleteVertexArrays =
+        reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(lookup(("glDeleteVertexArrays" + suffix).c_str()));
+    return f.GenVertexArrays && f.BindVertexArray && f.DeleteVertexArrays;
+  };
+  if (!gles3 || !vertex_arrays("")) vertex_arrays("OES");
   if (f.GetString) {
     if (const GLubyte* v = f.GetString(GL_VERSION)) f.version = reinterpret_cast<const char*>(v);
     if (const GLubyte* e = f.GetString(GL_EXTENSIONS)) f.extensions = reinterpret_cast<const char*>(e);
@@ -108,6 +110,7 @@ std::string GlFns::first_missing() const {
 #undef OVK_GL_CHECK
   if (!GenVertexArrays) return "glGenVertexArrays";
   if (!BindVertexArray) return "glBindVertexArray";
+  if (!DeleteVertexArrays) return "glDeleteVertexArrays";
   return {};
 }
 
@@ -191,6 +194,31 @@ GLuint create_framebuffer(const GlFns& gl, GLuint texture, std::string_view inco
   const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE) fatal(fmt::format("{}{:x}", incomplete_prefix, status));
   return fbo;
+}
+
+Programs::~Programs() {
+  if (!gl) return;
+  const GlFns& g = *gl;
+  // A program still in use would only be flagged, and freed once another one is used.
+  g.UseProgram(0);
+  for (const Program& prog : p) {
+    if (prog.id) g.DeleteProgram(prog.id);
+  }
+  const GLuint arrays[] = {quad_vao, batch_vao};
+  g.DeleteVertexArrays(2, arrays);
+  const GLuint buffers[] = {quad_vbo, batch_vbo};
+  g.DeleteBuffers(2, buffers);
+}
+
+std::shared_ptr<const Programs> Programs::of_context(const std::shared_ptr<const GlFns>& gl) {
+  // Keyed by the function table, which is loaded once for one context. Held weakly: the set goes with
+  // the last canvas or layer drawing with it. Loop thread only, like every GL call.
+  static std::map<const GlFns*, std::weak_ptr<const Programs>> sets;
+  std::erase_if(sets, [](const auto& kv) { return kv.second.expired(); });
+  if (auto it = sets.find(gl.get()); it != sets.end()) return it->second.lock();
+  std::shared_ptr<const Programs> made = create(gl);
+  sets.emplace(gl.get(), made);
+  return made;
 }
 
 std::shared_ptr<const Programs> Programs::create(std::shared_ptr<const GlFns> glp) {

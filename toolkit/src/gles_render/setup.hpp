@@ -90,18 +90,24 @@ struct TextureFormats {
 };
 [[nodiscard]] TextureFormats texture_formats(bool gles3);
 
-// The programs and vertex arrays a canvas compiles once and shares with the layers made from it.
+// The programs and vertex arrays of one context, shared by every canvas on it and the layers made from
+// them.
 struct Programs {
   std::shared_ptr<const GlFns> gl;
   std::array<Program, kProgramCount> p{};
   GLuint quad_vao = 0, quad_vbo = 0, batch_vao = 0, batch_vbo = 0;
 
+  // The set of the context `gl` belongs to, compiled when no canvas has one.
+  static std::shared_ptr<const Programs> of_context(const std::shared_ptr<const GlFns>& gl);
+  // A new set (of_context makes one only when none is in use).
   static std::shared_ptr<const Programs> create(std::shared_ptr<const GlFns> gl);
   Programs() = default;
   Programs(const Programs&) = delete;
   Programs& operator=(const Programs&) = delete;
-  // Programs and vertex arrays live as long as the context: layers may outlive the canvas that made them.
-  ~Programs() = default;
+  // Deletes the programs, vertex arrays and buffers: on llvmpipe each set holds megabytes of compiled
+  // code, which a surface made and dropped with every overlay would otherwise leave behind each time.
+  // Runs with the context current, as every canvas release does.
+  ~Programs();
   [[nodiscard]] GLint loc(ProgramId id, int uniform) const { return p[id].loc[std::size_t(uniform)]; }
 };
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "system_fonts.hpp"
 #include "text_shaping.hpp"
 
 namespace ovk::widget::text {
@@ -15,14 +14,6 @@ namespace ovk::widget::text {
 namespace {
 
 constexpr std::string_view kEllipsis = "...";
-
-// The font a text without one is shaped and drawn with, on either back-end: the GPU canvas always
-// shapes with the process's primary font. Line metrics and the ellipsis's glyph advances must come
-// from it, or the text is measured as another font than the one drawn.
-FontRef primary_font(render::Canvas& canvas) {
-  if (const render::SoftwareCanvas* sw = canvas.software()) return sw->primary_font();
-  return system_fonts::primary_font();
-}
 
 float glyph_advance(const FontHandle& font, char32_t c, float px) {
   hb_font_t* hb = font.hb_font();
@@ -49,7 +40,7 @@ void draw_line(render::Canvas& canvas, const element::Text& t, const FontRef& fo
 }  // namespace
 
 LineMetrics line_metrics(render::Canvas& canvas, float px) {
-  const FontRef font = primary_font(canvas);
+  const FontRef font = canvas.primary_font();
   FT_Face face = font ? font->ft_face() : nullptr;
   if (face && face->units_per_EM > 0 && FT_IS_SCALABLE(face) &&
       (face->ascender != 0 || face->descender != 0)) {
@@ -108,7 +99,7 @@ std::string fit_with_ellipsis(render::Canvas& canvas, std::string_view text, con
                               float width) {
   const float room = width - canvas.measure_text(kEllipsis, font, px);
   if (room <= 0) return std::string(kEllipsis);
-  const FontRef by = font ? font : primary_font(canvas);
+  const FontRef by = font ? font : canvas.primary_font();
   const float device_px = px * canvas.device_scale();
   const auto decoded = text_shaping::decode_utf8(text);
   float sum = 0;

@@ -39,6 +39,8 @@ class SurfacelessGl {
   SurfacelessGl& operator=(const SurfacelessGl&) = delete;
   [[nodiscard]] const std::shared_ptr<const gles_render::GlFns>& fns() const { return fns_; }
   [[nodiscard]] bool gles3() const { return gles3_; }
+  // An entry point the canvas does not call (a test's queries), or null.
+  [[nodiscard]] void* proc(const char* name) const { return reinterpret_cast<void*>(gpa_(name)); }
 
  private:
   void make_current() const { current_(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
@@ -68,6 +70,7 @@ class SurfacelessGl {
     out->context_ = ctx;
     out->current_ = current;
     out->destroy_ = destroy;
+    out->gpa_ = gpa;
     out->fns_ = std::make_shared<const gles_render::GlFns>(gles_render::GlFns::load(
         [gpa](const char* n) { return reinterpret_cast<void*>(gpa(n)); }, out->gles3_));
     return out;
@@ -79,6 +82,7 @@ class SurfacelessGl {
   EGLContext context_ = EGL_NO_CONTEXT;
   PFNEGLMAKECURRENTPROC current_ = nullptr;
   PFNEGLDESTROYCONTEXTPROC destroy_ = nullptr;
+  PFNEGLGETPROCADDRESSPROC gpa_ = nullptr;
 };
 
 }  // namespace ovk::testing

@@ -10,6 +10,7 @@
 #include "ovk/render/canvas.hpp"
 #include "ovk/render/gles_canvas.hpp"
 #include "ovk/render/software_canvas.hpp"
+#include "widget/text.hpp"
 
 namespace ovk::render {
 namespace {
@@ -252,6 +253,26 @@ TEST_F(GlesCanvasTest, TextCoverageMatchesTheSoftwareCanvas) {
     }
     EXPECT_GT(covered, 20) << k.text;
     EXPECT_LE(worst, 2) << k.text;
+  }
+}
+
+// Lines are spaced and long texts cut by the primary font's metrics on either canvas, so a view is laid
+// out alike on both back-ends.
+TEST_F(GlesCanvasTest, TextLinesAreSpacedAndCutAsOnTheSoftwareCanvas) {
+  for (const float scale : {1.0f, 2.0f}) {
+    Canvas gpu(make(64, 64));
+    Canvas cpu(SoftwareCanvas(64, 64));
+    gpu.set_device_scale(scale);
+    cpu.set_device_scale(scale);
+    const auto g = widget::text::line_metrics(gpu, 16);
+    const auto c = widget::text::line_metrics(cpu, 16);
+    EXPECT_FLOAT_EQ(g.line_height, c.line_height) << scale;
+    EXPECT_FLOAT_EQ(g.ascent, c.ascent) << scale;
+    const std::string text = "Wireless networks nearby";
+    const float room = cpu.measure_text(text, nullptr, 16) / 2;
+    EXPECT_EQ(widget::text::fit_with_ellipsis(gpu, text, nullptr, 16, room),
+              widget::text::fit_with_ellipsis(cpu, text, nullptr, 16, room))
+        << scale;
   }
 }
 

@@ -89,6 +89,10 @@ class Canvas {
   [[nodiscard]] float measure_text(std::string_view text, const FontRef& font, float size) {
     return visit([&](auto& c) { return c.measure_text(text, font, size); });
   }
+  // The font of text without one of its own, whose metrics space the lines of every text.
+  [[nodiscard]] FontRef primary_font() const {
+    return visit([](const auto& c) { return c.primary_font(); });
+  }
   [[nodiscard]] FontRef font_for(std::string_view family, std::uint16_t weight, FontStyle style) const {
     return visit([&](const auto& c) { return c.font_for(family, weight, style); });
   }

@@ -189,6 +189,8 @@ class GlesCanvas {
   }
   [[nodiscard]] FontRef font_for(std::string_view family, std::uint16_t weight, FontStyle style) const;
   [[nodiscard]] FontRef font_for_char(char32_t c) const;
+  // The font text without a font of its own is drawn in; line spacing comes from it.
+  [[nodiscard]] const FontRef& primary_font() const { return primary_font_; }
   void set_font_registry(std::shared_ptr<const FontLookup> registry);
   [[nodiscard]] const GlyphAtlas& atlas() const { return atlas_; }
 

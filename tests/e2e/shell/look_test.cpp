@@ -1,0 +1,230 @@
+// The whole shell as a person sees it: every overlay the compositor can ask for on the socket, at a
+// phone's two common sizes and on a desktop screen, light and dark, photographed under the build tree
+// (e2e-out/halvoris/look-*.png) and probed for the faults a look found before: labels that leave their
+// cells, a stretched wallpaper, a frame round the power menu. Run it alone to look at every screen:
+//   ctest --test-dir build -R LookOnSway --output-on-failure
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "png_probe.hpp"
+#include "screen_probe.hpp"
+#include "shell_session.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace halvoris::e2e;
+
+struct Look {
+  int width, height;
+  const char* theme;
+};
+
+std::string look_name(const ::testing::TestParamInfo<Look>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_" + info.param.theme;
+}
+
+// The share of a 16-pixel grid of samples where two screenshots of one size differ.
+double changed_share(const bench::Png& a, const bench::Png& b) {
+  if (a.width != b.width || a.height != b.height) return 1;
+  int changed = 0, all = 0;
+  for (std::uint32_t y = 8; y < a.height; y += 16)
+    for (std::uint32_t x = 8; x < a.width; x += 16, ++all)
+      if (!bench::near(a.at(x, y), b.at(x, y), 3)) ++changed;
+  return all ? static_cast<double>(changed) / all : 0;
+}
+
+// True once the screen stops changing: a screenshot like the one before it. An overlay that slides in
+// or a wallpaper still being painted is not what a person would stop to look at.
+class Settled {
+ public:
+  bool operator()(const bench::Png& p) {
+    const bool same = last_ && changed_share(*last_, p) == 0;
+    last_ = p;
+    return same;
+  }
+
+ private:
+  std::optional<bench::Png> last_;
+};
+
+// The coloured icons the picture shows, grouped into rows (tops within 4 px), each row left to right;
+// none when any of them is missing or cut.
+std::optional<std::vector<GridRow>> coloured_rows(const bench::Png& png) {
+  std::vector<GridRow> rows;
+  for (std::uint32_t colour : kIconColours) {
+    const Box b = find_colour(png, colour);
+    if (b.empty() || b.width() < 32 || std::abs(b.width() - b.height()) > 2) return std::nullopt;
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const GridRow& r) { return std::abs(r.icons[0].y0 - b.y0) <= 4; });
+    if (row == rows.end()) {
+      rows.push_back({.icons = {b}, .label_top = b.y1 + 2, .label_bottom = b.y1 + 2 + b.height() / 3});
+    } else {
+      row->icons.insert(std::upper_bound(row->icons.begin(), row->icons.end(), b,
+                                         [](const Box& l, const Box& r) { return l.x0 < r.x0; }),
+                        b);
+    }
+  }
+  return rows;
+}
+
+// The light sun of the desktop's empty home screen is round: the wallpaper keeps its aspect.
+void expect_round_sun(const bench::Png& png) {
+  const int W = static_cast<int>(png.width), H = static_cast<int>(png.height);
+  // The disc's own colour only: the glow round it is warm as well.
+  const Box disc = find(png, [](bench::Rgba p) { return bench::near(p, bench::Rgba{0xff, 0xfd, 0xf7, 0xff}, 1); }, 0, 0,
+                        W - 1, H * 2 / 3);
+  ASSERT_GT(disc.width(), 60) << "no sun on the wallpaper";
+  EXPECT_NEAR(disc.width(), disc.height(), 2) << "the sun is " << disc.width() << " x " << disc.height();
+}
+
+// The labels of the coloured icons' rows lie in their cells. A phone's cells are as wide as their icons
+// and the long names are cut; a landscape grid's square cells are wider than their icons (four pixels
+// apart), and its names may fit.
+void expect_row_labels_inside(const bench::Png& png, std::vector<GridRow> rows, bool landscape,
+                              const std::string& where) {
+  for (GridRow& row : rows) {
+    if (landscape && row.icons.size() >= 2) {
+      const int pitch = row.icons[1].x0 - row.icons[0].x0;
+      for (Box& b : row.icons) {
+        const int centre = (b.x0 + b.x1) / 2;
+        b.x0 = centre - (pitch - 4) / 2;
+        b.x1 = b.x0 + pitch - 5;
+      }
+      // Grey cells follow the coloured ones on the row: only the gap after the last is its own.
+      row.right_end = row.icons.back().x1 + 3;
+    }
+    expect_labels_inside(png, row, where, !landscape);
+  }
+}
+
+// The power menu's backdrop, black at 80 %, covers its surface to the last pixel: every pixel of its
+// first and last rows and columns is the home screen's at a fifth of its brightness. On the desktop an
+// always-visible dock keeps its reserved band at the foot of the screen, which the menu's surface
+// (exclusive zone 0) leaves to it: there the surface ends where the dim ends.
+void expect_no_frame(const bench::Png& png, const bench::Png& home) {
+  const std::uint32_t W = png.width;
+  const auto dimmed = [&](std::uint32_t x, std::uint32_t y) {
+    const bench::Rgba h = home.at(x, y), p = png.at(x, y);
+    return bench::near(p, bench::Rgba{static_cast<std::uint8_t>(h.r / 5), static_cast<std::uint8_t>(h.g / 5),
+                                      static_cast<std::uint8_t>(h.b / 5), 0xff}, 3);
+  };
+  std::uint32_t H = png.height;
+  while (H > png.height / 2 && !dimmed(8, H - 1)) --H;
+  ASSERT_GT(H, png.height * 9 / 10) << "the backdrop ends " << png.height - H << " px above the foot of the screen";
+  for (std::uint32_t x = 0; x < W; x += 7) {
+    EXPECT_TRUE(dimmed(x, 0)) << "row 0 at x = " << x;
+    EXPECT_TRUE(dimmed(x, H - 1)) << "the last row at x = " << x;
+  }
+  for (std::uint32_t y = 0; y < H; y += 11) {
+    EXPECT_TRUE(dimmed(0, y)) << "column 0 at y = " << y;
+    EXPECT_TRUE(dimmed(W - 1, y)) << "the last column at y = " << y;
+  }
+}
+
+struct Overlay {
+  const char* name;
+  const char* request;
+  // What shows once the overlay is up, given the home screen before it.
+  std::function<bool(const bench::Png& shot, const bench::Png& home)> up;
+  // The faults to look for on it.
+  std::function<void(const bench::Png& shot, const bench::Png& home, const Look& look)> probe;
+};
+
+const std::vector<Overlay>& overlays() {
+  static const std::vector<Overlay> list = {
+      {"launcher", R"({"action":"toggle_launcher"})",
+       [](const bench::Png& p, const bench::Png&) { return coloured_rows(p).has_value(); },
+       [](const bench::Png& p, const bench::Png&, const Look& look) {
+         if (std::string(look.theme) != "light") return;
+         const auto rows = coloured_rows(p);
+         ASSERT_TRUE(rows);
+         expect_row_labels_inside(p, *rows, look.width > look.height, "launcher");
+       }},
+      {"search", R"({"action":"launcher_search_open","query":"harbor"})",
+       // Only the Harbor applications, whose icons are grey: none of the coloured ones.
+       [](const bench::Png& p, const bench::Png&) {
+         return find_colour(p, kIconColours[0]).empty() && find_colour(p, kIconGrey).width() > 32;
+       },
+       nullptr},
+      {"quick-settings", R"({"action":"open_quick_settings"})",
+       [](const bench::Png& p, const bench::Png& home) { return changed_share(p, home) > 0.02; }, nullptr},
+      // A card over the top of the screen, light on the light wallpaper: a tenth of the screen or less.
+      {"calendar", R"({"action":"toggle_calendar"})",
+       [](const bench::Png& p, const bench::Png& home) { return changed_share(p, home) > 0.03; }, nullptr},
+      {"power-menu", R"({"action":"show_power_menu"})",
+       // Black at 80 % over the screen, the rows' white labels in its middle.
+       [](const bench::Png& p, const bench::Png&) {
+         const auto q = p.at(p.width / 2, p.height / 6);
+         const int W = static_cast<int>(p.width), H = static_cast<int>(p.height);
+         return q.r < 70 && q.g < 70 && q.b < 70 &&
+                !find(p, [](bench::Rgba c) { return c.r > 230 && c.g > 230 && c.b > 230; }, W / 4, H / 3, W * 3 / 4,
+                      H * 2 / 3)
+                     .empty();
+       },
+       [](const bench::Png& p, const bench::Png& home, const Look&) { expect_no_frame(p, home); }},
+  };
+  return list;
+}
+
+class LookOnSway : public ::testing::TestWithParam<Look> {};
+
+TEST_P(LookOnSway, EveryOverlayOpensAndClosesAsAPersonWouldSeeIt) {
+  const Look look = GetParam();
+  const bool desktop = look.width > look.height;
+  const bool light_theme = std::string(look.theme) == "light";
+  const std::string tag = "look-" + look_name({look, 0});
+  // 300 applications with long names, the first twenty on two home pages.
+  const auto apps = long_named_apps(300);
+  ShellSession s({.width = look.width,
+                  .height = look.height,
+                  .settings = home_settings(std::vector<FixtureApp>(apps.begin(), apps.begin() + 20), 10, look.theme),
+                  .apps = apps});
+  s.start({.env = {{"QUARN_MOBILE", desktop ? "0" : "1"}}});
+  ASSERT_TRUE(s.wait_running(20s)) << s.log();
+  ASSERT_TRUE(s.put_background_beneath_shell());
+
+  // The home screen: on the phone, its first page's coloured icons; on the desktop, the wallpaper.
+  Settled home_settled;
+  const auto home = wait_screen(s, tag + "-home", [&](const bench::Png& p) {
+    if (!home_settled(p)) return false;
+    if (!desktop) return coloured_rows(p).has_value();
+    // The wallpaper: neither sway's background nor the grey of an output nothing has drawn on yet.
+    const bench::Rgba q = p.at(p.width / 2, p.height / 3);
+    return !bench::near(q, bench::rgba(kSwayBackground), 8) && !bench::near(q, bench::Rgba{0x40, 0x40, 0x40, 0xff}, 4);
+  });
+  ASSERT_TRUE(home) << s.log();
+  if (light_theme) {
+    if (const auto rows = coloured_rows(*home); rows && !desktop) expect_row_labels_inside(*home, *rows, false, "home page");
+    if (desktop) expect_round_sun(*home);
+  }
+
+  for (const Overlay& o : overlays()) {
+    SCOPED_TRACE(o.name);
+    ASSERT_TRUE(s.request(o.request)) << s.log();
+    Settled settled;
+    const auto shot =
+        wait_screen(s, tag + "-" + o.name, [&](const bench::Png& p) { return settled(p) && o.up(p, *home); });
+    ASSERT_TRUE(shot) << s.log();
+    if (o.probe) o.probe(*shot, *home, look);
+    // Every overlay goes when the compositor shows the home screen, and the home screen is as it was.
+    ASSERT_TRUE(s.request(R"({"action":"show_homescreen"})")) << s.log();
+    ASSERT_TRUE(wait_screen(s, tag + "-" + o.name + "-closed",
+                            [&](const bench::Png& p) { return changed_share(p, *home) < 0.01; }))
+        << s.log();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LookOnSway,
+                         ::testing::Values(Look{720, 1440, "light"}, Look{720, 1440, "dark"},
+                                           Look{1080, 2340, "light"}, Look{1080, 2340, "dark"},
+                                           Look{1920, 1080, "light"}, Look{1920, 1080, "dark"}),
+                         look_name);
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The shell's overlays opened and closed over and over through its socket on headless sway, on both
+// back-ends: whatever an overlay's surface made (buffers, the EGL window surface, textures, shader
+// programs) goes with it, so the resident memory stays where the first round left it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "png_probe.hpp"
+#include "process.hpp"
+#include "shell_session.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using halvoris::e2e::Backend;
+using halvoris::e2e::ShellSession;
+
+struct Overlay {
+  const char* name;
+  const char* open;
+  const char* close;
+};
+
+constexpr Overlay kOverlays[] = {
+    {"launcher", R"({"action":"toggle_launcher"})", R"({"action":"toggle_launcher"})"},
+    {"quick settings", R"({"action":"open_quick_settings"})", R"({"action":"open_quick_settings"})"},
+    {"calendar", R"({"action":"toggle_calendar"})", R"({"action":"toggle_calendar"})"},
+    {"power menu", R"({"action":"show_power_menu"})", R"({"action":"show_homescreen"})"},
+};
+
+constexpr int kRounds = 30;
+constexpr std::uint64_t kAllowedGrowthKib = 5 * 1024;
+
+// A band across the top of the 720 × 1440 screen that each of the overlays covers or changes: captured
+// alone and uncompressed, it is many times quicker to take than the whole screen.
+constexpr const char* kBand = "0,100 720x160";
+
+// The share of a 16-pixel grid of samples in which `png` differs from `home`.
+double changed(const bench::Png& png, const bench::Png& home) {
+  if (png.width != home.width || png.height != home.height) return 1;
+  std::size_t differ = 0, samples = 0;
+  for (std::uint32_t y = 0; y < png.height; y += 16) {
+    for (std::uint32_t x = 0; x < png.width; x += 16) {
+      differ += !bench::near(png.at(x, y), home.at(x, y), 4);
+      ++samples;
+    }
+  }
+  return samples ? double(differ) / double(samples) : 0;
+}
+
+class OverlayMemory : public ::testing::TestWithParam<Backend> {
+ protected:
+  // The band as the screen shows it now.
+  std::optional<bench::Png> band(const ShellSession& session) const {
+    if (bench::run({.argv = {"grim", "-g", kBand, "-l", "0", shot_}, .env = session.sway().client_env()}).status != 0)
+      return std::nullopt;
+    return bench::read_png(shot_);
+  }
+  // Captures until `seen` holds for one, or the deadline passes.
+  bool wait_band(const ShellSession& session, const std::function<bool(const bench::Png&)>& seen) const {
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (auto png = band(session); png && seen(*png)) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  std::string shot_ = std::string(HALVORIS_E2E_OUT) + "/overlay-memory-" + halvoris::e2e::name_of(GetParam()) + ".png";
+};
+
+TEST_P(OverlayMemory, ThirtyRoundsOfEveryOverlayLeaveTheResidentMemoryWhereTheFirstLeftIt) {
+  ShellSession session({.width = 720, .height = 1440, .apps = halvoris::e2e::generated_apps(40), .backend = GetParam()});
+  std::filesystem::create_directories(HALVORIS_E2E_OUT);
+  session.start();
+  ASSERT_TRUE(session.wait_running(20s)) << session.log();
+  ASSERT_TRUE(session.put_background_beneath_shell());
+  ASSERT_TRUE(session.sway().screenshot_settled(shot_, 20s)) << session.log();
+  ASSERT_TRUE(halvoris::e2e::drawn_with(GetParam(), session.log())) << session.log();
+  const auto home = band(session);
+  ASSERT_TRUE(home);
+
+  // Shown once a good part of the band changed, gone once it looks as before again (the clock may
+  // have moved on).
+  const auto open_and_close = [&](const Overlay& o) {
+    return session.request(o.open) &&
+           wait_band(session, [&](const bench::Png& p) { return changed(p, *home) > 0.2; }) &&
+           session.request(o.close) &&
+           wait_band(session, [&](const bench::Png& p) { return changed(p, *home) < 0.01; });
+  };
+  const auto rss = [&] {
+    auto u = halvoris::e2e::usage_of(session.pid());
+    return u ? u->rss_kib : 0;
+  };
+
+  // The first round fills what stays for good (icons, glyphs, the launcher's model). A closing overlay
+  // may still hold its buffers for a frame or two when the screen already looks as before, so the
+  // baseline is the lowest reading of the first three rounds, and the end may take a moment to come
+  // back down to it; memory left behind by each round never does.
+  std::string readings;
+  std::uint64_t baseline = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    for (const Overlay& o : kOverlays)
+      ASSERT_TRUE(open_and_close(o)) << o.name << " did not open and close in round " << round << "; " << shot_
+                                     << "\n" << session.log();
+    const std::uint64_t now = rss();
+    ASSERT_GT(now, 0u);
+    if (round <= 3) baseline = baseline ? std::min(baseline, now) : now;
+    readings += " " + std::to_string(now);
+  }
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  std::uint64_t last = rss();
+  while (last >= baseline + kAllowedGrowthKib && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+    last = rss();
+  }
+  EXPECT_LT(last, baseline + kAllowedGrowthKib)
+      << "baseline " << baseline << " KiB, at the end " << last << " KiB; after each round (KiB):" << readings;
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), session.log())) << session.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OverlayMemory, ::testing::Values(Backend::Software, Backend::Gles),
+                         [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); });
+
+}  // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// Probes of what the shell shows on a screenshot: boxes of pixels of a kind, icon rows whose colours are
+// known and their labels, and waits for a screen that shows what a step should. Shared by the tests that
+// look at the shell as a person would.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "png_probe.hpp"
+#include "shell_session.hpp"
+
+namespace halvoris::e2e {
+
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
+  [[nodiscard]] bool empty() const { return x1 < x0; }
+  [[nodiscard]] int width() const { return x1 - x0 + 1; }
+  [[nodiscard]] int height() const { return y1 - y0 + 1; }
+  void add(int x, int y);
+};
+
+// The box round every pixel of the rectangle (the whole picture by default) for which `f` holds.
+[[nodiscard]] Box find(const bench::Png& png, const std::function<bool(bench::Rgba)>& f, int x0 = 0, int y0 = 0,
+                       int x1 = -1, int y1 = -1);
+// The box round the pixels within 6 of an RGBA colour.
+[[nodiscard]] Box find_colour(const bench::Png& png, std::uint32_t colour);
+
+// The light wallpaper, not sway's background beneath the shell.
+[[nodiscard]] bool light(bench::Rgba p);
+// Label ink on the light theme: its text colours are dark, the wallpaper is light.
+[[nodiscard]] bool ink(bench::Rgba p);
+// The light wallpaper's sun: #FFFDF7, warmer than the white glow round it and the sky.
+[[nodiscard]] bool sun(bench::Rgba p);
+
+// Icon colours far from each other, for the first applications, so that a screenshot finds each one;
+// the others get a light grey that is not label ink.
+inline constexpr std::uint32_t kIconColours[] = {0xff0000ff, 0x00c000ff, 0x0000ffff, 0xffc000ff, 0xff00ffff,
+                                                 0x00c0c0ff, 0xff8000ff, 0x8000ffff, 0x808000ff, 0x008080ff};
+inline constexpr std::uint32_t kIconGrey = 0xc8d0d8ff;
+// `count` applications with long names ("Atlas Calendar 100", ...), sorted by name in their order, with
+// the colours above.
+[[nodiscard]] std::vector<FixtureApp> long_named_apps(std::size_t count);
+
+// The cells of a row of icons whose colours are known, left to right, and the band of their labels.
+struct GridRow {
+  std::vector<Box> icons;
+  int label_top = 0, label_bottom = 0;
+  int right_end = -1;  // where the last cell's label may reach unseen; -1: the screen's edge
+};
+[[nodiscard]] std::optional<GridRow> grid_row(const bench::Png& png, const std::uint32_t* colours, std::size_t n);
+// Every label of the row lies inside its cell (the icon boxes of the row are its cells) and, when `cut`,
+// ends in dots there; the gaps between cells and the margins beside the grid hold no ink.
+void expect_labels_inside(const bench::Png& png, const GridRow& row, const std::string& where, bool cut = true);
+
+// The first two rows of cells (the ten coloured icons, five a row), once a screenshot shows them, each
+// row's labels checked to lie inside their cells.
+struct TwoRows {
+  bench::Png png;
+  GridRow first, second;
+};
+[[nodiscard]] std::optional<TwoRows> two_rows_shown(const ShellSession& s, const std::string& name);
+
+// Screenshots named `name` until one shows what `seen` looks for; a failure (and none) at the deadline.
+[[nodiscard]] std::optional<bench::Png> wait_screen(const ShellSession& s, const std::string& name,
+                                                    const std::function<bool(const bench::Png&)>& seen,
+                                                    std::chrono::milliseconds deadline = std::chrono::seconds(15));
+
+// Two home pages: the applications before `split` on the first, the others on the second, five a row;
+// an empty dock that always shows, and `theme` ("light" or "dark").
+[[nodiscard]] std::string home_settings(const std::vector<FixtureApp>& apps, std::size_t split,
+                                        const std::string& theme = "light");
+
+}  // namespace halvoris::e2e
