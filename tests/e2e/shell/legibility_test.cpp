@@ -137,7 +137,7 @@ TEST_P(LauncherStripOnSway, TheActionStripStaysAtTheLeftEdgeAt1920x1080) {
   Box strip;
   auto png = wait_screen(s, std::string("launcher-strip-") + c.name, [&](const bench::Png& p) {
     strip = find(p, button_ink, 0, 28, 79, 1079);
-    return !find_colour(p, kColours[0]).empty() && find_colour(p, kColours[c.first_hidden]).empty() &&
+    return !find_colour(p, kIconColours[0]).empty() && find_colour(p, kIconColours[c.first_hidden]).empty() &&
            strip.height() > 200;
   });
   ASSERT_TRUE(png) << s.log();
@@ -146,7 +146,7 @@ TEST_P(LauncherStripOnSway, TheActionStripStaysAtTheLeftEdgeAt1920x1080) {
   EXPECT_LE(strip.x1, 41);
   EXPECT_NEAR(strip.y1, 1080 - 24, 6);
   EXPECT_NEAR(strip.height(), 6 * 22 + 5 * 24, 10);
-  for (std::size_t i = 0; i < c.first_hidden; ++i) EXPECT_GE(find_colour(*png, kColours[i]).x0, 80) << "icon " << i;
+  for (std::size_t i = 0; i < c.first_hidden; ++i) EXPECT_GE(find_colour(*png, kIconColours[i]).x0, 80) << "icon " << i;
   // Below the grid's rows (which end above y = 600 with a query or without) only the wallpaper shows.
   const Box stray = find(*png, button_ink, 80, 600, 1919, 1079);
   EXPECT_TRUE(stray.empty()) << "button ink at x " << stray.x0 << "-" << stray.x1 << ", y " << stray.y0 << "-"
