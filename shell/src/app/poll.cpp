@@ -207,6 +207,14 @@ ovk::RedrawTargets Halvoris::redraw_targets_of(const Message& msg) {
       if (pct != status.volume) return list({K::overlay(2)});
       return std::vector<K>{};
     }
+    // The query and the keyboard selection are drawn by the launcher alone (its overlay and, while it
+    // moves, the drawer subsurface of that overlay). Redrawing every surface for them repainted the
+    // whole home screen under the launcher at each keystroke.
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 21: return list({K::overlay(1)});
     case 46:
     case 48: launcher_seen = current; return list({K::overlay(1)});
     case 47:

@@ -37,7 +37,7 @@ void Halvoris::handle(Message msg) {
 
   auto move_selection = [this](std::int32_t step) {
     if (launcher.query.empty()) return;
-    auto n = static_cast<std::int32_t>(launcher::search(launcher.apps, launcher.query).size());
+    auto n = static_cast<std::int32_t>(launcher.results().size());
     if (n == 0) {
       launcher.selected = 0;
       return;

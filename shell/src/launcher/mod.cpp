@@ -77,8 +77,23 @@ const AppEntry* LauncherState::find(std::string_view id) const {
   return nullptr;
 }
 
+const std::vector<ScoredMatch>& LauncherState::results() const {
+  Results& r = results_;
+  if (!r.valid || r.query != query || r.apps != apps.data() || r.count != apps.size()) {
+    r.hits = search_hits(apps, query);
+    r.query = query;
+    r.apps = apps.data();
+    r.count = apps.size();
+    r.valid = true;
+  }
+  return r.hits;
+}
+
 std::optional<std::string> selected_result_id(const LauncherState& state) {
-  return selected_result_id(state.apps, state.query, state.selected);
+  if (state.query.empty()) return std::nullopt;
+  const auto& hits = state.results();
+  if (state.selected >= hits.size()) return std::nullopt;
+  return state.apps[hits[state.selected].index].id;
 }
 
 }  // namespace halvoris::launcher

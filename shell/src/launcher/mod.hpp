@@ -9,6 +9,7 @@
 
 #include "animation.hpp"
 #include "launcher/app_grid.hpp"
+#include "launcher/search.hpp"
 #include "ovk/image.hpp"
 #include "ovk/wallpaper.hpp"
 #include "ovk/color.hpp"
@@ -56,9 +57,23 @@ struct LauncherState {
   void reset();
   // The first entry with this desktop id.
   [[nodiscard]] const AppEntry* find(std::string_view id) const;
+  // The hits of `search_hits` for the current query, best first. A keystroke
+  // asks for them several times (the overlay list is built twice a turn, the selection is clamped to
+  // them, Enter launches from them), so they are kept until the query changes; `apps` does not change
+  // after start-up, and a list put in its place (another buffer or length) is searched afresh.
+  [[nodiscard]] const std::vector<ScoredMatch>& results() const;
 
  private:
   void close();
+
+  struct Results {
+    bool valid = false;
+    std::string query;
+    const AppEntry* apps = nullptr;
+    std::size_t count = 0;
+    std::vector<ScoredMatch> hits;
+  };
+  mutable Results results_;
 };
 
 // The desktop id of the selected search result, when there is a query and the index names a result.

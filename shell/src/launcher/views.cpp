@@ -85,8 +85,12 @@ Element action_bar_view(LauncherState& state, const ovk::theme::CorePalette& pal
   using icons::LauncherIcon;
   const float s = ui();
   const ovk::Color c = palette.text_primary;
+  // Both columns hug their buttons: a column measures as wide as it is offered otherwise, and the
+  // strip, placed at the start of the launcher's stack, would span the whole screen with its centred
+  // buttons over the middle of the grid.
   el::Column buttons;
   buttons.spacing = Length::px(24.0f * s);
+  buttons.hug = true;
   buttons.children.push_back(action_button(state, LauncherIcon::LogOut, c, PowerMenuAction{PowerAction::LogOut}));
   buttons.children.push_back(action_button(state, LauncherIcon::Settings, c, message::OpenSettings{}));
   buttons.children.push_back(action_button(state, LauncherIcon::Suspend, c, PowerMenuAction{PowerAction::Suspend}));
@@ -97,6 +101,7 @@ Element action_bar_view(LauncherState& state, const ovk::theme::CorePalette& pal
 
   // The flexible space above pushes the buttons to the bottom of the strip.
   el::Column strip;
+  strip.hug = true;
   strip.children.push_back(el::Spacer{std::nullopt, std::nullopt, 1});
   strip.children.push_back(Element(std::move(buttons)));
 

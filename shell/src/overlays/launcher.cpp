@@ -43,7 +43,7 @@ std::vector<const AppEntry*> all_of(const launcher::LauncherState& l) {
 
 std::vector<const AppEntry*> results_of(const launcher::LauncherState& l) {
   std::vector<const AppEntry*> out;
-  for (const auto& hit : launcher::search_hits(l.apps, l.query)) out.push_back(&l.apps[hit.index]);
+  for (const auto& hit : l.results()) out.push_back(&l.apps[hit.index]);
   return out;
 }
 
@@ -128,7 +128,9 @@ std::uint32_t launcher_height(const state::Halvoris& s) {
 Element launcher_screen(state::Halvoris& s, std::uint32_t width, std::uint32_t height) {
   const auto palette = ovk::theme::palette();
   const float sc = ui();
-  const bool landscape = width > height;
+  // The orientation is the main surface's, not the viewport's: the viewport is the surface less the
+  // status strip, which would make a near-square portrait screen (1000 x 1010) look landscape.
+  const bool landscape = s.width > s.height;
 
   el::Scroll scroll;
   scroll.child = landscape ? landscape_body(s, width, palette) : portrait_body(s, width, palette);

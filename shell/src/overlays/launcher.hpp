@@ -11,6 +11,8 @@ class Halvoris;
 
 namespace halvoris::overlays {
 
+// `width` x `height` is the launcher's viewport (the wallpaper is cut for it); portrait or landscape is
+// decided by the main surface's size.
 [[nodiscard]] ovk::Element launcher_screen(state::Halvoris& s, std::uint32_t width, std::uint32_t height);
 
 // The launcher overlay's height: the screen below the status strip, max(H' - 28·S, 1) with H' = 720

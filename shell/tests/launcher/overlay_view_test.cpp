@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
+#include "draw/layout.hpp"
 #include "i18n.hpp"
 #include "launcher/tree.hpp"
+#include "overlays/launcher.hpp"
 #include "overlays/views.hpp"
+#include "ovk/render/canvas.hpp"
+#include "ovk/render/software_canvas.hpp"
 #include "support/shell_harness.hpp"
 
 namespace halvoris {
@@ -85,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"LandscapeNoAppsShowsOnlyTheAllHeading", 500, 400, {}, {}, {}, "", {tr("launcher_all")}, {6}, true},
         ViewCase{"LandscapeNoMatch", 2000, 1000, kApps, {}, {}, "zzz",
                  {i18n::tr("launcher_no_match", "query", "zzz")}, {}, true},
-        ViewCase{"LandscapeResults", 2000, 1000, kApps, {"term.desktop"}, {}, "term", {"Terminal"}, {16}, true}),
+        ViewCase{"LandscapeResults", 2000, 1000, kApps, {"term.desktop"}, {}, "term", {"Terminal"}, {16}, true},
+        // The orientation is the surface's (W <= H), not that of the viewport below the status strip.
+        ViewCase{"NearSquarePortrait", 1000, 1010, kApps, {}, {}, "", {"Firefox", "Files", "Terminal"}, {5}, false},
+        ViewCase{"NearSquareLandscape", 1010, 1000, kApps, {}, {}, "",
+                 {tr("launcher_all"), "Firefox", "Files", "Terminal"}, {9}, true}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(LauncherOverlayView, EmptyWhileItMoves) {
@@ -118,6 +126,61 @@ TEST(LauncherOverlayView, PortraitGridFollowsTheWidth) {
   const auto labels = all_of<el::Text>(view);
   EXPECT_EQ(labels[0]->size, ovk::Length::px(20));  // round(0.0187 × 1080)
 }
+
+// Where the settled launcher's buttons land once laid out on the overlay's canvas: the action strip's
+// six in the left padding and over the full height, every application cell to the right of them.
+struct StripCase {
+  const char* name;
+  std::uint32_t w, h;
+  const char* query;
+};
+
+class LauncherActionStrip : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(LauncherActionStrip, SitsAtTheLeftEdgeBesideTheGrid) {
+  const auto& c = GetParam();
+  ShellHarness h;
+  auto& s = h.start();
+  for (int i = 0; i < 60; ++i)
+    s.launcher.apps.push_back(app("app" + std::to_string(i) + ".desktop", "Application " + std::to_string(i)));
+  h.resize(c.w, c.h);
+  s.launcher.query = c.query;
+  s.launcher.settled_open = true;
+  s.launcher.progress = 1.0f;
+  const std::uint32_t H = overlays::launcher_height(s);
+  ovk::render::Canvas canvas{ovk::render::SoftwareCanvas(c.w, H)};
+  ovk::draw::SurfaceLayout layout;
+  auto ctx = ovk::draw::layout::LayoutCtx::create(layout, std::nullopt, std::nullopt, std::nullopt, false);
+  ovk::draw::layout::paint_element(overlays::launcher_view(s), canvas, ovk::Rect{0, 0, float(c.w), float(H)}, ctx, 0);
+  std::move(ctx).commit(layout, std::nullopt, std::nullopt, std::nullopt);
+
+  std::vector<ovk::Rect> actions, cells;
+  for (const auto& r : layout.records) {
+    const Message* m = testing::shell_message(ovk::Interaction::press_message(r.interaction));
+    if (!m) continue;
+    if (std::holds_alternative<message::LaunchApp>(*m))
+      cells.push_back(r.rect);
+    else if (std::holds_alternative<message::PowerMenuAction>(*m) || std::holds_alternative<message::OpenSettings>(*m) ||
+             std::holds_alternative<message::ToggleLauncher>(*m))
+      actions.push_back(r.rect);
+  }
+  ASSERT_EQ(actions.size(), 6u);
+  ASSERT_FALSE(cells.empty());
+  const float pad = 80.0f;  // the content's left padding, 80·s
+  for (const auto& a : actions) {
+    EXPECT_GE(a.x, 0.0f);
+    EXPECT_LE(a.x + a.width, pad) << "an action button at x = " << a.x;
+  }
+  for (const auto& cell : cells) EXPECT_GE(cell.x, pad) << "an application cell at x = " << cell.x;
+  // The strip spans the height and pushes its buttons down to its bottom padding of 24·s.
+  EXPECT_NEAR(actions.back().y + actions.back().height, float(H) - 24.0f, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LauncherActionStrip,
+                         ::testing::Values(StripCase{"Desktop", 1920, 1080, ""},
+                                           StripCase{"DesktopWithAQuery", 1920, 1080, "application 1"},
+                                           StripCase{"NearSquare", 1010, 1000, ""}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace halvoris

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/mod.hpp"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,6 +149,26 @@ TEST_P(SelectedResultTest, PicksFromTheResults) {
   const std::vector<AppEntry> apps = {kFiles, kFirefox, kTerminal};
   const auto& c = GetParam();
   EXPECT_EQ(selected_result_id(apps, c.query, c.selected), c.id);
+  // The launcher's own form answers from the results it keeps for its query.
+  LauncherState state;
+  state.apps = apps;
+  state.query = c.query;
+  state.selected = c.selected;
+  EXPECT_EQ(selected_result_id(state), c.id);
+}
+
+// The results the launcher keeps follow its query as it is typed, erased and typed again, and a list of
+// applications put in place of the old one is searched afresh.
+TEST(LauncherResults, FollowTheQueryAndTheList) {
+  LauncherState state;
+  state.apps = {kFiles, kFirefox, kTerminal};
+  for (const char* q : {"f", "fi", "fir", "fi", "", "t", "zzz", "fi"}) {
+    state.query = q;
+    EXPECT_EQ(state.results(), search_hits(state.apps, q)) << "query \"" << q << "\"";
+  }
+  state.apps = {kFiles, kFirefox, kTerminal, entry("fig.desktop", "Fig", "fig")};
+  EXPECT_EQ(state.results(), search_hits(state.apps, "fi"));
+  EXPECT_EQ(state.results().size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

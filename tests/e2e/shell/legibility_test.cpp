@@ -110,6 +110,56 @@ TEST(WallpaperOnSway, TheDesktopSunIsRoundAt1920x1080) {
   EXPECT_NEAR(disc.height(), 198, 4);
 }
 
+// The launcher's action buttons: text-primary (#18202B) on the light theme, darker than its labels
+// (text-secondary) and than any part of the wallpaper.
+bool button_ink(bench::Rgba p) { return p.r + p.g + p.b < 3 * 80; }
+
+struct StripCase {
+  const char* name;
+  const char* request;
+  std::size_t first_hidden;  // the first of the coloured applications the grid must not show
+};
+
+class LauncherStripOnSway : public ::testing::TestWithParam<StripCase> {};
+
+// The desktop launcher's six buttons sit at the left edge, in the content's 80 px left padding, at the
+// bottom of the full height, and nothing of them is drawn over the grid, with or without a query. The 40
+// applications fill three of the grid's rows; the rest of the screen beside the strip is wallpaper.
+TEST_P(LauncherStripOnSway, TheActionStripStaysAtTheLeftEdgeAt1920x1080) {
+  const auto& c = GetParam();
+  const auto apps = long_named_apps(40);
+  ShellSession s({.width = 1920, .height = 1080, .settings = "[shell]\ntheme = \"light\"\n", .apps = apps});
+  start_on(s, Backend::Software, {{"QUARN_MOBILE", "0"}});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(wait_screen(s, std::string("launcher-strip-") + c.name + "-home",
+                          [](const bench::Png& p) { return light(p.at(960, 300)); }));
+  ASSERT_TRUE(s.request(c.request));
+  Box strip;
+  auto png = wait_screen(s, std::string("launcher-strip-") + c.name, [&](const bench::Png& p) {
+    strip = find(p, button_ink, 0, 28, 79, 1079);
+    return !find_colour(p, kIconColours[0]).empty() && find_colour(p, kIconColours[c.first_hidden]).empty() &&
+           strip.height() > 200;
+  });
+  ASSERT_TRUE(png) << s.log();
+  // 22 px buttons inside 17 px sides; six of them 24 px apart end at the bottom padding of 24 px.
+  EXPECT_GE(strip.x0, 15);
+  EXPECT_LE(strip.x1, 41);
+  EXPECT_NEAR(strip.y1, 1080 - 24, 6);
+  EXPECT_NEAR(strip.height(), 6 * 22 + 5 * 24, 10);
+  for (std::size_t i = 0; i < c.first_hidden; ++i) EXPECT_GE(find_colour(*png, kIconColours[i]).x0, 80) << "icon " << i;
+  // Below the grid's rows (which end above y = 600 with a query or without) only the wallpaper shows.
+  const Box stray = find(*png, button_ink, 80, 600, 1919, 1079);
+  EXPECT_TRUE(stray.empty()) << "button ink at x " << stray.x0 << "-" << stray.x1 << ", y " << stray.y0 << "-"
+                             << stray.y1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, LauncherStripOnSway,
+    ::testing::Values(StripCase{"AllApplications", R"({"action":"toggle_launcher"})", 10},
+                      // "Atlas" names the first five applications.
+                      StripCase{"WithAQuery", R"({"action":"launcher_search_open","query":"atlas"})", 5}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST(OsdOnSway, TheGermanUninstallNoticeStaysInsideItsCardAt720) {
   // "Quartz Mail 42" on page 1 at cell (2, 3); the shell in German.
   const std::vector<FixtureApp> apps = {{.id = "quartz", .name = "Quartz Mail 42", .colour = 0xff0000ff}};

@@ -46,6 +46,9 @@ bool well_formed(std::span<const std::uint8_t> rgba, std::uint32_t width, std::u
   return false;
 }
 
+// Stretched pictures a canvas remembers at once, counting those seen only once.
+constexpr std::size_t kResampledKept = 4;
+
 // Source columns (or rows) [first, last) that bilinear sampling reads for the destination pixels
 // [d0, d1) of an image of `n` pixels placed at `origin` with `scale` destination pixels per source
 // pixel. A pixel's centre maps to u = (d + 0.5 − origin) / scale and reads floor(u − 0.5) and the next;
@@ -121,6 +124,7 @@ void SoftwareCanvas::draw_image_source(const ImageSource& src, Rect dest, float 
     prepared = prepare_image(*src.image);
     data = prepared.pixels.data();
     if (prepared.opaque) format = CAIRO_FORMAT_RGB24;
+    if (draw_resampled(*src.image, prepared.pixels, prepared.opaque, dx, dy, dw, dh)) return;
   } else {
     std::uint8_t* scratch = image_scratch().get(src.straight.size());
     const std::size_t offset = std::size_t(sy0) * stride + std::size_t(sx0) * 4;
@@ -151,6 +155,67 @@ void SoftwareCanvas::draw_image_source(const ImageSource& src, Rect dest, float 
   cairo_rectangle(cr.get(), 0, 0, width, height);
   cairo_fill(cr.get());
   end_draw(std::move(cr));
+}
+
+bool SoftwareCanvas::draw_resampled(const ImageRef& image, std::span<const std::uint8_t> premultiplied, bool opaque,
+                                    std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh) {
+  const std::uint32_t width = image->width, height = image->height;
+  // Only a stretched picture that stays within a canvas's worth of pixels.
+  if (dw <= 0 || dh <= 0 || (std::uint32_t(dw) == width && std::uint32_t(dh) == height)) return false;
+  if (std::uint64_t(dw) * std::uint64_t(dh) > std::uint64_t(width_) * height_) return false;
+
+  std::erase_if(resampled_, [](const Resampled& r) { return r.owner.expired(); });
+  auto it = std::find_if(resampled_.begin(), resampled_.end(), [&](const Resampled& r) {
+    return r.image == image.get() && r.width == dw && r.height == dh;
+  });
+  if (it == resampled_.end()) {
+    // The first draw at this size resamples as it draws; the oldest entry makes room.
+    if (resampled_.size() >= kResampledKept) {
+      resampled_.erase(std::min_element(resampled_.begin(), resampled_.end(), [](const auto& a, const auto& b) {
+        return a.last_use < b.last_use;
+      }));
+    }
+    resampled_.push_back(Resampled{image, image.get(), dw, dh, nullptr, ++resample_clock_});
+    return false;
+  }
+  it->last_use = ++resample_clock_;
+
+  const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+  using Surface = std::unique_ptr<cairo_surface_t, CairoDeleter>;
+  if (!it->copy) {
+    // The copy is the picture drawn alone into its own rectangle with the transform and filter of a
+    // direct draw, so each of its pixels is the sample a direct draw blends at the same place.
+    auto copy = std::make_shared<std::vector<std::uint8_t>>(std::size_t(dw) * std::size_t(dh) * 4);
+    Surface from(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(premultiplied.data()), format,
+                                                     int(width), int(height), int(width * 4)));
+    Surface to(cairo_image_surface_create_for_data(copy->data(), format, dw, dh, dw * 4));
+    if (cairo_surface_status(from.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_status(to.get()) != CAIRO_STATUS_SUCCESS)
+      return false;
+    ContextPtr cr(cairo_create(to.get()));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_scale(cr.get(), double(dw) / double(width), double(dh) / double(height));
+    cairo_set_source_surface(cr.get(), from.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr.get(), 0, 0, width, height);
+    cairo_fill(cr.get());
+    cr.reset();
+    cairo_surface_flush(to.get());
+    it->copy = std::move(copy);
+  }
+
+  Surface copy(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(it->copy->data()), format, dw, dh,
+                                                   dw * 4));
+  if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return false;
+  ContextPtr cr = begin_draw();
+  if (!cr) return true;
+  cairo_set_source_surface(cr.get(), copy.get(), dx, dy);
+  cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr.get(), dx, dy, dw, dh);
+  cairo_fill(cr.get());
+  end_draw(std::move(cr));
+  return true;
 }
 
 void SoftwareCanvas::blit(const SoftwareCanvas& source, std::int32_t x, std::int32_t y,

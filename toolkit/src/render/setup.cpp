@@ -94,6 +94,7 @@ void SoftwareCanvas::resize(std::uint32_t width, std::uint32_t height) {
   pixels_ = zeroed_pixels(pixel_bytes_);
   untouched_ = true;
   make_surface();
+  resampled_.clear();
   spare_mask_ = {};
   spare_boxes_.clear();
   // The clip stays set: rebuild its mask for the new size from the rects as given.

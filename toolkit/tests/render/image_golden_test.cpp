@@ -1,7 +1,8 @@
 // Image drawing on the software canvas against a reference that converts the whole image and hands it
 // to the rasteriser unclipped, as a plain reading of the drawing rules does. The canvas takes shortcuts
 // (a premultiplied copy kept per image, opaque images read in place, only the part of the source that
-// the clip and the canvas let through converted); every pixel must still come out the same.
+// the clip and the canvas let through converted, a stretched image resampled once and kept per size);
+// every pixel must still come out the same.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -102,11 +103,17 @@ TEST_P(ImageGolden, MatchesTheWholeImageReference) {
   c.set_opacity(p.canvas_opacity);
   if (!p.clip.empty()) c.set_clip(p.clip);
   const std::vector<std::uint8_t> start(c.pixels().begin(), c.pixels().end());
-  // Drawn twice: the second draw of a shared image reads the copy kept from the first.
-  for (int round = 0; round < 2; ++round) {
-    SoftwareCanvas d(kW, kH);
-    if (p.backdrop) d.fill(Color{0.2f, 0.4f, 0.6f, 1});
-    d.set_opacity(p.canvas_opacity);
+  // Drawn three times on one canvas: the second draw of a shared image reads the copy kept from the
+  // first, and a stretched one is resampled into a kept copy at its second draw and read from it at the
+  // third.
+  SoftwareCanvas d(kW, kH);
+  d.set_opacity(p.canvas_opacity);
+  for (int round = 0; round < 3; ++round) {
+    d.reset_clip();
+    if (p.backdrop)
+      d.fill(Color{0.2f, 0.4f, 0.6f, 1});
+    else
+      d.clear_transparent();
     if (!p.clip.empty()) d.set_clip(p.clip);
     if (path == Path::SharedImage) {
       d.draw_image(img, p.dest, p.opacity);
@@ -160,6 +167,22 @@ TEST(PreparedImages, ANewImageNeverReusesAGoneImagesCopy) {
     c.draw_image(img, {0, 0, 4, 4}, 1);
     SoftwareCanvas d(4, 4);
     d.draw_image(img->rgba, 4, 4, {0, 0, 4, 4}, 1);
+    ASSERT_TRUE(std::equal(c.pixels().begin(), c.pixels().end(), d.pixels().begin())) << "round " << int(round);
+  }
+}
+
+// The same for a stretched image drawn again and again on one canvas: its resampled copy is never read
+// for a later image.
+TEST(PreparedImages, ANewImageNeverReusesAGoneImagesResampledCopy) {
+  SoftwareCanvas c(8, 8);
+  for (std::uint8_t round = 0; round < 16; ++round) {
+    ImageRef img = make_image(Source::Translucent, 4, 4, std::uint8_t(round * 16));
+    for (int i = 0; i < 3; ++i) {
+      c.clear_transparent();
+      c.draw_image(img, {0, 0, 8, 6}, 1);
+    }
+    SoftwareCanvas d(8, 8);
+    d.draw_image(img->rgba, 4, 4, {0, 0, 8, 6}, 1);
     ASSERT_TRUE(std::equal(c.pixels().begin(), c.pixels().end(), d.pixels().begin())) << "round " << int(round);
   }
 }

@@ -165,6 +165,21 @@ class SoftwareCanvas {
 
   struct ImageSource;
   void draw_image_source(const ImageSource& src, Rect dest, float opacity);
+  // Draws a stretched picture from its kept resampled copy (made on its second draw at the size); false
+  // when it is not kept, and the caller resamples as it draws.
+  bool draw_resampled(const ImageRef& image, std::span<const std::uint8_t> premultiplied, bool opaque,
+                      std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh);
+  // A picture this canvas draws stretched to one size (a wallpaper cut for its viewport, frame after
+  // frame): seen once, then with its resampled copy from the second draw on. Kept while the canvas
+  // lives at its size, the latest few, so a surface's copies go with the surface.
+  struct Resampled {
+    std::weak_ptr<const Image> owner;
+    const Image* image = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> copy;  // premultiplied width × height × 4
+    std::uint64_t last_use = 0;
+  };
   void make_surface();
   // A drawing context for one operation, clipped to the clip boxes; null when the rasteriser cannot
   // draw on this canvas (it refuses surfaces wider or taller than it supports).
@@ -194,6 +209,8 @@ class SoftwareCanvas {
   float device_scale_ = 1.0f;
   float opacity_ = 1.0f;
   system_fonts::FontLibrary* fonts_ = nullptr;
+  std::vector<Resampled> resampled_;
+  std::uint64_t resample_clock_ = 0;
   SurfacePtr surface_;
 };
 

@@ -1,0 +1,216 @@
+// Measures typing into the launcher of the real shell on headless sway: the time from each key press that
+// reaches the shell to the shell's next commit of the launcher's surface, from the shell's own protocol
+// log (WAYLAND_DEBUG), with generated applications and two full home pages behind the launcher. It
+// prints figures; it judges nothing.
+//
+//   build/tests/e2e/shell/halvoris-typing-measure [--apps N] [--rounds N] [--gles] [WxH]
+//
+// Defaults: 300 applications, 3 rounds of typing "calendar" and erasing it again, 720x1440, the software
+// canvas. Run it as root (the bench's sway runs as its own user), on a quiet machine.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell_session.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using halvoris::e2e::ShellSession;
+
+struct Settings {
+  std::size_t apps = 300;
+  int rounds = 3;
+  bool gles = false;
+  int width = 720;
+  int height = 1440;
+};
+
+bool parse(int argc, char** argv, Settings& s) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--gles") {
+      s.gles = true;
+    } else if (a == "--apps" || a == "--rounds") {
+      const char* v = next();
+      if (!v) return false;
+      const long n = std::strtol(v, nullptr, 10);
+      if (n < 1) return false;
+      if (a == "--apps") s.apps = static_cast<std::size_t>(n);
+      if (a == "--rounds") s.rounds = static_cast<int>(n);
+    } else if (int w = 0, h = 0; std::sscanf(a.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
+      s.width = w;
+      s.height = h;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Two pages of the portrait grid filled with the first applications (5 columns, 6 rows).
+std::string two_full_pages() {
+  std::string t;
+  std::size_t app = 0;
+  for (int page = 0; page < 2; ++page) {
+    t += "\n[[mobile.pages]]\n";
+    for (std::uint32_t row = 0; row < 6; ++row)
+      for (std::uint32_t col = 0; col < 5; ++col) {
+        char id[24];
+        std::snprintf(id, sizeof id, "app-%04zu", app++);
+        t += "\n[[mobile.pages.items]]\ntype = \"app\"\napp_id = \"" + std::string(id) + ".desktop\"\ncell = [" +
+             std::to_string(col) + ", " + std::to_string(row) + "]\n";
+      }
+  }
+  return t;
+}
+
+struct Event {
+  double ms = 0;
+  bool request = false;
+  std::string object;  // "wl_surface@12"
+  std::string name;    // "commit"
+  std::string args;
+};
+
+// The lines of libwayland's client protocol log: "[1234567.890]  -> wl_surface@12.commit()".
+std::vector<Event> protocol_events(const std::string& log) {
+  static const std::regex line(R"(^\[\s*(\d+)\.(\d+)\]\s+(-> )?(?:\{[^}]*\} )?(\w+@\d+)\.(\w+)\((.*)\)\s*$)");
+  std::vector<Event> out;
+  std::istringstream in(log);
+  std::string l;
+  std::smatch m;
+  while (std::getline(in, l)) {
+    if (!std::regex_match(l, m, line)) continue;
+    Event e;
+    e.ms = std::stod(m[1].str()) + std::stod(m[2].str()) / 1000.0;
+    e.request = m[3].matched;
+    e.object = m[4].str();
+    e.name = m[5].str();
+    e.args = m[6].str();
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// A key press on the keyboard: its state argument, the last one, is 1 (a release is 0).
+bool is_press(const Event& e) {
+  return !e.request && e.name == "key" && e.object.rfind("wl_keyboard@", 0) == 0 && e.args.ends_with(", 1");
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void cursor(const ShellSession& session, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--", "seat", "seat0", "cursor"});
+  (void)session.sway().swaymsg(args);
+}
+
+bool wtype(const ShellSession& session, std::vector<std::string> args) {
+  args.insert(args.begin(), "wtype");
+  const auto r = bench::run({.argv = args, .env = session.sway().client_env(), .unset = {"WAYLAND_SOCKET"}});
+  return r.status == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  if (!parse(argc, argv, settings)) {
+    std::fprintf(stderr, "usage: %s [--apps N] [--rounds N] [--gles] [WxH]\n", argv[0]);
+    return 2;
+  }
+  bench::become_subreaper();
+  ShellSession session({.width = settings.width,
+                        .height = settings.height,
+                        .input_devices = true,
+                        .settings = two_full_pages(),
+                        .apps = halvoris::e2e::generated_apps(settings.apps)});
+  ShellSession::Launch launch;
+  launch.env["WAYLAND_DEBUG"] = "client";
+  if (settings.gles) {
+    launch.env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    launch.unset.push_back("OVK_FORCE_SOFTWARE");
+  }
+  session.start(launch);
+  if (!session.wait_running(20s) || !session.request(R"({"action":"toggle_launcher"})")) {
+    std::fprintf(stderr, "the shell did not start:\n%s\n", session.log().c_str());
+    return 1;
+  }
+  // The launcher settles; then a press on its search row gives the field the keys.
+  std::this_thread::sleep_for(2s);
+  cursor(session, {"set", std::to_string(settings.width / 2), "72"});
+  cursor(session, {"press", "button1"});
+  cursor(session, {"release", "button1"});
+  std::this_thread::sleep_for(500ms);
+  // A first round warms what the first keystrokes load (icons of the results, glyphs).
+  const std::string word = "calendar";
+  auto type_round = [&] {
+    bool ok = wtype(session, {"-d", "150", word});
+    for (std::size_t i = 0; ok && i < word.size(); ++i) ok = wtype(session, {"-k", "BackSpace"});
+    std::this_thread::sleep_for(300ms);
+    return ok;
+  };
+  if (!type_round()) {
+    std::fprintf(stderr, "wtype failed\n");
+    return 1;
+  }
+  const std::size_t warm = session.shell().err().size();
+  for (int r = 0; r < settings.rounds; ++r)
+    if (!type_round()) {
+      std::fprintf(stderr, "wtype failed\n");
+      return 1;
+    }
+  std::this_thread::sleep_for(500ms);
+  const std::string log = session.shell().err();
+  const auto before = protocol_events(log.substr(0, warm));
+  const auto events = protocol_events(log.substr(warm));
+
+  // The launcher's surface is the one the keyboard entered last.
+  std::string focus;
+  static const std::regex surface_arg(R"((wl_surface@\d+))");
+  for (const Event& e : before) {
+    std::smatch m;
+    if (!e.request && e.name == "enter" && e.object.rfind("wl_keyboard@", 0) == 0 &&
+        std::regex_search(e.args, m, surface_arg))
+      focus = m[1].str();
+  }
+  std::vector<double> to_launcher, to_any;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const Event& k = events[i];
+    if (!is_press(k)) continue;
+    std::optional<double> any, launcher;
+    for (std::size_t j = i + 1; j < events.size(); ++j) {
+      const Event& e = events[j];
+      if (is_press(e)) break;  // the next key came first: no frame for this one
+      if (!e.request || e.name != "commit") continue;
+      if (!any) any = e.ms - k.ms;
+      if (e.object == focus) {
+        launcher = e.ms - k.ms;
+        break;
+      }
+    }
+    if (any) to_any.push_back(*any);
+    if (launcher) to_launcher.push_back(*launcher);
+  }
+  session.terminate();
+  std::printf("%dx%d, %zu apps, %s: key press -> next commit of the launcher: median %.2f ms over %zu keys\n",
+              settings.width, settings.height, settings.apps, settings.gles ? "GLES" : "software",
+              median(to_launcher), to_launcher.size());
+  std::printf("%dx%d, %zu apps, %s: key press -> first commit of any surface: median %.2f ms over %zu keys\n",
+              settings.width, settings.height, settings.apps, settings.gles ? "GLES" : "software", median(to_any),
+              to_any.size());
+  return to_launcher.empty() ? 1 : 0;
+}
