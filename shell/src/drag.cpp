@@ -105,9 +105,10 @@ PagedBar paged_bar(const state::Halvoris& s) {
   const bool land = is_landscape(s);
   const auto metrics = gv::grid_metrics(s.width, s.height, land);
   const float g = land ? 24.0f * scale_s() : std::round(0.0583f * fl(s.width));
-  const float cols = static_cast<float>(std::max<std::uint32_t>(metrics.columns, 1));
+  const std::uint32_t slots = gv::paged_dock_slots(s.width, s.height, land, s.config.dock.items.size());
+  const float cols = static_cast<float>(std::max<std::uint32_t>(slots, 1));
   const float avail = std::max(fl(s.width) - 2.0f * g, 0.0f);
-  return PagedBar{g, std::max(avail - (cols - 1) * metrics.gap_x, 0.0f) / cols, metrics.gap_x, metrics.columns};
+  return PagedBar{g, std::max(avail - (cols - 1) * metrics.gap_x, 0.0f) / cols, metrics.gap_x, slots};
 }
 
 // The centre of a grid cell, as the grid is drawn and hit.

@@ -197,20 +197,25 @@ ovk::Element dock_bar(std::span<const config::DockItem> items, std::span<const l
                       const running::RunningApps& running, launcher::icon_cache::IconCache& icons,
                       const ovk::theme::CorePalette& palette, std::uint32_t w, std::uint32_t h, bool landscape) {
   const GridMetrics metrics = grid_metrics(w, h, landscape);
-  const std::uint32_t icon_size = ovk::render::saturate_cast<std::uint32_t>(metrics.cell_w);
-  const float icon = static_cast<float>(icon_size);
   const float s = scale_unit(ovk::render::ui_scale());
   const float g = landscape ? 24.0f * s : std::round(0.0583f * static_cast<float>(w));
+  // More items than grid columns share the bar's width: their cells, and icons, get narrower.
+  const std::uint32_t slots = paged_dock_slots(w, h, landscape, items.size());
+  const float avail = std::max(static_cast<float>(w) - 2.0f * g, 0.0f);
+  const float fitted = std::max(avail - static_cast<float>(slots - 1) * metrics.gap_x, 0.0f) / static_cast<float>(slots);
+  const float cell = slots > metrics.columns ? std::min(metrics.cell_w, std::floor(fitted)) : metrics.cell_w;
+  const std::uint32_t icon_size = ovk::render::saturate_cast<std::uint32_t>(cell);
+  const float icon = static_cast<float>(icon_size);
 
   ovk::element::WrapGrid grid;
-  grid.columns = metrics.columns;
+  grid.columns = slots;
   grid.column_spacing = Length::px(metrics.gap_x);
   grid.row_spacing = Length::px(0);
-  for (std::size_t i = 0; i < metrics.columns; ++i) {
+  for (std::size_t i = 0; i < slots; ++i) {
     const config::DockItem* item = i < items.size() ? &items[i] : nullptr;
     const launcher::AppEntry* app = item ? find_app(apps, item->app_id()) : nullptr;
     if (!app) {
-      grid.push(spaced_column(sized(metrics.cell_w, icon), metrics.cell_w, icon / 8, icon_size, palette, false));
+      grid.push(spaced_column(sized(cell, icon), cell, icon / 8, icon_size, palette, false));
       continue;
     }
     const bool is_running = running.is_running(app->id);
@@ -221,7 +226,7 @@ ovk::Element dock_bar(std::span<const config::DockItem> items, std::span<const l
     b.long_press = m::wrap(m::OpenEditMenu{source, app->id});
     b.drag_start = m::wrap(m::StartDrag{source, app->id});
     b.cursor = ovk::CursorShape::Default;
-    grid.push(spaced_column(std::move(b), metrics.cell_w, icon / 8, icon_size, palette, is_running));
+    grid.push(spaced_column(std::move(b), cell, icon / 8, icon_size, palette, is_running));
   }
 
   Container bar;

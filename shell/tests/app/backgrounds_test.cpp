@@ -67,6 +67,9 @@ TEST(Backgrounds, RepeatedConfiguresOfOneSizeWarmTheIconsOnce) {
   app.icon = (h.dir() / "maps.png").string();
   s.launcher.apps = {app};
   for (int i = 0; i < 3; ++i) h.resize(720, 1440);
+  s.on_first_frame();  // warming waits for it
+  EXPECT_EQ(s.icon_cache.pending_workers(), 1u);
+  for (int i = 0; i < 3; ++i) h.resize(720, 1440);
   EXPECT_EQ(s.icon_cache.pending_workers(), 1u);
 }
 

@@ -2,9 +2,12 @@
 // wallpaper strip and the main view assembled from them, read field by field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "drag.hpp"
 #include "homescreen/view.hpp"
+#include "homescreen/view/geometry.hpp"
 #include "overlays/tree.hpp"
 #include "support/shell_harness.hpp"
 
@@ -250,6 +253,41 @@ TEST_F(MainView, ShowsAtMostOneDockItemPerColumn) {
   const Element root = s().view();
   const auto* grid = bottom(root)->children[3].as<ovk::element::Container>()->child->as<ovk::element::WrapGrid>();
   EXPECT_EQ(grid->children.size(), 5u);
+}
+
+// A phone turned on its side: the paged layout in landscape, where the dock takes as many items as the
+// desktop's bar would hold (27 at 1920 x 1080) while the grid has 21 columns. Every item the dock took is
+// drawn, the bar's cells sharing its width; fewer items keep a slot per column.
+TEST_F(MainView, ALandscapeDockDrawsEveryItemItTook) {
+  for (const std::size_t n : {3u, 21u, 27u}) {
+    SCOPED_TRACE(n);
+    config::ShellConfig cfg = three_pages();
+    cfg.dock.items.clear();
+    std::vector<launcher::AppEntry> apps;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string id = "app" + std::to_string(i) + ".desktop";
+      cfg.dock.items.push_back(config::DockItem::app(id));
+      apps.push_back(app(id, "App " + std::to_string(i)));
+    }
+    start(cfg, 1920, 1080, {{"QUARN_MOBILE", "1"}});
+    ASSERT_FALSE(s().desktop_layout());
+    ASSERT_EQ(homescreen::view::dock_capacity(1920, 1080), 27u);
+    s().launcher.apps = apps;
+    const Element root = s().view();
+    const ovk::element::WrapGrid* grid = nullptr;
+    for (const Element& child : bottom(root)->children)
+      if (const auto* c = child.as<ovk::element::Container>(); c && c->child->as<ovk::element::WrapGrid>())
+        grid = c->child->as<ovk::element::WrapGrid>();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->columns, std::max<std::size_t>(n, 21));
+    std::size_t buttons = 0;
+    for (const auto& child : grid->children) buttons += all<ovk::element::Button>(child).size();
+    EXPECT_EQ(buttons, n);
+    // The last item's centre, where a hold on it anchors the edit menu, is on the screen.
+    const auto centre = drag::dock_item_centre(s(), n - 1);
+    EXPECT_GT(centre.x, 0.0f);
+    EXPECT_LT(centre.x, 1920.0f);
+  }
 }
 
 struct PanCase {

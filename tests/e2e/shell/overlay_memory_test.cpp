@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -65,7 +67,7 @@ class OverlayMemory : public ::testing::TestWithParam<Backend> {
   }
   // Captures until `seen` holds for one, or the deadline passes.
   bool wait_band(const ShellSession& session, const std::function<bool(const bench::Png&)>& seen) const {
-    const auto end = std::chrono::steady_clock::now() + 15s;
+    const auto end = std::chrono::steady_clock::now() + 15s * halvoris::e2e::patience(GetParam());
     while (std::chrono::steady_clock::now() < end) {
       if (auto png = band(session); png && seen(*png)) return true;
       std::this_thread::sleep_for(20ms);
@@ -95,34 +97,45 @@ TEST_P(OverlayMemory, ThirtyRoundsOfEveryOverlayLeaveTheResidentMemoryWhereTheFi
            session.request(o.close) &&
            wait_band(session, [&](const bench::Png& p) { return changed(p, *home) < 0.01; });
   };
-  const auto rss = [&] {
-    auto u = halvoris::e2e::usage_of(session.pid());
-    return u ? u->rss_kib : 0;
+  const auto usage = [&] { return halvoris::e2e::usage_of(session.pid()).value_or(halvoris::e2e::ProcessUsage{}); };
+  // The private memory once it has stopped moving: a closed overlay's buffers go when the compositor
+  // releases them and the rasteriser's threads return what they freed, a moment after the screen
+  // already looks as before. Two readings half a second apart within 256 KiB, or the last after 5 s.
+  const auto settled_anon = [&] {
+    std::uint64_t last = usage().anon_kib;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(500ms);
+      const std::uint64_t now = usage().anon_kib;
+      if ((now > last ? now - last : last - now) < 256) return now;
+      last = now;
+    }
+    return last;
   };
 
-  // The first round fills what stays for good (icons, glyphs, the launcher's model). A closing overlay
-  // may still hold its buffers for a frame or two when the screen already looks as before, so the
-  // baseline is the lowest reading of the first three rounds, and the end may take a moment to come
-  // back down to it; memory left behind by each round never does.
+  // The first rounds fill what stays for good (icons, glyphs, the launcher's model, the programs of the
+  // GPU canvas). What a round leaves behind stays and adds up: it raises even the lowest reading of the
+  // last rounds above the highest of the first ones, where the buffers of a surface the rasteriser is
+  // still letting go of only raise a reading now and then.
   std::string readings;
-  std::uint64_t baseline = 0;
+  std::uint64_t baseline = 0, last = std::numeric_limits<std::uint64_t>::max();
   for (int round = 1; round <= kRounds; ++round) {
     for (const Overlay& o : kOverlays)
       ASSERT_TRUE(open_and_close(o)) << o.name << " did not open and close in round " << round << "; " << shot_
                                      << "\n" << session.log();
-    const std::uint64_t now = rss();
-    ASSERT_GT(now, 0u);
-    if (round <= 3) baseline = baseline ? std::min(baseline, now) : now;
-    readings += " " + std::to_string(now);
+    const auto u = usage();
+    ASSERT_GT(u.rss_kib, 0u);
+    readings += " " + std::to_string(u.rss_kib) + "/" + std::to_string(u.anon_kib);
+    if (round >= 2 && round <= 4) baseline = std::max(baseline, settled_anon());
+    if (round > kRounds - 3) last = std::min(last, settled_anon());
   }
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  std::uint64_t last = rss();
-  while (last >= baseline + kAllowedGrowthKib && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(100ms);
-    last = rss();
-  }
+  // The figures belong in the run's output whether the bound holds or not.
+  std::printf("overlay memory on %s: private KiB after rounds 2-4 at most %llu, after the last three at least "
+              "%llu; resident/private KiB after each round:%s\n",
+              halvoris::e2e::name_of(GetParam()), static_cast<unsigned long long>(baseline),
+              static_cast<unsigned long long>(last), readings.c_str());
   EXPECT_LT(last, baseline + kAllowedGrowthKib)
-      << "baseline " << baseline << " KiB, at the end " << last << " KiB; after each round (KiB):" << readings;
+      << "private memory after the first rounds " << baseline << " KiB, at the end " << last << " KiB";
   EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), session.log())) << session.log();
 }
 

@@ -483,6 +483,7 @@ std::optional<ProcessUsage> usage_of(pid_t pid) {
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmRSS:", 0) == 0) u.rss_kib = std::stoull(line.substr(6));
+    if (line.rfind("RssAnon:", 0) == 0) u.anon_kib = std::stoull(line.substr(8));
   }
   return u;
 }

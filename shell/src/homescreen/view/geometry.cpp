@@ -1,5 +1,6 @@
 #include "homescreen/view/geometry.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -210,6 +211,12 @@ std::size_t dock_capacity(std::uint32_t w, std::uint32_t h, float scale) {
   const float icon = bar_icon(m.cell_w, s);
   const std::uint64_t n = count_u64((grid_width(m) - icon - 2.0f * (10.0f * s)) / (icon + 14.0f * s));
   return static_cast<std::size_t>(n < 1 ? 1 : n);
+}
+
+std::uint32_t paged_dock_slots(std::uint32_t w, std::uint32_t h, bool is_landscape, std::size_t items, float scale) {
+  const std::uint32_t columns = grid_metrics(w, h, is_landscape, scale).columns;
+  const std::size_t shown = std::min(items, dock_capacity(w, h, scale));
+  return std::max(columns, static_cast<std::uint32_t>(std::min<std::size_t>(shown, UINT32_MAX)));
 }
 
 CellSizes cell_sizes(std::uint32_t w, std::uint32_t h, bool is_landscape, float scale) {

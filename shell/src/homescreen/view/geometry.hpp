@@ -87,6 +87,13 @@ enum class HomeLayout : std::uint8_t { Paged, Desktop };
 // width beside the launcher button (at least 1).
 [[nodiscard]] std::size_t dock_capacity(std::uint32_t w, std::uint32_t h, float scale = ovk::render::ui_scale());
 
+// The slots of the dock bar the paged layout draws on the main surface: one per grid column, and more
+// when the dock holds more items than that (as many as the capacity allows), so that every item the dock
+// took is on the screen. In landscape the capacity follows the desktop's bar, which fits more icons than
+// the grid has columns.
+[[nodiscard]] std::uint32_t paged_dock_slots(std::uint32_t w, std::uint32_t h, bool landscape, std::size_t items,
+                                             float scale = ovk::render::ui_scale());
+
 // The sizes inside one grid cell: icon side in pixels, label font size and the gap between them.
 struct CellSizes {
   std::uint32_t icon = 0;
