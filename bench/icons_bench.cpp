@@ -33,6 +33,7 @@ struct TempFiles {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "app.svg") << kAppSvg;
     write_png(dir / "app.png", 256);
+    write_png(dir / "app48.png", 48);
   }
   ~TempFiles() {
     std::error_code ec;
@@ -98,6 +99,13 @@ void BM_PngIconDecode140(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ic::load_icon(path, 140));
 }
 BENCHMARK(BM_PngIconDecode140)->Unit(benchmark::kMicrosecond);
+
+// A 48-pixel PNG enlarged to the portrait home grid's 94 px on a 720-pixel-wide surface.
+void BM_PngIconEnlarge48To94(benchmark::State& state) {
+  const auto path = files().dir / "app48.png";
+  for (auto _ : state) benchmark::DoNotOptimize(ic::load_icon(path, 94));
+}
+BENCHMARK(BM_PngIconEnlarge48To94)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

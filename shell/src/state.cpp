@@ -1,6 +1,9 @@
 #include "state.hpp"
 
+#include <pthread.h>
+
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 #include "config/utf8.hpp"
@@ -100,14 +103,19 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
   // would draw them a second time once the real size is known (ensure_backgrounds).
   s->wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(assets::load_wallpaper(std::nullopt, 0));
 
-  s->launcher.apps = launcher::app_grid::scan_applications(p);
-  s->launcher.default_icon = assets::default_app_icon();
-  for (std::size_t i = 0; i < s->launcher.icons.icons.size(); ++i)
-    s->launcher.icons.icons[i] = rasterize(launcher::icons::builtin_icon(i), 64);
-
-  s->quick_settings.icons = quicksettings::icons::render_icons(64);
-  s->quick_settings.display_name = display_name(p);
-
+  if (start_workers) {
+    s->start_early_wallpaper();
+    try {
+      s->app_scan_ = std::async(std::launch::async, [&p] {
+        pthread_setname_np(pthread_self(), "app-scan");
+        return launcher::app_grid::scan_applications(p);
+      });
+    } catch (const std::system_error&) {
+      s->launcher.apps = launcher::app_grid::scan_applications(p);
+    }
+  } else {
+    s->launcher.apps = launcher::app_grid::scan_applications(p);
+  }
   s->config = std::move(cfg);
   s->theme_preference = s->config.shell.theme;
   s->dark = decide_dark(s->theme_preference, p);
@@ -119,8 +127,12 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
     s->compositor_socket = *runtime + "/quarn-" + *display + ".sock";
     ipc::send(*s->compositor_socket, ipc::set_theme_notice(s->dark));
   }
-  sync_system_color_scheme(p, s->dark);
-  s->assets = assets::BuiltinAssets::create();
+  // Starting a program stops this thread until the child has started; the shell's own process waits
+  // for it after the first frame, and nothing of the shell depends on when the desktop hears of it.
+  if (start_workers)
+    s->color_scheme_unsent_ = true;
+  else
+    sync_system_color_scheme(p, s->dark);
   s->session_sock = p.var("LOGINMANAGER_SESSION_SOCK");
 
   if (auto path = session::session_file_path(p.env)) {
@@ -132,12 +144,6 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
   s->status_rx = std::move(status_rx);
   if (start_workers) (void)system::dbus_service::start_system_poller(std::move(status_tx), p);
 
-  std::array<std::string_view, 5> power_drawings = {
-      launcher::icons::builtin_icon(0), launcher::icons::lock_icon_svg(), launcher::icons::builtin_icon(2),
-      launcher::icons::builtin_icon(3), launcher::icons::builtin_icon(4)};
-  for (std::size_t i = 0; i < power_drawings.size(); ++i)
-    s->power_icons[i] = powermenu::render_icon(power_drawings[i]);
-
   auto [snap_tx, snap_rx] = channel::make<mpris::MprisSnapshot>();
   auto [cmd_tx, cmd_rx] = channel::make<mpris::MprisCommand>();
   auto [art_req_tx, art_req_rx] = channel::make<mpris::ArtRequest>();
@@ -148,6 +154,19 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
     (void)mpris::art::start(std::move(art_req_rx), std::move(art_res_tx), p.env);
     (void)mpris::bus::start(std::move(snap_tx), std::move(cmd_rx), std::move(art_req_tx), std::move(art_res_rx));
   }
+
+  // The built-in drawings last: the SVG renderer loads itself on a thread of its own meanwhile.
+  s->launcher.default_icon = assets::default_app_icon();
+  for (std::size_t i = 0; i < s->launcher.icons.icons.size(); ++i)
+    s->launcher.icons.icons[i] = rasterize(launcher::icons::builtin_icon(i), 64);
+  s->quick_settings.icons = quicksettings::icons::render_icons(64);
+  s->quick_settings.display_name = display_name(p);
+  s->assets = assets::BuiltinAssets::create();
+  std::array<std::string_view, 5> power_drawings = {
+      launcher::icons::builtin_icon(0), launcher::icons::lock_icon_svg(), launcher::icons::builtin_icon(2),
+      launcher::icons::builtin_icon(3), launcher::icons::builtin_icon(4)};
+  for (std::size_t i = 0; i < power_drawings.size(); ++i)
+    s->power_icons[i] = powermenu::render_icon(power_drawings[i]);
   return s;
 }
 
@@ -195,6 +214,7 @@ void Halvoris::apply_dark(bool d) {
   if (backgrounds_loaded_) render_backgrounds();
   assets = assets::BuiltinAssets::create();
   notify_compositor(ipc::set_theme_notice(d));
+  color_scheme_unsent_ = false;
   sync_system_color_scheme(platform, d);
 }
 
@@ -206,13 +226,43 @@ void Halvoris::render_backgrounds() {
   if (lockscreen_source_) load_lockscreens(w, h);
   BackgroundSource wall{branding_image("wallpaper", w, h), std::max({w, h, 1920u})};
   if (wall != wallpaper_source_) {
-    wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(assets::load_wallpaper(wall.path, wall.size));
+    // A picture drawn early for another source is not waited for: it goes after the first frame.
+    std::optional<ovk::wallpaper::Wallpaper> early;
+    if (early_wallpaper_.pending() && wall == early_wallpaper_source_) {
+      early = early_wallpaper_.take();
+      early_wallpaper_source_.reset();
+    }
+    wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(
+        early ? std::move(*early) : assets::load_wallpaper(wall.path, wall.size));
     wallpaper_source_ = std::move(wall);
   }
   ++launcher.revision;
   auto size = static_cast<std::uint32_t>(std::ceil(static_cast<float>(std::min(w, h)) * 0.0625f));
   size = std::max(size, 64u);
   if (size > quick_settings.icons.size) quick_settings.icons = quicksettings::icons::render_icons(size);
+}
+
+void Halvoris::start_early_wallpaper() {
+  // Wherever the longer side is at most 1920 pixels the wallpaper is drawn at 1920, so for most phones
+  // the first size asks for exactly this; only an SVG is chosen whatever the size (a theme's rasters
+  // are picked by it).
+  if (ovk::theme::assets::branding_raster("wallpaper", 0, 0)) return;
+  BackgroundSource source{ovk::theme::assets::branding_path("wallpaper", "svg"), assets::kMinWallpaperSize};
+  if (!source.path) return;
+  try {
+    early_wallpaper_ = assets::BackgroundJob(source.path, source.size, "wallpaper-svg");
+    early_wallpaper_source_ = std::move(source);
+  } catch (const std::system_error&) {
+  }
+}
+
+void Halvoris::drop_early_wallpaper() {
+  early_wallpaper_ = assets::BackgroundJob();
+  early_wallpaper_source_.reset();
+}
+
+void Halvoris::finish_app_scan() {
+  if (app_scan_.valid()) launcher.apps = app_scan_.get();
 }
 
 void Halvoris::ensure_backgrounds() {

@@ -3,6 +3,7 @@
 // threads reach it through the channels held here and through the loop's message sender.
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -214,6 +215,17 @@ class Halvoris final : public ovk::App {
   };
   std::optional<BackgroundSource> wallpaper_source_;
   std::optional<BackgroundSource> lockscreen_source_;
+  // The wallpaper of the size every phone-sized first frame asks for, drawn while the shell connects;
+  // the first size takes it when it asks for that same source (early_wallpaper_source_), else drops it.
+  assets::BackgroundJob early_wallpaper_;
+  std::optional<BackgroundSource> early_wallpaper_source_;
+  void start_early_wallpaper();
+  void drop_early_wallpaper();
+  // The desktop entries, read on a worker while the shell connects; taken before anything looks at them.
+  std::future<std::vector<launcher::AppEntry>> app_scan_;
+  void finish_app_scan();
+  // The desktop's colour scheme is told of the start-up mode once the first frame is up.
+  bool color_scheme_unsent_ = false;
   void load_lockscreens(std::uint32_t w, std::uint32_t h);
   bool backgrounds_loaded_ = false;
   assets::BackgroundJob lockscreen_job_;
@@ -222,6 +234,8 @@ class Halvoris final : public ovk::App {
   bool first_frame_shown_ = false;
   std::vector<std::uint32_t> prewarm_after_first_frame_;  // icon sizes asked for before it
   void prewarm_at(std::uint32_t icon_size);
+  // The main surface's tree (view() adds the first frame's icon decoding around it).
+  ovk::Element home_view();
 
   explicit Halvoris(Options options)
       : platform(std::move(options.platform)), start_workers_(options.start_workers) {}

@@ -2,6 +2,7 @@
 // drags, and the toolkit events that become shell messages.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -26,6 +27,7 @@ float scale_factor() { return std::max(ovk::render::ui_scale(), 1.0f); }
 
 void Halvoris::on_start(ovk::MessageSender s) {
   sender = s;
+  finish_app_scan();
   if (!start_workers_) return;
   auto sink = [s](Message msg) { return s.send(message::wrap(std::move(msg))); };
   system::color_scheme_watcher::Options watcher;
@@ -117,6 +119,8 @@ void Halvoris::on_first_frame() {
   session_sock.reset();
   if (path) ipc::notify_ready(*path);
   first_frame_shown_ = true;
+  if (std::exchange(color_scheme_unsent_, false)) sync_system_color_scheme(platform, dark);
+  drop_early_wallpaper();
   std::vector<std::uint32_t> sizes;
   sizes.swap(prewarm_after_first_frame_);
   for (std::uint32_t size : sizes) prewarm_at(size);

@@ -1,6 +1,8 @@
 // The main surface: wallpaper strip, home pages or desktop grid, page dots and dock; and drops onto it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "drag.hpp"
 #include "homescreen/view.hpp"
@@ -32,6 +34,19 @@ ovk::StackPlacement fill() {
 }  // namespace
 
 ovk::Element Halvoris::view() {
+  if (start_workers_ && !first_frame_shown_) {
+    // Until the first frame is up, its icons are decoded side by side: a first build names them, they
+    // are decoded on a few threads at once, and the real build below finds them all cached.
+    icon_cache.record_misses(true);
+    (void)home_view();
+    icon_cache.record_misses(false);
+    const auto misses = icon_cache.take_misses();
+    icon_cache.load_now(misses, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  }
+  return home_view();
+}
+
+ovk::Element Halvoris::home_view() {
   ensure_backgrounds();
   const std::uint32_t w = width, h = height;
   const float wp = static_cast<float>(std::max<std::uint32_t>(w, 1));

@@ -6,12 +6,15 @@
 #include <unistd.h>
 #include <webp/decode.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "config/utf8.hpp"
 
@@ -218,11 +221,46 @@ IconImage IconCache::get(std::string_view path, std::uint32_t size) {
     recency_.splice(recency_.end(), recency_, it->second.place);
     return it->second.image;
   }
+  if (recording_) {
+    if (missed_.insert(IconKey{std::string(path), size}).second) misses_.push_back(IconKey{std::string(path), size});
+    return nullptr;
+  }
   auto img = loader_(std::string(path), size);
   if (!img) return nullptr;
   IconImage image = std::make_shared<const ovk::Image>(std::move(*img));
   insert(IconKey{std::string(path), size}, image);
   return image;
+}
+
+std::vector<IconKey> IconCache::take_misses() {
+  missed_.clear();
+  return std::exchange(misses_, {});
+}
+
+void IconCache::load_now(std::span<const IconKey> keys, unsigned threads) {
+  std::vector<const IconKey*> wanted;
+  for (const IconKey& key : keys)
+    if (!contains(key.path, key.size)) wanted.push_back(&key);
+  std::vector<std::optional<ovk::Image>> loaded(wanted.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < wanted.size();) loaded[i] = loader_(wanted[i]->path, wanted[i]->size);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < std::min<std::size_t>(threads, wanted.size()); ++t) {
+    try {
+      helpers.emplace_back([&] {
+        pthread_setname_np(pthread_self(), "icon-load");
+        work();
+      });
+    } catch (const std::system_error&) {
+      break;  // the ones that started, and this thread, share the rest
+    }
+  }
+  work();
+  for (auto& h : helpers) h.join();
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    if (loaded[i]) insert(*wanted[i], std::make_shared<const ovk::Image>(std::move(*loaded[i])));
 }
 
 void IconCache::insert(IconKey key, IconImage image) {

@@ -81,6 +81,14 @@ class IconCache {
   // Inserts every prewarm result that has arrived, without waiting; returns how many were taken.
   std::size_t drain_pending();
 
+  // While recording, a miss is noted (once per key, in the order asked) and answered with no icon
+  // instead of being decoded: a view built that way names the icons it needs without paying for them.
+  void record_misses(bool on) { recording_ = on; }
+  [[nodiscard]] std::vector<IconKey> take_misses();
+  // Decodes the keys not cached yet, up to `threads` at once, and caches what decodes in the order the
+  // keys are given, as that many `get` calls would; returns when all are done.
+  void load_now(std::span<const IconKey> keys, unsigned threads);
+
   [[nodiscard]] bool contains(std::string_view path, std::uint32_t size) const;
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
   // Workers whose channel is still held: running, or finished with results not yet taken.
@@ -116,6 +124,9 @@ class IconCache {
   std::vector<Worker> pending_;
   std::unordered_set<IconKey, Hash, Eq> in_flight_;
   std::unordered_map<IconKey, Entry, Hash, Eq> entries_;
+  bool recording_ = false;
+  std::vector<IconKey> misses_;
+  std::unordered_set<IconKey, Hash, Eq> missed_;
 };
 
 }  // namespace halvoris::launcher::icon_cache

@@ -129,6 +129,83 @@ TEST(IconCache, FailuresAreNotRemembered) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+TEST(IconCacheFirstFrame, RecordedMissesAreNamedOnceInOrderAndNotDecoded) {
+  RecordingLoader rec;
+  IconCache cache(rec.loader());
+  cache.insert({key_path(1), 64}, image_of(1));
+  cache.record_misses(true);
+  for (int i : {3, 1, 2, 3, 2}) {
+    const IconImage got = cache.get(key_path(i), 64);
+    EXPECT_EQ(got != nullptr, i == 1) << i;  // a hit still answers
+  }
+  EXPECT_EQ(cache.get(key_path(3), 96), nullptr);
+  cache.record_misses(false);
+  EXPECT_TRUE(rec.calls.empty());
+  const std::vector<IconKey> want{{key_path(3), 64}, {key_path(2), 64}, {key_path(3), 96}};
+  EXPECT_EQ(cache.take_misses(), want);
+  EXPECT_TRUE(cache.take_misses().empty());
+  // Recording is off again: a miss decodes.
+  EXPECT_NE(cache.get(key_path(4), 64), nullptr);
+  EXPECT_EQ(rec.count(key_path(4)), 1u);
+}
+
+// Loading side by side leaves the cache as the same requests one after another would: the same entries,
+// the same order of use, failures not kept, what was cached not decoded again.
+TEST(IconCacheFirstFrame, LoadingSideBySideEndsAsLoadingInTurn) {
+  for (unsigned threads : {1u, 2u, 4u, 64u}) {
+    RecordingLoader rec;
+    rec.fails = {key_path(5)};
+    IconCache cache(rec.loader());
+    for (int i = 0; i < 998; ++i) cache.insert({key_path(100 + i), 64}, image_of(1));
+    cache.insert({key_path(2), 64}, image_of(2));
+    std::vector<IconKey> keys;
+    for (int i : {4, 2, 5, 3, 6}) keys.push_back({key_path(i), 64});
+    cache.load_now(keys, threads);
+    for (int i : {4, 3, 6}) EXPECT_EQ(rec.count(key_path(i)), 1u) << threads << " threads, key " << i;
+    EXPECT_EQ(rec.count(key_path(2)), 0u) << threads << " threads: a cached key was decoded";
+    EXPECT_FALSE(cache.contains(key_path(5), 64)) << threads << " threads: a failure was kept";
+    // 998 + 1 + 3 entries make room by evicting the two oldest; the loaded ones come last, in key order.
+    EXPECT_EQ(cache.size(), 1000u);
+    EXPECT_FALSE(cache.contains(key_path(100), 64));
+    EXPECT_FALSE(cache.contains(key_path(101), 64));
+    // Next to go: the other 996 first inserts, then key 2, then 4, 3, 6 in that order.
+    for (int i = 0; i < 997; ++i) cache.insert({key_path(3000 + i), 64}, image_of(1));
+    EXPECT_FALSE(cache.contains(key_path(2), 64)) << threads;
+    EXPECT_TRUE(cache.contains(key_path(4), 64)) << threads;
+    cache.insert({key_path(4000), 64}, image_of(1));
+    EXPECT_FALSE(cache.contains(key_path(4), 64)) << threads;
+    EXPECT_TRUE(cache.contains(key_path(3), 64)) << threads;
+    EXPECT_TRUE(cache.contains(key_path(6), 64)) << threads;
+  }
+}
+
+TEST(IconCacheFirstFrame, TheLoadsRunOnSeveralThreads) {
+  RecordingLoader rec;
+  // Each load waits until two run at once (or a deadline), so a sequential load would show one thread.
+  std::mutex m;
+  std::condition_variable cv;
+  int running = 0;
+  bool met = false;
+  Loader inner = rec.loader();
+  IconCache cache([&](const std::string& path, std::uint32_t size) {
+    {
+      std::unique_lock lock(m);
+      ++running;
+      if (running >= 2) met = true;
+      cv.notify_all();
+      cv.wait_for(lock, 2s, [&] { return met; });
+    }
+    return inner(path, size);
+  });
+  std::vector<IconKey> keys{{key_path(1), 64}, {key_path(2), 64}, {key_path(3), 64}, {key_path(4), 64}};
+  cache.load_now(keys, 4);
+  EXPECT_TRUE(met);
+  EXPECT_EQ(cache.size(), 4u);
+  std::set<std::thread::id> threads;
+  for (const auto& c : rec.calls) threads.insert(c.thread);
+  EXPECT_GE(threads.size(), 2u);
+}
+
 TEST(IconCache, RealFilesThroughTheDefaultLoader) {
   testing::ScratchDir dir;
   const auto png = dir.path() / "a.png";
