@@ -10,8 +10,8 @@
 // dock with the applications; --gles draws through EGL on Mesa's software rasteriser; --wrap runs the
 // shell under another program (for example 'strace -f -c -o /tmp/calls'), its words split at spaces.
 // With --memory the last run of each size also prints where the memory is 3 s after the first frame
-// (/proc/PID/smaps, by mapping) and again after every overlay was opened and closed once through the
-// shell's socket. Run it as root (the bench's sway runs as its own user), on a quiet machine.
+// (/proc/PID/smaps, by mapping) and again 3 s after every overlay was opened and closed once through
+// the shell's socket. Run it as root (the bench's sway runs as its own user), on a quiet machine.
 #include <signal.h>
 
 #include <algorithm>
@@ -245,8 +245,10 @@ int measure(const Settings& settings, Size size) {
       print_memory(session.pid(), "3 s after the first frame");
       if (std::getenv("MEASURE_PAUSE")) std::this_thread::sleep_for(15s);
       cycle_overlays(session, size);
-      std::this_thread::sleep_for(1s);
-      print_memory(session.pid(), "after every overlay was opened and closed once");
+      // The same pause as after the first frame: the shell gives its spare buffers back once nothing
+      // has been drawn for a moment.
+      std::this_thread::sleep_for(3s);
+      print_memory(session.pid(), "3 s after every overlay was opened and closed once");
     }
     if (last && settings.idle_seconds > 0) {
       // Let the start-up work that follows the first frame (icon prewarming, workers) finish first.

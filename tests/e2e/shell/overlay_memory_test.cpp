@@ -139,6 +139,38 @@ TEST_P(OverlayMemory, ThirtyRoundsOfEveryOverlayLeaveTheResidentMemoryWhereTheFi
   EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), session.log())) << session.log();
 }
 
+// A surface draws into one buffer while the compositor shows the other, so it keeps two while it
+// animates; once nothing has been drawn for a moment the one that is not shown goes back, on the main
+// surface and on every overlay that stays.
+TEST(IdleBuffers, AfterEveryOverlayTheHomeScreenKeepsOneBufferOfSharedMemory) {
+  ShellSession session({.width = 720, .height = 1440, .apps = halvoris::e2e::generated_apps(40)});
+  session.start();
+  ASSERT_TRUE(session.wait_running(20s)) << session.log();
+  const std::string shot = std::string(HALVORIS_E2E_OUT) + "/idle-buffers.png";
+  std::filesystem::create_directories(HALVORIS_E2E_OUT);
+  ASSERT_TRUE(session.sway().screenshot_settled(shot, 20s)) << session.log();
+  for (const Overlay& o : kOverlays) {
+    ASSERT_TRUE(session.request(o.open)) << o.name;
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(session.request(o.close)) << o.name;
+    std::this_thread::sleep_for(400ms);
+  }
+  // A pan of the home pages and a repaint of the main surface, so that it has drawn into both buffers.
+  ASSERT_TRUE(session.request(R"({"action":"reveal_dock"})"));
+  ASSERT_TRUE(session.request(R"({"action":"hide_dock"})"));
+  ASSERT_TRUE(session.sway().screenshot_settled(shot, 20s)) << session.log();
+  const std::uint64_t buffer_kib = 720ull * 1440 * 4 / 1024;
+  std::uint64_t shm = 0;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  do {
+    std::this_thread::sleep_for(250ms);
+    shm = halvoris::e2e::usage_of(session.pid()).value_or(halvoris::e2e::ProcessUsage{}).shm_kib;
+  } while (shm > buffer_kib + buffer_kib / 4 && std::chrono::steady_clock::now() < end);
+  std::printf("idle buffers: %llu KiB of shared memory, one main buffer is %llu KiB\n",
+              static_cast<unsigned long long>(shm), static_cast<unsigned long long>(buffer_kib));
+  EXPECT_LE(shm, buffer_kib + buffer_kib / 4) << session.log();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OverlayMemory, ::testing::Values(Backend::Software, Backend::Gles),
                          [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); });
 

@@ -484,6 +484,7 @@ std::optional<ProcessUsage> usage_of(pid_t pid) {
   while (std::getline(status, line)) {
     if (line.rfind("VmRSS:", 0) == 0) u.rss_kib = std::stoull(line.substr(6));
     if (line.rfind("RssAnon:", 0) == 0) u.anon_kib = std::stoull(line.substr(8));
+    if (line.rfind("RssShmem:", 0) == 0) u.shm_kib = std::stoull(line.substr(9));
   }
   return u;
 }

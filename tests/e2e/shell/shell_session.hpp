@@ -200,6 +200,7 @@ struct ProcessUsage {
   double cpu_seconds = 0;  // utime + stime
   std::uint64_t rss_kib = 0;
   std::uint64_t anon_kib = 0;  // RssAnon: the heap and other private memory, no files or shared buffers
+  std::uint64_t shm_kib = 0;   // RssShmem: the surfaces' shared-memory buffers
 };
 [[nodiscard]] std::optional<ProcessUsage> usage_of(pid_t pid);
 // CPU seconds of each thread of a running process, by its name (threads of one name summed).

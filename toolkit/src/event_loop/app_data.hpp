@@ -171,6 +171,9 @@ struct AppData : Connection, input::Context {
   std::optional<std::vector<OverlaySpec>> overlays_cache;
   bool first_frame = false;
   FramePacer pacer;
+  // When the surfaces' spare buffers and the allocator's free pages go back to the system: a while after
+  // the last paint, so that an animation keeps its buffers from frame to frame.
+  std::optional<std::chrono::steady_clock::time_point> idle_trim_at;
 
   std::optional<const char*> pending_focus;
 

@@ -18,6 +18,7 @@
 #include "input/cursor.hpp"
 #include "input/hold.hpp"
 #include "input/pointer/motion.hpp"
+#include "platform/pixel_memory.hpp"
 #include "utf8.hpp"
 
 namespace ovk {
@@ -85,6 +86,7 @@ std::optional<Clock::duration> wait_limit(const AppData& data, Clock::time_point
   if (const auto& tip = data.pointer.pending_tooltip) {
     if (!deadline || tip->show_at < *deadline) deadline = tip->show_at;
   }
+  if (data.idle_trim_at && (!deadline || *data.idle_trim_at < *deadline)) deadline = data.idle_trim_at;
   if (!deadline) return std::nullopt;
   return *deadline > now ? *deadline - now : Clock::duration::zero();
 }
@@ -171,6 +173,7 @@ void rebuild_views(AppData& data) {
 void paint(AppData& data) {
   rebuild_views(data);
   if (data.frame()) data.app->on_first_frame();
+  data.idle_trim_at = Clock::now() + kIdleTrimDelay;
   input::pointer::motion::refresh_hover(data);
   a11y_turn::update_a11y_tree(data, data.keyboard_focus);
 }
@@ -186,7 +189,22 @@ void run_turns(AppData& data, bool& wayland_ready) {
 
 }  // namespace
 
+void trim_idle_memory(AppData& data) {
+  if (data.main.pool) data.main.pool->trim();
+  for (auto& [id, s] : data.overlays)
+    if (s.pool) s.pool->trim();
+  for (auto& sec : data.secondaries)
+    if (sec.state.pool) sec.state.pool->trim();
+  for (auto& [id, sub] : data.subsurfaces)
+    if (sub.pool) sub.pool->trim();
+  platform::release_free_memory();
+}
+
 void turn_after_dispatch(AppData& data) {
+  if (data.idle_trim_at && Clock::now() >= *data.idle_trim_at) {
+    data.idle_trim_at.reset();
+    trim_idle_memory(data);
+  }
   input::hold::drag_tick(data, Clock::now());
   promote_pending_tooltip(data);
   for (Message& m : data.app->poll()) data.pending.push_back(std::move(m));

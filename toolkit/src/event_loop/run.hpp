@@ -15,8 +15,15 @@ std::expected<void, RunError> run(std::unique_ptr<App> app);
 // One loop turn after the dispatch step; exposed so tests can drive the order of the steps.
 void turn_after_dispatch(AppData& data);
 
-// How long the wait of a turn may last: until the earliest press-and-hold or tooltip deadline (a passed
-// deadline counts as zero), or without limit when there is none.
+// How long after the last paint the spare buffers and free heap pages go back (trim_idle_memory).
+inline constexpr std::chrono::seconds kIdleTrimDelay{2};
+
+// Every surface's buffers that hold neither the newest frame nor a frame the compositor reads, and the
+// allocator's free pages, back to the system.
+void trim_idle_memory(AppData& data);
+
+// How long the wait of a turn may last: until the earliest press-and-hold, tooltip or idle-trim deadline
+// (a passed deadline counts as zero), or without limit when there is none.
 [[nodiscard]] std::optional<std::chrono::steady_clock::duration> wait_limit(
     const AppData& data, std::chrono::steady_clock::time_point now);
 

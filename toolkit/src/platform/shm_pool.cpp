@@ -1,5 +1,6 @@
 #include "platform/shm_pool.hpp"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -66,6 +67,35 @@ std::expected<void, std::string> SlotPool::grow(std::size_t bytes) {
   return {};
 }
 
+void SlotPool::populate(std::size_t offset, std::size_t length) {
+  // The buffer is about to be drawn over whole: mapping its pages in one call is much cheaper than a
+  // fault per page (most of a first frame's cost on a virtual machine). Older kernels refuse the
+  // advice, and the pages then come one fault at a time as before.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t from = offset / page * page;
+  (void)madvise(map_ + from, offset + length - from, MADV_POPULATE_WRITE);
+}
+
+std::size_t SlotPool::trim() {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::size_t released = 0;
+  for (auto& s : slots_) {
+    if (s->busy || s->trimmed || (s->frame != 0 && s->frame == takes_)) continue;
+    // Whole pages only: a page shared with a neighbouring buffer keeps its bytes.
+    const std::size_t from = (s->offset + page - 1) / page * page;
+    const std::size_t to = (s->offset + s->length) / page * page;
+    if (to > from &&
+        fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(to - from)) == 0)
+      released += to - from;
+    // What it held is gone in part at least: it holds no frame to repaint from.
+    s->frame = 0;
+    s->zeroed = false;
+    s->trimmed = true;
+  }
+  return released;
+}
+
 std::expected<SlotPool::Buffer, std::string> SlotPool::take(std::uint32_t width, std::uint32_t height,
                                                             std::uint32_t stride, std::uint32_t format) {
   const std::size_t length = std::size_t{stride} * height;
@@ -112,15 +142,13 @@ std::expected<SlotPool::Buffer, std::string> SlotPool::take(std::uint32_t width,
         pool_, static_cast<std::int32_t>(offset), static_cast<std::int32_t>(width),
         static_cast<std::int32_t>(height), static_cast<std::int32_t>(stride), format);
     wl_buffer_add_listener(slot->buffer, &kBufferListener, slot.get());
-    // The buffer is about to be drawn over whole: mapping its pages in one call is much cheaper than a
-    // fault per page (most of a first frame's cost on a virtual machine). Older kernels refuse the
-    // advice, and the pages then come one fault at a time as before.
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t from = offset / page * page;
-    (void)madvise(map_ + from, offset + length - from, MADV_POPULATE_WRITE);
+    populate(offset, length);
     chosen = slot.get();
     slots_.push_back(std::move(slot));
+  } else if (chosen->trimmed) {
+    populate(chosen->offset, chosen->length);
   }
+  chosen->trimmed = false;
   chosen->busy = true;
   Buffer out{chosen->buffer, std::span<std::uint8_t>(map_ + chosen->offset, chosen->length)};
   out.age = chosen->frame == 0 ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(takes_ - chosen->frame + 1, 0xFFFFFFFFu));

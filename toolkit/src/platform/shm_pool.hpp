@@ -41,6 +41,11 @@ class SlotPool {
   std::expected<Buffer, std::string> take(std::uint32_t width, std::uint32_t height, std::uint32_t stride,
                                           std::uint32_t format);
 
+  // Gives the memory of every buffer that the compositor does not hold, other than the one with the
+  // newest frame, back to the system; those buffers stay and are drawn whole when next taken. Returns
+  // the bytes given back.
+  std::size_t trim();
+
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] std::size_t slot_count() const { return slots_.size(); }
 
@@ -51,6 +56,7 @@ class SlotPool {
  private:
   SlotPool() = default;
   std::expected<void, std::string> grow(std::size_t bytes);
+  void populate(std::size_t offset, std::size_t length);
   struct Slot {
     std::size_t offset = 0;
     std::size_t length = 0;
@@ -58,7 +64,8 @@ class SlotPool {
     wl_buffer* buffer = nullptr;
     bool busy = false;
     bool zeroed = false;
-    std::uint64_t frame = 0;  // the take that last handed it out; 0 for never
+    bool trimmed = false;     // its pages were given back: map them again before drawing
+    std::uint64_t frame = 0;  // the take that last handed it out; 0 for never or for no frame kept
   };
 
   wl_shm* shm_ = nullptr;

@@ -26,6 +26,29 @@ TEST(WaitLimit, EndsWhenTheEarliestHeldPressReaches500ms) {
       << "a passed deadline waits not at all";
 }
 
+TEST(WaitLimit, APaintLeavesTheIdleTrimTwoSecondsLater) {
+  test::InputFixture f;
+  f.data.view_cache = Element{};
+  f.data.overlays_cache = std::vector<OverlaySpec>{};
+  f.data.main.dirty = true;
+  const auto before = Clock::now();
+  event_loop::turn_after_dispatch(f.data);
+  ASSERT_TRUE(f.data.idle_trim_at) << "a paint turn sets the trim deadline";
+  const auto limit = event_loop::wait_limit(f.data, before);
+  ASSERT_TRUE(limit);
+  EXPECT_GE(*limit, event_loop::kIdleTrimDelay);
+  EXPECT_LT(*limit, event_loop::kIdleTrimDelay + 1s);
+  // A held press that ends sooner still decides.
+  f.data.main.input.gesture.hold_started = before - 100ms;
+  EXPECT_EQ(event_loop::wait_limit(f.data, before), 400ms);
+  // The turn after the deadline trims and leaves no deadline behind.
+  f.data.main.input.gesture.hold_started.reset();
+  f.data.idle_trim_at = Clock::now() - 1ms;
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_FALSE(f.data.idle_trim_at);
+  EXPECT_FALSE(event_loop::wait_limit(f.data, Clock::now()));
+}
+
 TEST(LoopTurn, FiresAHeldPressAndAppliesItsMessageInTheSameTurn) {
   test::InputFixture f;
   auto& g = f.data.main.input.gesture;
