@@ -49,6 +49,21 @@ std::string last_lines(const std::string& text, int n) {
   return at == std::string::npos ? text : text.substr(at);
 }
 
+// Sends the action's request and waits until the log, from where it ends now, shows the action's message
+// handled. The next request then comes in a later loop turn, so that each one's overlay is declared and
+// drawn: requests sent back to back are all handled in one turn, and whatever one of them opens the
+// next may close before anything shows it.
+bool handled(ShellSession& session, const halvoris::e2e::ActionCase& action) {
+  const std::string& out = session.shell().out_path();
+  const auto from = size_of(out);
+  if (!session.request(action.request)) return false;
+  const std::string line = std::string("DEBUG halvoris::app: Handling ") + action.message + "\n";
+  for (const auto end = Clock::now() + 5s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+    if (tail_of(out, from).find(line) != std::string::npos) return true;
+  }
+  return false;
+}
+
 TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
   // A launch's splash keeps its overlay, buffers and all, for the splash's time: a short one, so that
   // memory is compared once the flood's last launch has shown and dropped its splash.
@@ -61,10 +76,13 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
   ASSERT_TRUE(session.login_manager().wait_for([](const auto& cs) { return !cs.empty(); }, 30s))
       << "no first frame\n" << session.log();
   // Memory is compared with a shell that has shown everything the actions show once (each overlay's
-  // buffers, the launcher's icons, the fonts' glyphs), with the start-up work that follows the first
-  // frame done as well.
+  // buffers, the launcher's icons and its wallpaper crop, the lock-screen picture that the quick
+  // settings draw the first time they show, the fonts' glyphs), with the start-up work that follows
+  // the first frame done as well. Each action gets a turn of its own for that.
   // Both readings are of the home screen alone: whatever the last toggles left open goes first.
-  for (const auto& action : kActions) ASSERT_TRUE(session.request(action.request)) << action.request;
+  for (const auto& action : kActions) {
+    ASSERT_TRUE(handled(session, action)) << action.request << "\n" << session.log();
+  }
   ASSERT_TRUE(session.request(R"({"action":"show_homescreen"})"));
   std::this_thread::sleep_for(4s);
   const auto before = halvoris::e2e::usage_of(session.pid());
@@ -113,9 +131,9 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
                         << last_lines(tail_of(shell.out_path(), from), 30);
   std::printf("flood: toggle_launcher handled %.3f s after it was sent\n", answer);
 
-  // The launches the flood asked for are still being carried out (each waits for its activation token)
-  // and the last ones' splashes shown: memory is compared once they are done, after the same pause as
-  // before the flood.
+  // The last launch the flood asked for shows its splash: memory is compared once that is gone, after the
+  // same pause as before the flood. The launches themselves go on for minutes yet, each waiting for its
+  // activation token in turn.
   ASSERT_TRUE(session.request(R"({"action":"show_homescreen"})"));
   std::this_thread::sleep_for(4s);
   const auto after = halvoris::e2e::usage_of(session.pid());
@@ -123,10 +141,11 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
   std::printf("flood: RSS %llu KiB before, %llu KiB after; private %llu KiB before, %llu KiB after\n",
               static_cast<unsigned long long>(before->rss_kib), static_cast<unsigned long long>(after->rss_kib),
               static_cast<unsigned long long>(before->anon_kib), static_cast<unsigned long long>(after->anon_kib));
-  // A minute of flood (1.2 to 1.7 million requests, a tenth of them launches) leaves about 12 MB of heap
-  // held after it, a quarter of the shell's memory, for a cause not yet found; the bound keeps that from
-  // growing unseen until it is, where a fifth would be the aim.
-  EXPECT_LE(after->rss_kib, before->rss_kib * 3 / 2);
+  // The aim is a fifth of the resident memory. The launches still waiting are some 50,000 of one
+  // application: held as a string each, they were 3 to 4 MB of heap here, under a tenth of the resident
+  // memory but a fifth of the private memory, which is what the tighter bound reads.
+  EXPECT_LE(after->rss_kib, before->rss_kib * 6 / 5);
+  EXPECT_LE(after->anon_kib, before->anon_kib * 11 / 10);
   EXPECT_EQ(session.terminate(), 0) << tail_of(shell.err_path(), 0);
 }
 

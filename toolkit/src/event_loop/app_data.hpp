@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <list>
 #include <map>
@@ -21,6 +20,7 @@
 #include "cursor-shape-v1-client-protocol.h"
 #include "event_loop/focus.hpp"
 #include "event_loop/globals.hpp"
+#include "event_loop/launch_keys.hpp"
 #include "event_loop/surface.hpp"
 #include "event_loop/text_editing/cursor.hpp"
 #include "event_loop/text_editing/selection.hpp"
@@ -194,7 +194,7 @@ struct AppData : Connection, input::Context {
   // Activation token requests in flight, with the launch key each one serves, and the launch keys that
   // wait for a request, oldest first.
   std::map<xdg_activation_token_v1*, TokenRequest> token_requests;
-  std::deque<std::string> waiting_tokens;
+  LaunchKeys waiting_tokens;
   bool debug_layout = false;
 
   // Overlay ids that could not be made (a missing global), reported once while they stay declared.

@@ -102,7 +102,7 @@ void request_activation_tokens(AppData& data) {
       if (auto m = app.activation_token_message(key, "")) data.pending.push_back(std::move(*m));
       continue;
     }
-    data.waiting_tokens.push_back(std::move(key));
+    data.waiting_tokens.push(std::move(key));
   }
   request_waiting_tokens(data);
 }

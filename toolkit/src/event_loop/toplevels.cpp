@@ -107,7 +107,7 @@ void request_waiting_tokens(AppData& data) {
   while (!data.waiting_tokens.empty() && data.token_requests.size() < kTokensInFlight) {
     if (!outgoing::make_room(data)) return;
     request_activation_token(data, data.waiting_tokens.front());
-    data.waiting_tokens.pop_front();
+    data.waiting_tokens.pop();
   }
 }
 

@@ -159,5 +159,41 @@ TEST(SlowCompositor, TokensAreAskedForAFewAtATimeInTheOrderOfTheKeys) {
   EXPECT_EQ(wl_display_get_error(far.display()), 0);
 }
 
+// A flood of launches of one application asks for tokens far faster than the compositor answers them:
+// what waits is one entry, and each launch still gets a token of its own, in order, after the others.
+TEST(SlowCompositor, ABurstOfLaunchesOfOneKeyWaitsAsOneEntry) {
+  test::SlowCompositor far;
+  test::RecordingFixture f;
+  f.data.display = far.display();
+  f.data.globals.activation.reset(far.bind<xdg_activation_v1>(&xdg_activation_v1_interface, 1));
+  far.start_reading(0ms);
+  const auto n = event_loop::kTokensInFlight;
+  const std::size_t burst = 3 * n + 5;
+  f.app->activation_answer.assign(burst, "app.flooded");
+  f.app->activation_answer.push_back("app.after");
+
+  std::vector<std::string> asked;
+  auto answer_all = [&] {
+    for (auto& [tok, request] : f.data.token_requests) {
+      asked.push_back(request.key);
+      xdg_activation_token_v1_destroy(tok);
+    }
+    f.data.token_requests.clear();
+  };
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(f.data.token_requests.size(), n);
+  EXPECT_EQ(f.data.waiting_tokens.size(), burst + 1 - n);
+  EXPECT_EQ(f.data.waiting_tokens.runs(), 2u);  // the rest of the burst, then the other key
+  while (!f.data.token_requests.empty()) {
+    answer_all();
+    event_loop::turn_after_dispatch(f.data);
+  }
+  std::vector<std::string> want(burst, "app.flooded");
+  want.push_back("app.after");
+  EXPECT_EQ(asked, want);
+  EXPECT_TRUE(f.data.waiting_tokens.empty());
+  EXPECT_EQ(wl_display_get_error(far.display()), 0);
+}
+
 }  // namespace
 }  // namespace ovk
