@@ -172,10 +172,12 @@ TEST(SlowCompositor, ABurstOfLaunchesOfOneKeyWaitsAsOneEntry) {
   f.app->activation_answer.assign(burst, "app.flooded");
   f.app->activation_answer.push_back("app.after");
 
-  std::vector<std::string> asked;
+  // The requests in flight are kept by token, so only the batches have an order.
+  std::vector<std::multiset<std::string>> asked;
   auto answer_all = [&] {
+    asked.emplace_back();
     for (auto& [tok, request] : f.data.token_requests) {
-      asked.push_back(request.key);
+      asked.back().insert(request.key);
       xdg_activation_token_v1_destroy(tok);
     }
     f.data.token_requests.clear();
@@ -188,8 +190,12 @@ TEST(SlowCompositor, ABurstOfLaunchesOfOneKeyWaitsAsOneEntry) {
     answer_all();
     event_loop::turn_after_dispatch(f.data);
   }
-  std::vector<std::string> want(burst, "app.flooded");
-  want.push_back("app.after");
+  std::vector<std::string> order(burst, "app.flooded");
+  order.push_back("app.after");
+  std::vector<std::multiset<std::string>> want;
+  for (std::size_t i = 0; i < order.size(); i += n)
+    want.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(i),
+                      order.begin() + static_cast<std::ptrdiff_t>(std::min(i + n, order.size())));
   EXPECT_EQ(asked, want);
   EXPECT_TRUE(f.data.waiting_tokens.empty());
   EXPECT_EQ(wl_display_get_error(far.display()), 0);
