@@ -353,13 +353,21 @@ class Walk {
 
   // What an entry leads to, links followed: DT_DIR, DT_REG or DT_UNKNOWN (anything else, or nothing).
   // `name` is the entry's name in `dir_fd`, or its whole path. Asked once per entry.
-  static unsigned char leads_to(Listed& e, int dir_fd, const char* name) {
+  unsigned char leads_to(Listed& e, int dir_fd, const char* name) {
     if (e.target != kUnasked) return e.target;
     struct stat target {};
     e.target = DT_UNKNOWN;
-    if (::fstatat(dir_fd, name, &target, 0) == 0)
+    if (::fstatat(dir_fd, name, &target, 0) == 0) {
       e.target = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+      if (e.target == DT_DIR) folders_at_.emplace(&e, InodeId{target.st_dev, target.st_ino});
+    }
     return e.target;
+  }
+
+  // A folder reached again while it is walked (a loop), or that an earlier visit covers.
+  static bool passed_over(const Folder& folder, const Arrival& now) {
+    return folder.walking || std::any_of(folder.arrivals.begin(), folder.arrivals.end(),
+                                         [&](const Arrival& a) { return covers(a, now, folder); });
   }
 
   // Reads a folder's listing once into the walk's own copy, which later visits go through again. The
@@ -408,18 +416,21 @@ class Walk {
   }
 
   // `path` is the folder's path as the index records it; it is restored before returning. Returns the
-  // folder's largest_below.
+  // folder's largest_below. `known` is the folder's identity where a status query already gave it (a
+  // folder reached through a link): one passed over then costs no open.
   std::uint32_t walk(int parent, const char* name, std::string& path, std::optional<std::uint32_t> size,
-                     unsigned budget) {
+                     unsigned budget, const InodeId* known = nullptr) {
+    const Arrival now{size, budget};
+    if (known) {
+      if (auto it = folders_.find(*known); it != folders_.end() && passed_over(it->second, now))
+        return it->second.largest_below;
+    }
     ovk::UniqueFd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return 0;
     // Elements of an unordered map keep their place while it grows, so `folder` outlives the recursion.
     Folder& folder = folders_[InodeId{st.st_dev, st.st_ino}];
-    const Arrival now{size, budget};
-    if (folder.walking || std::any_of(folder.arrivals.begin(), folder.arrivals.end(),
-                                      [&](const Arrival& a) { return covers(a, now, folder); }))
-      return folder.largest_below;
+    if (passed_over(folder, now)) return folder.largest_below;
     if (!folder.listed) list(fd.get(), folder);
     const int dir_fd = fd.get();
     folder.arrivals.push_back(now);
@@ -431,11 +442,15 @@ class Walk {
       const char* cname = folder.names.data() + e.name;
       const std::string_view entry(cname, e.length);
       unsigned char type = e.type;
+      const InodeId* known = nullptr;
       if (type == DT_LNK && e.stem != kNone) {
         offer_file(e, here, entry, &e, size);
         continue;
       }
-      if (type == DT_LNK || type == DT_UNKNOWN) type = leads_to(e, dir_fd, cname);
+      if (type == DT_LNK || type == DT_UNKNOWN) {
+        type = leads_to(e, dir_fd, cname);
+        if (auto it = folders_at_.find(&e); it != folders_at_.end()) known = &it->second;
+      }
       if (type == DT_REG) {
         if (e.stem != kNone) offer_file(e, here, entry, nullptr, size);
       } else if (type == DT_DIR) {
@@ -445,7 +460,7 @@ class Walk {
           const std::size_t mark = path.size();
           if (path.empty() || path.back() != '/') path.push_back('/');
           path.append(entry);
-          below = walk(dir_fd, cname, path, size ? size : own, budget - 1);
+          below = walk(dir_fd, cname, path, size ? size : own, budget - 1, known);
           path.resize(mark);
         }
         folder.largest_below = std::max({folder.largest_below, own.value_or(0), below});
@@ -470,6 +485,7 @@ class Walk {
   std::string path_;
   std::deque<std::string> paths_;  // of the folders walked, in the order they were walked
   std::unordered_map<InodeId, Folder, InodeHash> folders_;
+  std::unordered_map<const Listed*, InodeId> folders_at_;  // what the entries found to lead to a folder lead to
   std::vector<char> listing_;  // the raw listing being read
   // The folders being walked, outermost first: the length of each one's path in the path walked now.
   struct OpenFolder {
