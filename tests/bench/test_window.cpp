@@ -22,10 +22,22 @@
 
 namespace {
 
+// Each proxy is destroyed before the display is disconnected, on every way out, so that the leak check
+// of a sanitized build sees none of them.
+template <auto destroy>
+struct ProxyDeleter {
+  template <class T>
+  void operator()(T* proxy) const {
+    destroy(proxy);
+  }
+};
+template <class T, auto destroy>
+using Proxy = std::unique_ptr<T, ProxyDeleter<destroy>>;
+
 struct Globals {
-  wl_compositor* compositor = nullptr;
-  wl_shm* shm = nullptr;
-  xdg_wm_base* wm_base = nullptr;
+  Proxy<wl_compositor, wl_compositor_destroy> compositor;
+  Proxy<wl_shm, wl_shm_destroy> shm;
+  Proxy<xdg_wm_base, xdg_wm_base_destroy> wm_base;
 };
 
 struct Window {
@@ -36,11 +48,11 @@ struct Window {
 void on_global(void* data, wl_registry* reg, std::uint32_t name, const char* iface, std::uint32_t) {
   auto* g = static_cast<Globals*>(data);
   if (std::strcmp(iface, wl_compositor_interface.name) == 0)
-    g->compositor = static_cast<wl_compositor*>(wl_registry_bind(reg, name, &wl_compositor_interface, 1));
+    g->compositor.reset(static_cast<wl_compositor*>(wl_registry_bind(reg, name, &wl_compositor_interface, 1)));
   else if (std::strcmp(iface, wl_shm_interface.name) == 0)
-    g->shm = static_cast<wl_shm*>(wl_registry_bind(reg, name, &wl_shm_interface, 1));
+    g->shm.reset(static_cast<wl_shm*>(wl_registry_bind(reg, name, &wl_shm_interface, 1)));
   else if (std::strcmp(iface, xdg_wm_base_interface.name) == 0)
-    g->wm_base = static_cast<xdg_wm_base*>(wl_registry_bind(reg, name, &xdg_wm_base_interface, 1));
+    g->wm_base.reset(static_cast<xdg_wm_base*>(wl_registry_bind(reg, name, &xdg_wm_base_interface, 1)));
 }
 void on_global_remove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistry{on_global, on_global_remove};
@@ -118,34 +130,35 @@ int main(int argc, char** argv) {
     return 1;
   }
   Globals g;
-  wl_registry* registry = wl_display_get_registry(display.get());
-  wl_registry_add_listener(registry, &kRegistry, &g);
+  Proxy<wl_registry, wl_registry_destroy> registry(wl_display_get_registry(display.get()));
+  wl_registry_add_listener(registry.get(), &kRegistry, &g);
   wl_display_roundtrip(display.get());
   if (!g.compositor || !g.shm || !g.wm_base) {
     std::fputs("ovk-test-window: wl_compositor, wl_shm and xdg_wm_base are needed\n", stderr);
     return 1;
   }
-  xdg_wm_base_add_listener(g.wm_base, &kWmBase, nullptr);
+  xdg_wm_base_add_listener(g.wm_base.get(), &kWmBase, nullptr);
 
   Window win;
-  wl_surface* surface = wl_compositor_create_surface(g.compositor);
-  xdg_surface* xs = xdg_wm_base_get_xdg_surface(g.wm_base, surface);
-  xdg_surface_add_listener(xs, &kSurface, &win);
-  xdg_toplevel* top = xdg_surface_get_toplevel(xs);
-  xdg_toplevel_add_listener(top, &kToplevel, &win);
-  xdg_toplevel_set_app_id(top, app_id.c_str());
-  xdg_toplevel_set_title(top, title.c_str());
-  wl_surface_commit(surface);
+  Proxy<wl_buffer, wl_buffer_destroy> buffer;
+  Proxy<wl_surface, wl_surface_destroy> surface(wl_compositor_create_surface(g.compositor.get()));
+  Proxy<xdg_surface, xdg_surface_destroy> xs(xdg_wm_base_get_xdg_surface(g.wm_base.get(), surface.get()));
+  xdg_surface_add_listener(xs.get(), &kSurface, &win);
+  Proxy<xdg_toplevel, xdg_toplevel_destroy> top(xdg_surface_get_toplevel(xs.get()));
+  xdg_toplevel_add_listener(top.get(), &kToplevel, &win);
+  xdg_toplevel_set_app_id(top.get(), app_id.c_str());
+  xdg_toplevel_set_title(top.get(), title.c_str());
+  wl_surface_commit(surface.get());
 
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   bool mapped = false;
   while (std::chrono::steady_clock::now() < end) {
     if (win.configured && !mapped) {
-      wl_buffer* b = solid_buffer(g.shm, width, height, colour);
-      if (!b) return 1;
-      wl_surface_attach(surface, b, 0, 0);
-      wl_surface_damage(surface, 0, 0, width, height);
-      wl_surface_commit(surface);
+      buffer.reset(solid_buffer(g.shm.get(), width, height, colour));
+      if (!buffer) return 1;
+      wl_surface_attach(surface.get(), buffer.get(), 0, 0);
+      wl_surface_damage(surface.get(), 0, 0, width, height);
+      wl_surface_commit(surface.get());
       wl_display_flush(display.get());
       mapped = true;
       say("mapped");
@@ -155,9 +168,9 @@ int main(int argc, char** argv) {
       if (refuse) {
         say("close refused");
       } else {
-        xdg_toplevel_destroy(top);
-        xdg_surface_destroy(xs);
-        wl_surface_destroy(surface);
+        top.reset();
+        xs.reset();
+        surface.reset();
         wl_display_roundtrip(display.get());
         say("closed");
         return 0;

@@ -117,7 +117,8 @@ bool button_ink(bench::Rgba p) { return p.r + p.g + p.b < 3 * 80; }
 struct StripCase {
   const char* name;
   const char* request;
-  std::size_t first_hidden;  // the first of the coloured applications the grid must not show
+  // The first of the coloured applications the grid must not show; their count when it shows them all.
+  std::size_t first_hidden;
 };
 
 class LauncherStripOnSway : public ::testing::TestWithParam<StripCase> {};
@@ -137,8 +138,9 @@ TEST_P(LauncherStripOnSway, TheActionStripStaysAtTheLeftEdgeAt1920x1080) {
   Box strip;
   auto png = wait_screen(s, std::string("launcher-strip-") + c.name, [&](const bench::Png& p) {
     strip = find(p, button_ink, 0, 28, 79, 1079);
-    return !find_colour(p, kIconColours[0]).empty() && find_colour(p, kIconColours[c.first_hidden]).empty() &&
-           strip.height() > 200;
+    const bool hidden_gone =
+        c.first_hidden == std::size(kIconColours) || find_colour(p, kIconColours[c.first_hidden]).empty();
+    return !find_colour(p, kIconColours[0]).empty() && hidden_gone && strip.height() > 200;
   });
   ASSERT_TRUE(png) << s.log();
   // 22 px buttons inside 17 px sides; six of them 24 px apart end at the bottom padding of 24 px.
@@ -155,7 +157,8 @@ TEST_P(LauncherStripOnSway, TheActionStripStaysAtTheLeftEdgeAt1920x1080) {
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, LauncherStripOnSway,
-    ::testing::Values(StripCase{"AllApplications", R"({"action":"toggle_launcher"})", 10},
+    ::testing::Values(StripCase{"AllApplications", R"({"action":"toggle_launcher"})",
+                                std::size(kIconColours)},
                       // "Atlas" names the first five applications.
                       StripCase{"WithAQuery", R"({"action":"launcher_search_open","query":"atlas"})", 5}),
     [](const auto& i) { return std::string(i.param.name); });

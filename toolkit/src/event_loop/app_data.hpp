@@ -85,10 +85,12 @@ struct FrameCallback {
   SurfaceKey key;
 };
 
-// An activation token request in flight: the launch key it serves. Its listener gets this record.
+// An activation token request in flight: the launch key it serves. Its listener gets this record. The
+// record owns the request's proxy, so one still unanswered when the loop ends goes with the loop state.
 struct TokenRequest {
   AppData* data = nullptr;
   std::string key;
+  platform::ActivationTokenPtr token;
 };
 
 // One created subsurface; it keeps its buffers and what it last painted.

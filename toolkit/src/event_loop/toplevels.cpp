@@ -74,13 +74,13 @@ const ext_foreign_toplevel_list_v1_listener kListListener{
     .finished = list_finished,
 };
 
-// Gets the request's record; erasing it from the loop's list frees the record, so it is read first.
+// Gets the request's record; erasing it from the loop's list frees the record and destroys the proxy, so
+// it is read first.
 void token_done(void* d, xdg_activation_token_v1* tok, const char* token) {
   TokenRequest& request = *static_cast<TokenRequest*>(d);
   AppData& data = *request.data;
   const std::string key = std::move(request.key);
   data.token_requests.erase(tok);
-  xdg_activation_token_v1_destroy(tok);
   queue(data, data.app->activation_token_message(key, token));
 }
 
@@ -96,7 +96,9 @@ void attach_toplevel_list(AppData& data) {
 
 void request_activation_token(AppData& data, const std::string& key) {
   xdg_activation_token_v1* tok = xdg_activation_v1_get_activation_token(data.globals.activation.get());
-  TokenRequest& request = data.token_requests.insert_or_assign(tok, TokenRequest{&data, key}).first->second;
+  TokenRequest& request =
+      data.token_requests.insert_or_assign(tok, TokenRequest{&data, key, platform::ActivationTokenPtr(tok)})
+          .first->second;
   xdg_activation_token_v1_add_listener(tok, &kTokenListener, &request);
   xdg_activation_token_v1_set_app_id(tok, key.c_str());
   if (wl_surface* s = data.main.surface()) xdg_activation_token_v1_set_surface(tok, s);

@@ -7,6 +7,7 @@
 
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-activation-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace ovk::platform {
@@ -35,5 +36,6 @@ OVK_WL_OWNER(XdgToplevelPtr, xdg_toplevel, xdg_toplevel_destroy);
 OVK_WL_OWNER(XdgPopupPtr, xdg_popup, xdg_popup_destroy);
 OVK_WL_OWNER(XdgPositionerPtr, xdg_positioner, xdg_positioner_destroy);
 OVK_WL_OWNER(ToplevelHandlePtr, ext_foreign_toplevel_handle_v1, ext_foreign_toplevel_handle_v1_destroy);
+OVK_WL_OWNER(ActivationTokenPtr, xdg_activation_token_v1, xdg_activation_token_v1_destroy);
 
 }  // namespace ovk::platform

@@ -143,10 +143,8 @@ TEST(SlowCompositor, TokensAreAskedForAFewAtATimeInTheOrderOfTheKeys) {
   auto keys_from = [&](std::size_t first, std::size_t count) {
     return std::set<std::string>(keys.begin() + first, keys.begin() + first + count);
   };
-  auto answer_all = [&] {
-    for (auto& [tok, request] : f.data.token_requests) xdg_activation_token_v1_destroy(tok);
-    f.data.token_requests.clear();
-  };
+  // An answer erases its record, which destroys the request's proxy.
+  auto answer_all = [&] { f.data.token_requests.clear(); };
   event_loop::turn_after_dispatch(f.data);
   EXPECT_EQ(asked(), keys_from(0, n));
   // No answer yet: a turn asks for nothing more.
@@ -157,6 +155,10 @@ TEST(SlowCompositor, TokensAreAskedForAFewAtATimeInTheOrderOfTheKeys) {
   EXPECT_EQ(asked(), keys_from(n, n));
   answer_all();
   EXPECT_EQ(wl_display_get_error(far.display()), 0);
+  // The last ones are still awaited when the loop state goes: their proxies go with it (the leak check of
+  // the sanitized build fails on any left behind).
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(asked(), keys_from(2 * n, 8));
 }
 
 // A flood of launches of one application asks for tokens far faster than the compositor answers them:
