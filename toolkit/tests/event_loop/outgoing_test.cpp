@@ -178,10 +178,8 @@ TEST(SlowCompositor, ABurstOfLaunchesOfOneKeyWaitsAsOneEntry) {
   std::vector<std::multiset<std::string>> asked;
   auto answer_all = [&] {
     asked.emplace_back();
-    for (auto& [tok, request] : f.data.token_requests) {
-      asked.back().insert(request.key);
-      xdg_activation_token_v1_destroy(tok);
-    }
+    for (const auto& [tok, request] : f.data.token_requests) asked.back().insert(request.key);
+    // An answer erases its record, which destroys the request's proxy.
     f.data.token_requests.clear();
   };
   event_loop::turn_after_dispatch(f.data);
