@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ipc_actions.hpp"
+#include "sanitizer.hpp"
 #include "shell_session.hpp"
 #include "unix_socket.hpp"
 
@@ -126,7 +127,10 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
   // A minute of flood (1.2 to 1.7 million requests, a tenth of them launches) leaves about 12 MB of heap
   // held after it, a quarter of the shell's memory, for a cause not yet found; the bound keeps that from
   // growing unseen until it is, where a fifth would be the aim.
-  EXPECT_LE(after->rss_kib, before->rss_kib * 3 / 2);
+  // Under the sanitizers the flood still runs, for what they see in it.
+  if (!bench::kSanitized) {
+    EXPECT_LE(after->rss_kib, before->rss_kib * 3 / 2);
+  }
   EXPECT_EQ(session.terminate(), 0) << tail_of(shell.err_path(), 0);
 }
 
