@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "sanitizer.hpp"
+
 extern char** environ;
 
 namespace bench {
@@ -44,12 +46,15 @@ Process Process::start(Options o) {
   p.err_path_ = base + ".err";
 
   Env env;
-  if (!o.clean_env) {
-    for (char** e = environ; *e; ++e) {
-      std::string kv = *e;
-      auto eq = kv.find('=');
-      if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
-    }
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = kv.substr(0, eq);
+    // The sanitizers' options (where reports go, the leak suppressions) hold in a clean environment
+    // too: a program started without them would report where no test looks.
+    if (o.clean_env && name != "ASAN_OPTIONS" && name != "UBSAN_OPTIONS" && name != "LSAN_OPTIONS") continue;
+    env[std::move(name)] = kv.substr(eq + 1);
   }
   for (auto& u : o.unset) env.erase(u);
   for (auto& [k, v] : o.env) env[k] = v;
@@ -120,7 +125,7 @@ std::string Process::err() const {
 
 namespace {
 bool wait_in(const std::string& path, const std::string& needle, std::chrono::milliseconds deadline) {
-  auto end = std::chrono::steady_clock::now() + deadline;
+  auto end = deadline_in(deadline);
   while (std::chrono::steady_clock::now() < end) {
     if (read_file(path).find(needle) != std::string::npos) return true;
     std::this_thread::sleep_for(20ms);
@@ -148,7 +153,7 @@ void Process::signal(int sig) {
 std::optional<int> Process::wait(std::chrono::milliseconds deadline) {
   if (status_) return status_;
   if (pid_ <= 0) return std::nullopt;
-  auto end = std::chrono::steady_clock::now() + deadline;
+  auto end = deadline_in(deadline);
   for (;;) {
     int st = 0;
     pid_t r = waitpid(pid_, &st, WNOHANG);

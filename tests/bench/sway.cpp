@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "sanitizer.hpp"
+
 namespace bench {
 namespace {
 
@@ -88,7 +90,7 @@ bool Sway::screenshot(const std::string& path) const {
 std::optional<Png> Sway::screenshot_until(const std::string& path,
                                           const std::function<bool(const Png&)>& ready,
                                           std::chrono::milliseconds timeout) const {
-  const auto until = std::chrono::steady_clock::now() + timeout;
+  const auto until = deadline_in(timeout);
   std::optional<Png> last;
   while (true) {
     if (screenshot(path)) {

@@ -16,6 +16,7 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "sanitizer.hpp"
 #include "testcomp_session.hpp"
 
 namespace halvoris::e2e {
@@ -181,7 +182,7 @@ TEST_F(DesktopDockOnTestComp, ADesktopIconDraggedOntoTheFirstSlotMovesIntoTheDoc
 
   // The settings are written again: the icon leads the dock and has left the desktop grid.
   std::string text;
-  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+  for (auto end = bench::deadline_in(10s); std::chrono::steady_clock::now() < end;) {
     text = bench::read_file(shell_.settings_path().string());
     if (text.find("[desktop]\nitems = []") != std::string::npos) break;
     std::this_thread::sleep_for(50ms);

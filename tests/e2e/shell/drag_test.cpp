@@ -20,6 +20,7 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "sanitizer.hpp"
 #include "shell_session.hpp"
 #include "virtual_pointer.hpp"
 
@@ -184,7 +185,7 @@ class ArrangeOnSway : public ::testing::Test {
                                         std::chrono::milliseconds deadline = 10s) {
     std::optional<bench::Png> last;
     const std::string file = "arrange-" + name + "-" + halvoris::e2e::name_of(backend_);
-    const auto end = Clock::now() + deadline * halvoris::e2e::patience(backend_);
+    const auto end = bench::deadline_in(deadline * halvoris::e2e::patience(backend_));
     do {
       const std::string path = session_->screenshot(file);
       if (!path.empty()) last = bench::read_png(path);
@@ -197,7 +198,7 @@ class ArrangeOnSway : public ::testing::Test {
   }
 
   bool wait_settings(const std::string& text, std::chrono::milliseconds deadline = 10s) const {
-    const auto end = Clock::now() + deadline;
+    const auto end = bench::deadline_in(deadline);
     do {
       if (bench::read_file(session_->settings_path().string()) == text) return true;
       std::this_thread::sleep_for(50ms);
@@ -212,7 +213,7 @@ class ArrangeOnSway : public ::testing::Test {
     const std::size_t before = fired_holds();
     ok(pointer_->move_to(x, y));
     ok(pointer_->press());
-    const auto end = Clock::now() + 10s * halvoris::e2e::patience(backend_);
+    const auto end = bench::deadline_in(10s * halvoris::e2e::patience(backend_));
     while (fired_holds() == before && Clock::now() < end) std::this_thread::sleep_for(20ms);
     ASSERT_GT(fired_holds(), before) << "the long press never fired\n" << session_->log();
   }
@@ -227,7 +228,7 @@ class ArrangeOnSway : public ::testing::Test {
   }
   // True once the shell has handled `name` more than `before` times, before the deadline.
   bool handled_more(const std::string& name, std::size_t before, std::chrono::milliseconds deadline) const {
-    const auto end = Clock::now() + deadline * halvoris::e2e::patience(backend_);
+    const auto end = bench::deadline_in(deadline * halvoris::e2e::patience(backend_));
     while (handled(name) <= before) {
       if (Clock::now() >= end) return false;
       std::this_thread::sleep_for(5ms);

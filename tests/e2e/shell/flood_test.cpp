@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ipc_actions.hpp"
+#include "sanitizer.hpp"
 #include "shell_session.hpp"
 #include "unix_socket.hpp"
 
@@ -143,9 +144,12 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
               static_cast<unsigned long long>(before->anon_kib), static_cast<unsigned long long>(after->anon_kib));
   // The aim is a fifth of the resident memory. The launches still waiting are some 50,000 of one
   // application: held as a string each, they were 3 to 4 MB of heap here, under a tenth of the resident
-  // memory but a fifth of the private memory, which is what the tighter bound reads.
-  EXPECT_LE(after->rss_kib, before->rss_kib * 6 / 5);
-  EXPECT_LE(after->anon_kib, before->anon_kib * 11 / 10);
+  // memory but a fifth of the private memory, which is what the tighter bound reads. Under the
+  // sanitizers the flood still runs, for what they see in it; their allocator's memory is not the shell's.
+  if (!bench::kSanitized) {
+    EXPECT_LE(after->rss_kib, before->rss_kib * 6 / 5);
+    EXPECT_LE(after->anon_kib, before->anon_kib * 11 / 10);
+  }
   EXPECT_EQ(session.terminate(), 0) << tail_of(shell.err_path(), 0);
 }
 

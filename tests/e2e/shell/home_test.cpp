@@ -15,6 +15,7 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "sanitizer.hpp"
 #include "sway.hpp"
 
 namespace {
@@ -80,7 +81,7 @@ bool wait_ready(const std::string& path, std::chrono::seconds limit) {
     ::close(fd);
     return false;
   }
-  const auto deadline = Clock::now() + limit;
+  const auto deadline = bench::deadline_in(limit);
   bool got = false;
   while (!got && Clock::now() < deadline) {
     pollfd p{fd, POLLIN, 0};
@@ -100,7 +101,7 @@ bool wait_ready(const std::string& path, std::chrono::seconds limit) {
 // may still be on its way to the screen when the byte arrives.
 bench::Png shot_until(const bench::Sway& sway, const std::string& path, std::uint32_t x, std::uint32_t y,
                       bench::Rgba want) {
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  const auto deadline = bench::deadline_in(std::chrono::seconds(10));
   bench::Png png;
   while (Clock::now() < deadline) {
     if (sway.screenshot(path))

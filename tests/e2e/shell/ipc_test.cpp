@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ipc_actions.hpp"
+#include "sanitizer.hpp"
 #include "shell_session.hpp"
 
 namespace {
@@ -51,7 +52,7 @@ class ShellIpc : public ::testing::Test {
   static bool applied(const std::string& request, const char* message) {
     const std::size_t before = count(session_->log(), handled(message));
     if (!session_->request(request)) return false;
-    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
+    for (auto end = bench::deadline_in(5s); std::chrono::steady_clock::now() < end;) {
       if (count(session_->log(), handled(message)) > before) return true;
       std::this_thread::sleep_for(10ms);
     }

@@ -18,9 +18,10 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "sanitizer.hpp"
 #include "shell_session.hpp"
-#include "unix_socket.hpp"
 #include "sway.hpp"
+#include "unix_socket.hpp"
 #include "virtual_pointer.hpp"
 
 #ifdef OVK_INPUT_PRELOAD
@@ -129,7 +130,7 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
   }
 
   static bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto end = bench::deadline_in(deadline);
     while (std::chrono::steady_clock::now() < end) {
       if (done()) return true;
       std::this_thread::sleep_for(100ms);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "process.hpp"
+#include "sanitizer.hpp"
 #include "shell_session.hpp"
 
 namespace {
@@ -43,7 +44,7 @@ class Player {
     for (const auto& line : lines) text += line + "\n";
     child_.write_stdin(text);
     answered_ += lines.size();
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto end = bench::deadline_in(deadline);
     while (count_of(child_.out(), "ok\n") < answered_) {
       if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(20ms);
@@ -106,7 +107,7 @@ TEST(ShellMediaPlayers, FiveHundredNamesComeAndGoWithoutExhaustingTheShell) {
 
     ASSERT_TRUE(session.request(R"({"action":"toggle_launcher"})"));
     bool drawn = false;
-    for (auto end = std::chrono::steady_clock::now() + 10s; !drawn && std::chrono::steady_clock::now() < end;) {
+    for (auto end = bench::deadline_in(10s); !drawn && std::chrono::steady_clock::now() < end;) {
       drawn = halvoris::e2e::shows_a_surface(session.screenshot(std::string("mpris-flood-") + tag));
       if (!drawn) std::this_thread::sleep_for(100ms);
     }

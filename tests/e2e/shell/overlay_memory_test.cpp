@@ -16,6 +16,7 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "sanitizer.hpp"
 #include "shell_session.hpp"
 
 namespace {
@@ -67,7 +68,7 @@ class OverlayMemory : public ::testing::TestWithParam<Backend> {
   }
   // Captures until `seen` holds for one, or the deadline passes.
   bool wait_band(const ShellSession& session, const std::function<bool(const bench::Png&)>& seen) const {
-    const auto end = std::chrono::steady_clock::now() + 15s * halvoris::e2e::patience(GetParam());
+    const auto end = bench::deadline_in(15s * halvoris::e2e::patience(GetParam()));
     while (std::chrono::steady_clock::now() < end) {
       if (auto png = band(session); png && seen(*png)) return true;
       std::this_thread::sleep_for(20ms);
@@ -103,7 +104,7 @@ TEST_P(OverlayMemory, ThirtyRoundsOfEveryOverlayLeaveTheResidentMemoryWhereTheFi
   // already looks as before. Two readings half a second apart within 256 KiB, or the last after 5 s.
   const auto settled_anon = [&] {
     std::uint64_t last = usage().anon_kib;
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = bench::deadline_in(5s);
     while (std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(500ms);
       const std::uint64_t now = usage().anon_kib;
@@ -134,8 +135,11 @@ TEST_P(OverlayMemory, ThirtyRoundsOfEveryOverlayLeaveTheResidentMemoryWhereTheFi
               "%llu; resident/private KiB after each round:%s\n",
               halvoris::e2e::name_of(GetParam()), static_cast<unsigned long long>(baseline),
               static_cast<unsigned long long>(last), readings.c_str());
-  EXPECT_LT(last, baseline + kAllowedGrowthKib)
-      << "private memory after the first rounds " << baseline << " KiB, at the end " << last << " KiB";
+  // Under the sanitizers the rounds still run, for what they see in every opening and closing.
+  if (!bench::kSanitized) {
+    EXPECT_LT(last, baseline + kAllowedGrowthKib)
+        << "private memory after the first rounds " << baseline << " KiB, at the end " << last << " KiB";
+  }
   EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), session.log())) << session.log();
 }
 

@@ -17,9 +17,10 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "sanitizer.hpp"
 #include "shell_session.hpp"
-#include "unix_socket.hpp"
 #include "sway.hpp"
+#include "unix_socket.hpp"
 
 namespace {
 
@@ -68,7 +69,7 @@ class ShellOnSway {
 
   // The shell listens once its state exists; a connection then reaches the loop.
   bool wait_ready(std::chrono::milliseconds deadline = 20s) const {
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto end = bench::deadline_in(deadline);
     while (std::chrono::steady_clock::now() < end) {
       if (fs::exists(socket_)) return true;
       std::this_thread::sleep_for(50ms);
@@ -85,7 +86,7 @@ class ShellOnSway {
   bool wait_screen(const std::string& path, const std::function<bool(const bench::Png&)>& seen,
                    std::chrono::milliseconds deadline = 15s) const {
     fs::create_directories(fs::path(path).parent_path());
-    const auto end = std::chrono::steady_clock::now() + deadline * halvoris::e2e::patience(backend_);
+    const auto end = bench::deadline_in(deadline * halvoris::e2e::patience(backend_));
     while (std::chrono::steady_clock::now() < end) {
       if (sway_.screenshot(path)) {
         if (auto png = bench::read_png(path); png && png->width > 0 && seen(*png)) return true;

@@ -17,9 +17,10 @@
 #include "media_player.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "sanitizer.hpp"
 #include "shell_session.hpp"
-#include "unix_socket.hpp"
 #include "sway.hpp"
+#include "unix_socket.hpp"
 
 namespace {
 
@@ -27,7 +28,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 bool eventually(const std::function<bool()>& f, std::chrono::milliseconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
+  const auto end = bench::deadline_in(deadline);
   while (std::chrono::steady_clock::now() < end) {
     if (f()) return true;
     std::this_thread::sleep_for(100ms);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "sanitizer.hpp"
+
 namespace halvoris::e2e {
 
 namespace {
@@ -115,7 +117,7 @@ std::optional<bench::Png> wait_screen(const ShellSession& s, const std::string& 
                                       const std::function<bool(const bench::Png&)>& seen,
                                       std::chrono::milliseconds deadline) {
   std::optional<bench::Png> last;
-  const auto end = Clock::now() + deadline;
+  const auto end = bench::deadline_in(deadline);
   do {
     const std::string path = s.screenshot(name);
     if (!path.empty()) last = bench::read_png(path);

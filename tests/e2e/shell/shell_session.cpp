@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "png_probe.hpp"
+#include "sanitizer.hpp"
 
 namespace halvoris::e2e {
 
@@ -111,6 +112,9 @@ void use_backend(bench::Env& env, Backend backend) {
   }
   env.erase("OVK_FORCE_SOFTWARE");
   env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+#ifdef OVK_KEEP_GL_LOADED
+  env["LD_PRELOAD"] = OVK_KEEP_GL_LOADED;
+#endif
 }
 
 const char* name_of(Backend backend) { return backend == Backend::Software ? "Software" : "Gles"; }
@@ -167,7 +171,7 @@ void RecordingListener::serve() {
     // One peer at a time, as the shell sends one notice per connection; a peer that never closes
     // its side is cut off after a while so the next one is heard.
     Connection c;
-    const auto end = Clock::now() + 5s;
+    const auto end = bench::deadline_in(5s);
     for (;;) {
       pollfd p[2] = {{conn.get(), POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
       int r = ::poll(p, 2, remaining_ms(end));
@@ -200,7 +204,7 @@ std::vector<std::string> RecordingListener::texts() const {
 
 bool RecordingListener::wait_for(const std::function<bool(const std::vector<Connection>&)>& done,
                                  std::chrono::milliseconds deadline) const {
-  const auto end = Clock::now() + deadline;
+  const auto end = bench::deadline_in(deadline);
   for (;;) {
     if (done(connections())) return true;
     if (Clock::now() >= end) return false;
@@ -287,7 +291,7 @@ ShellSession::ShellSession(Options options)
   {
     const std::string shot = (dir_ / "sway-background.png").string();
     bool painted = false;
-    for (auto end = Clock::now() + 10s; !painted && Clock::now() < end;) {
+    for (auto end = bench::deadline_in(10s); !painted && Clock::now() < end;) {
       if (sway_.screenshot(shot)) {
         auto png = bench::read_png(shot);
         painted = png && png->width > 0 && !shows_a_surface(shot) &&
@@ -348,7 +352,7 @@ bench::Process& ShellSession::start(Launch launch) {
 }
 
 bool ShellSession::wait_log(const std::string& needle, std::chrono::milliseconds deadline) const {
-  const auto end = Clock::now() + deadline;
+  const auto end = bench::deadline_in(deadline);
   for (;;) {
     if (log().find(needle) != std::string::npos) return true;
     if (Clock::now() >= end) return false;
@@ -357,7 +361,7 @@ bool ShellSession::wait_log(const std::string& needle, std::chrono::milliseconds
 }
 
 bool ShellSession::wait_running(std::chrono::milliseconds deadline) const {
-  const auto end = Clock::now() + deadline;
+  const auto end = bench::deadline_in(deadline);
   const fs::path path = shell_socket();
   for (;;) {
     struct stat st{};
@@ -375,7 +379,7 @@ fs::path ShellSession::shell_socket() const {
 }
 
 bool ShellSession::request(const std::string& line, std::chrono::milliseconds deadline) const {
-  const auto end = Clock::now() + deadline;
+  const auto end = bench::deadline_in(deadline);
   const fs::path path = shell_socket();
   auto addr = address_of(path);
   if (!addr) return false;
@@ -430,7 +434,7 @@ std::string ShellSession::screenshot(const std::string& name) const {
 std::string ShellSession::fake_tool_log() const { return bench::read_file((dir_ / "fake-tool.log").string()); }
 
 bool ShellSession::wait_fake_tool(const std::string& needle, std::chrono::milliseconds deadline) const {
-  const auto end = Clock::now() + deadline;
+  const auto end = bench::deadline_in(deadline);
   for (;;) {
     if (fake_tool_log().find(needle) != std::string::npos) return true;
     if (Clock::now() >= end) return false;

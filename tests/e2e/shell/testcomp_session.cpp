@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "sanitizer.hpp"
 #include "unix_socket.hpp"
 
 namespace halvoris::e2e {
@@ -98,7 +99,7 @@ void ShellOnTestComp::forward_closes() {
 bool ShellOnTestComp::start(std::chrono::milliseconds deadline) {
   shell_ = bench::Process::start({.argv = {HALVORIS_BIN}, .env = env_, .clean_env = true, .log_dir = dir_.string()});
   const fs::path socket = fs::path(comp_.runtime_dir()) / ("halvoris-" + comp_.socket() + ".sock");
-  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+  for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
     struct stat st{};
     if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
     std::this_thread::sleep_for(20ms);
@@ -107,7 +108,7 @@ bool ShellOnTestComp::start(std::chrono::milliseconds deadline) {
 }
 
 bool ShellOnTestComp::wait_log(const std::string& needle, std::chrono::milliseconds deadline) const {
-  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+  for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
     if (log().find(needle) != std::string::npos) return true;
     std::this_thread::sleep_for(20ms);
   }
@@ -144,7 +145,7 @@ bool ShellOnTestComp::command(const std::string& line, const std::string& reply,
   const std::size_t before = reply.empty() ? 0 : count_of(comp_.log(), reply);
   comp_.command(line);
   if (reply.empty()) return true;
-  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+  for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
     if (count_of(comp_.log(), reply) > before) return true;
     std::this_thread::sleep_for(5ms);
   }
@@ -168,7 +169,7 @@ std::optional<bench::Png> ShellOnTestComp::snapshot(const std::string& selector,
 std::optional<bench::Png> ShellOnTestComp::wait_snapshot(const std::string& selector, const std::string& name,
                                                          const std::function<bool(const bench::Png&)>& seen,
                                                          std::chrono::milliseconds deadline, bool app) {
-  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+  for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
     if (auto png = snapshot(selector, name, app); png && png->width > 0 && seen(*png)) return png;
     std::this_thread::sleep_for(50ms);
   }
@@ -181,7 +182,7 @@ std::vector<std::string> ShellOnTestComp::close_requests() const {
 }
 
 bool ShellOnTestComp::wait_close_requests(std::size_t count, std::chrono::milliseconds deadline) const {
-  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+  for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
     if (close_requests().size() >= count) return true;
     std::this_thread::sleep_for(10ms);
   }
@@ -191,7 +192,7 @@ bool ShellOnTestComp::wait_close_requests(std::size_t count, std::chrono::millis
 std::string ShellOnTestComp::fake_tool_log() const { return bench::read_file((dir_ / "fake-tool.log").string()); }
 
 bool ShellOnTestComp::wait_fake_tool(const std::string& needle, std::chrono::milliseconds deadline) const {
-  for (const auto end = Clock::now() + deadline; Clock::now() < end;) {
+  for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
     if (fake_tool_log().find(needle) != std::string::npos) return true;
     std::this_thread::sleep_for(20ms);
   }
