@@ -17,6 +17,7 @@
 #include "ovk/render/length.hpp"
 #include "ovk/theme/active.hpp"
 #include "ovk/theme/theme.hpp"
+#include "assets.hpp"
 #include "state.hpp"
 
 namespace {
@@ -173,5 +174,13 @@ void BM_LauncherKeystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LauncherKeystroke)->Arg(720)->Unit(benchmark::kMillisecond);
+
+// The shipped lock-screen picture drawn for a 720x1440 screen (longer side 1920): what opening the
+// quick-settings panel waits for when the picture was given back while the panel was closed.
+void BM_LockScreenPicture(benchmark::State& state) {
+  const auto path = std::string(HALVORIS_THEME_DIR) + "/branding/dark/lockscreen.svg";
+  for (auto _ : state) benchmark::DoNotOptimize(halvoris::assets::load_wallpaper(path, 1920));
+}
+BENCHMARK(BM_LockScreenPicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace

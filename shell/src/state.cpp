@@ -221,8 +221,8 @@ void Halvoris::apply_dark(bool d) {
 void Halvoris::render_backgrounds() {
   const std::uint32_t w = width, h = height;
   backgrounds_loaded_ = true;
-  // Nothing shows the lock-screen pictures until the quick-settings panel first opens
-  // (want_lockscreens); once it has, they follow every size and mode like the wallpaper, off the loop.
+  // Nothing shows the lock-screen pictures but the open quick-settings panel (want_lockscreens); while
+  // it is open they follow every size and mode like the wallpaper, off the loop.
   if (lockscreen_source_) load_lockscreens(w, h);
   BackgroundSource wall{branding_image("wallpaper", w, h), std::max({w, h, 1920u})};
   if (wall != wallpaper_source_) {
@@ -288,6 +288,14 @@ void Halvoris::take_lockscreens(bool wait) {
   launcher.lockscreen.emplace(std::move(*picture));
   // The panel keeps an image of its own (its crop cache is its own), sharing the decoded pixels.
   quick_settings.lockscreen.emplace(ovk::wallpaper::Wallpaper::from_image(launcher.lockscreen->pixels()));
+}
+
+void Halvoris::release_lockscreens() {
+  if (!lockscreen_source_) return;
+  lockscreen_job_ = assets::BackgroundJob();
+  lockscreen_source_.reset();
+  launcher.lockscreen.reset();
+  quick_settings.lockscreen.reset();
 }
 
 void Halvoris::send_dock_zone() {

@@ -11,7 +11,8 @@
 // shell under another program (for example 'strace -f -c -o /tmp/calls'), its words split at spaces.
 // With --memory the last run of each size also prints where the memory is 3 s after the first frame
 // (/proc/PID/smaps, by mapping) and again 3 s after every overlay was opened and closed once through
-// the shell's socket. Run it as root (the bench's sway runs as its own user), on a quiet machine.
+// the shell's socket (MEASURE_PAUSE set in the environment holds 15 s after each of those readings,
+// time to attach a debugger). Run it as root (the bench's sway runs as its own user), on a quiet machine.
 #include <signal.h>
 
 #include <algorithm>
@@ -249,6 +250,7 @@ int measure(const Settings& settings, Size size) {
       // has been drawn for a moment.
       std::this_thread::sleep_for(3s);
       print_memory(session.pid(), "3 s after every overlay was opened and closed once");
+      if (std::getenv("MEASURE_PAUSE")) std::this_thread::sleep_for(15s);
     }
     if (last && settings.idle_seconds > 0) {
       // Let the start-up work that follows the first frame (icon prewarming, workers) finish first.

@@ -26,7 +26,11 @@ std::uint8_t percent_of(float level) {
 }  // namespace
 
 std::vector<ovk::Message> Halvoris::poll() {
-  take_lockscreens(false);
+  if (quick_settings.is_active()) {
+    take_lockscreens(false);
+  } else {
+    release_lockscreens();
+  }
   std::vector<ovk::Message> out;
   for (auto& msg : poll_messages()) out.push_back(message::wrap(std::move(msg)));
   return out;

@@ -117,6 +117,20 @@ Element landscape_body(state::Halvoris& s, std::uint32_t w, const ovk::theme::Co
   return sections;
 }
 
+// The wallpaper behind the drawer: its leftmost part at the viewport's height, which is what its crop
+// for the viewport shows, drawn from the picture the home screen holds anyway instead of a copy of
+// that part. A picture not wider than the viewport's aspect is stretched over it, as its crop would be.
+Element left_of_wallpaper(const ovk::wallpaper::Wallpaper& wallpaper, std::uint32_t width, std::uint32_t height) {
+  el::Image back;
+  back.pixels = wallpaper.pixels();
+  const float vw = static_cast<float>(width), vh = static_cast<float>(height);
+  const float iw = wallpaper.height() == 0 ? vw
+                                           : static_cast<float>(wallpaper.width()) * vh /
+                                                 static_cast<float>(wallpaper.height());
+  back.size = ovk::LengthSize{Length::px(std::max(iw, vw)), Length::px(vh)};
+  return back;
+}
+
 }  // namespace
 
 std::uint32_t launcher_height(const state::Halvoris& s) {
@@ -166,12 +180,7 @@ Element launcher_screen(state::Halvoris& s, std::uint32_t width, std::uint32_t h
   }
 
   el::Stack screen;
-  if (s.wallpaper) {
-    el::Image back;
-    back.pixels = s.wallpaper->for_viewport(width, height);
-    back.size = ovk::LengthSize{Length::vw(100), Length::vh(100)};
-    screen.push(Element(std::move(back)), ovk::HAlign::Stretch, ovk::VAlign::Stretch);
-  }
+  if (s.wallpaper) screen.push_placed(left_of_wallpaper(*s.wallpaper, width, height), {});
   screen.push(std::move(body), ovk::HAlign::Stretch, ovk::VAlign::Stretch);
   return screen;
 }

@@ -1,4 +1,4 @@
-// What the shell keeps of its pictures after a configure: the lock-screen pictures only once the
+// What the shell keeps of its pictures after a configure: the lock-screen pictures only while the
 // quick-settings panel shows them (and then the same picture as before), and one icon warm-up per size,
 // however often the compositor configures the surface with it.
 #include <gtest/gtest.h>
@@ -43,6 +43,27 @@ TEST(Backgrounds, TheLockScreenPictureIsDrawnWhenThePanelFirstShowsIt) {
   EXPECT_EQ(shown.width, expected.width());
   EXPECT_EQ(shown.height, expected.height());
   EXPECT_EQ(shown.rgba, expected.pixels()->rgba);
+}
+
+TEST(Backgrounds, TheLockScreenPictureGoesWhenThePanelClosesAndComesBackTheSame) {
+  ShellHarness h;
+  write_lockscreen(h);
+  auto& s = h.start();
+  h.resize(720, 1440);
+  h.turn(m::OpenQuickSettings{});
+  ASSERT_TRUE(overlays::quick_settings_overlay(s));
+  ASSERT_TRUE(s.quick_settings.lockscreen);
+  const auto first = s.quick_settings.lockscreen->pixels()->rgba;
+
+  s.quick_settings.close_now();
+  (void)s.poll();
+  EXPECT_FALSE(s.quick_settings.lockscreen) << "kept while nothing shows it";
+  EXPECT_FALSE(s.launcher.lockscreen);
+
+  h.turn(m::OpenQuickSettings{});
+  ASSERT_TRUE(overlays::quick_settings_overlay(s));
+  ASSERT_TRUE(s.quick_settings.lockscreen);
+  EXPECT_EQ(s.quick_settings.lockscreen->pixels()->rgba, first);
 }
 
 TEST(Backgrounds, OnceShownTheLockScreenPictureFollowsTheSize) {

@@ -127,6 +127,40 @@ TEST(LauncherOverlayView, PortraitGridFollowsTheWidth) {
   EXPECT_EQ(labels[0]->size, ovk::Length::px(20));  // round(0.0187 × 1080)
 }
 
+// Behind the drawer: the wallpaper's own pixels at the drawer's height from its left edge, what its crop
+// for that viewport shows, and no crop copied; a picture narrower than the viewport is stretched over it.
+struct BackCase {
+  const char* name;
+  std::uint32_t image_w, image_h;
+  float want_w;  // drawn width on the 720 x 1412 drawer (1440 less the 28-pixel status strip)
+};
+
+class LauncherBackground : public ::testing::TestWithParam<BackCase> {};
+
+TEST_P(LauncherBackground, IsTheWallpapersLeftPartWithoutACopy) {
+  const auto& c = GetParam();
+  ShellHarness h;
+  auto& s = h.start();
+  h.resize(720, 1440);
+  auto pixels = std::make_shared<const ovk::Image>(
+      ovk::Image{c.image_w, c.image_h, std::vector<std::uint8_t>(std::size_t{c.image_w} * c.image_h * 4, 90)});
+  s.wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(ovk::wallpaper::Wallpaper::from_image(pixels));
+  s.launcher.settled_open = true;
+  const auto view = overlays::launcher_view(s);
+  const auto images = all_of<el::Image>(view);
+  ASSERT_FALSE(images.empty());
+  EXPECT_EQ(images[0]->pixels, pixels);
+  ASSERT_TRUE(images[0]->size);
+  EXPECT_EQ(images[0]->size->width, ovk::Length::px(c.want_w));
+  EXPECT_EQ(images[0]->size->height, ovk::Length::px(1412));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LauncherBackground,
+                         ::testing::Values(BackCase{"Wide", 1920, 960, 1920.0f * 1412.0f / 960.0f},
+                                           BackCase{"Narrow", 400, 1600, 720.0f},
+                                           BackCase{"OnePixelFallback", 1, 1, 1412.0f}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // Where the settled launcher's buttons land once laid out on the overlay's canvas: the action strip's
 // six in the left padding and over the full height, every application cell to the right of them.
 struct StripCase {
