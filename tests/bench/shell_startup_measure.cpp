@@ -30,7 +30,6 @@
 #include "config/writer.hpp"
 #include "homescreen/view/geometry.hpp"
 #include "shell_session.hpp"
-#include "virtual_pointer.hpp"
 
 namespace {
 
@@ -182,7 +181,7 @@ void print_memory(pid_t pid, const char* when) {
 }
 
 // Opens and closes every overlay the socket can reach, each after the previous one has gone.
-void cycle_overlays(ShellSession& session, Size size) {
+void cycle_overlays(ShellSession& session) {
   auto pause = [] { std::this_thread::sleep_for(1500ms); };
   for (const char* action : {"toggle_launcher", "open_quick_settings", "toggle_calendar"}) {
     session.request(std::string(R"({"action":")") + action + R"("})");
@@ -190,16 +189,11 @@ void cycle_overlays(ShellSession& session, Size size) {
     session.request(std::string(R"({"action":")") + action + R"("})");
     pause();
   }
-  // The power menu goes with a tap beside its rows.
+  // The power menu goes with the home screen's action, as in the overlay memory test.
   session.request(R"({"action":"show_power_menu"})");
   pause();
-  auto pointer = bench::VirtualPointer::create(session.sway().client_env(), static_cast<std::uint32_t>(size.width),
-                                               static_cast<std::uint32_t>(size.height));
-  if (pointer && pointer->move_to(8, size.height / 2.0) && pointer->press() && pointer->release()) {
-    pause();
-  } else {
-    std::printf("  (the power menu stays open: no pointer)\n");
-  }
+  session.request(R"({"action":"show_homescreen"})");
+  pause();
 }
 
 int measure(const Settings& settings, Size size) {
@@ -245,7 +239,7 @@ int measure(const Settings& settings, Size size) {
       std::this_thread::sleep_for(3s);
       print_memory(session.pid(), "3 s after the first frame");
       if (std::getenv("MEASURE_PAUSE")) std::this_thread::sleep_for(15s);
-      cycle_overlays(session, size);
+      cycle_overlays(session);
       // The same pause as after the first frame: the shell gives its spare buffers back once nothing
       // has been drawn for a moment.
       std::this_thread::sleep_for(3s);
