@@ -4,6 +4,8 @@
 #include <wayland-client.h>
 
 #include <chrono>
+#include <expected>
+#include <future>
 #include <cstdint>
 #include <limits>
 #include <list>
@@ -150,6 +152,9 @@ struct Connection {
   bool software_only = true;
   // The process's OpenGL ES context, shared by every surface; absent on the software back-end.
   std::shared_ptr<const egl_context::EglContext> egl;
+  // EGL coming up on a worker while the loop makes its surfaces and the first view (start_renderer);
+  // settle_renderer takes it before anything is drawn.
+  std::future<std::expected<egl_context::EglContext, std::string>> egl_pending;
 };
 
 // The loop state: the connection, the parts input handling works on (surfaces, outbox, seat, keyboard,

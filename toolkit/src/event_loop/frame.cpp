@@ -12,6 +12,7 @@
 #include "event_loop/focus.hpp"
 #include "event_loop/handlers.hpp"
 #include "event_loop/outgoing.hpp"
+#include "event_loop/startup.hpp"
 
 namespace ovk::event_loop {
 
@@ -95,6 +96,7 @@ void on_frame_done(AppData& data, SurfaceKey key) {
     data.pacer.warned_software_animation = false;
     return;
   }
+  settle_renderer(data);
   if (data.app->defer_main_redraw()) {
     rearm_main(data);
   } else if (perf_warn_animation(data.pacer, data.software_only, true, perf_warn(),
@@ -196,6 +198,7 @@ PaintResult paint_surface(AppData& data, SurfaceState& s, const Element& view,
   if (s.logical_width == 0 || s.logical_height == 0) return PaintResult::Skipped;
   const std::uint32_t W = saturating_mul_u32(s.logical_width, static_cast<std::uint32_t>(scale));
   const std::uint32_t H = saturating_mul_u32(s.logical_height, static_cast<std::uint32_t>(scale));
+  settle_renderer(data);
   wl_surface* ws = s.surface();
   if (ws && data.egl && !s.egl_surface && !s.egl_failed) {
     // The window surface is made at the first paint, once the buffer size is known.

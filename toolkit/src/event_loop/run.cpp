@@ -260,7 +260,7 @@ std::expected<void, RunError> run(std::unique_ptr<App> app) {
   if (auto r = watch_display_and_signals(*loop, *data, wayland_ready); !r) return r;
   if (auto r = bind_required_globals(*data, registry); !r) return r;
   bind_optional_globals(*data, registry);
-  choose_renderer(*data);
+  start_renderer(*data);
   if (auto r = create_main_surface(*data, registry, std::move(app)); !r) return r;
   bind_seats_and_outputs(*data, registry);
   if (auto r = install_sources(*data, *loop); !r) return r;

@@ -1,10 +1,12 @@
 #include "event_loop/startup.hpp"
 
+#include <pthread.h>
 #include <sys/epoll.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "event_loop/a11y_turn.hpp"
 #include "egl_context.hpp"
@@ -146,8 +148,17 @@ void bind_optional_globals(AppData& data, const Registry& registry) {
   }
 }
 
-void choose_renderer(AppData& data) {
-  if (auto egl = egl_context::EglContext::create(data.display); !egl) {
+void start_renderer(AppData& data) {
+  wl_display* display = data.display;
+  data.egl_pending = std::async(std::launch::async, [display] {
+    (void)pthread_setname_np(pthread_self(), "ovk-egl-init");
+    return egl_context::EglContext::create(display);
+  });
+}
+
+void settle_renderer(Connection& data) {
+  if (!data.egl_pending.valid()) return;
+  if (auto egl = data.egl_pending.get(); !egl) {
     egl_context::log_software_backend(egl.error());
     data.software_only = true;
   } else {

@@ -50,8 +50,12 @@ using DisplayPtr = std::unique_ptr<wl_display, DisplayCloser>;
 // input, data devices, activation and the toplevel list.
 void bind_optional_globals(AppData& data, const Registry& registry);
 
-// OpenGL ES where EGL comes up, else the software canvas everywhere.
-void choose_renderer(AppData& data);
+// OpenGL ES where EGL comes up, else the software canvas everywhere. Loading the driver is most of a
+// GLES start (a few hundred milliseconds on a software rasteriser), so it runs on a worker from right
+// after the connection; settle_renderer waits for it at the first paint. The display is safe to use
+// from both threads: the driver reads its replies on a queue of its own.
+void start_renderer(AppData& data);
+void settle_renderer(Connection& data);
 
 // The application's main surface: its own window when it asks for one or when there is no layer shell
 // (the xdg window is created and committed here), else a layer surface made at its first frame. The

@@ -10,6 +10,7 @@
 #include "draw/layout.hpp"
 #include "event_loop/frame.hpp"
 #include "event_loop/outgoing.hpp"
+#include "event_loop/startup.hpp"
 #include "ovk/render/gles_canvas.hpp"
 #include "ovk/render/saturate.hpp"
 #include "ovk/render/software_canvas.hpp"
@@ -149,6 +150,7 @@ void report(const GpuFailure& f) {
 // GPU when asked for and possible; a first failure moves the subsurface to shared memory for good, and
 // it is painted that way at once rather than left empty until its content changes again.
 void paint(AppData& data, LiveSubsurface& live, const SubsurfaceSpec& decl, const SubsurfaceParent& p) {
+  settle_renderer(data);
   if (decl.use_gpu && data.egl && !live.gpu_failed) {
     auto r = paint_gpu(data, live, decl, p);
     if (r) return;
