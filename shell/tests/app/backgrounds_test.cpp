@@ -21,22 +21,32 @@ constexpr const char* kLockscreenSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="200" viewBox="0 0 100 200">)"
     R"(<rect width="100" height="120" fill="#204080"/><rect y="120" width="100" height="80" fill="#c08020"/></svg>)";
 
-void write_lockscreen(const ShellHarness& h) {
-  const auto dir = h.dir() / "theme" / "branding";
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "lockscreen.svg") << kLockscreenSvg;
-}
-
-TEST(Backgrounds, TheLockScreenPictureIsDrawnWhenThePanelFirstShowsIt) {
+// A shell at 720 x 1440 whose theme has the two-band lock-screen picture.
+class LockScreenPictures : public ::testing::Test {
+ protected:
+  LockScreenPictures() : s(start_with_picture(h)) { h.resize(720, 1440); }
+  // Opens the quick-settings panel and builds its overlay, as the loop does next.
+  [[nodiscard]] bool open_panel() {
+    h.turn(m::OpenQuickSettings{});
+    return overlays::quick_settings_overlay(s).has_value();
+  }
   ShellHarness h;
-  write_lockscreen(h);
-  auto& s = h.start();
-  h.resize(720, 1440);
+  state::Halvoris& s;
+
+ private:
+  static state::Halvoris& start_with_picture(ShellHarness& h) {
+    const auto dir = h.dir() / "theme" / "branding";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "lockscreen.svg") << kLockscreenSvg;
+    return h.start();
+  }
+};
+
+TEST_F(LockScreenPictures, AreDrawnWhenThePanelFirstShowsThem) {
   s.take_lockscreens(true);
   EXPECT_FALSE(s.quick_settings.lockscreen) << "drawn while nothing shows it";
 
-  h.turn(m::OpenQuickSettings{});
-  ASSERT_TRUE(overlays::quick_settings_overlay(s));
+  ASSERT_TRUE(open_panel());
   ASSERT_TRUE(s.quick_settings.lockscreen);
   const auto expected = assets::load_lockscreen(720, 1440);
   const auto& shown = *s.quick_settings.lockscreen->pixels();
@@ -45,13 +55,8 @@ TEST(Backgrounds, TheLockScreenPictureIsDrawnWhenThePanelFirstShowsIt) {
   EXPECT_EQ(shown.rgba, expected.pixels()->rgba);
 }
 
-TEST(Backgrounds, TheLockScreenPictureGoesWhenThePanelClosesAndComesBackTheSame) {
-  ShellHarness h;
-  write_lockscreen(h);
-  auto& s = h.start();
-  h.resize(720, 1440);
-  h.turn(m::OpenQuickSettings{});
-  ASSERT_TRUE(overlays::quick_settings_overlay(s));
+TEST_F(LockScreenPictures, GoWhenThePanelClosesAndComeBackTheSame) {
+  ASSERT_TRUE(open_panel());
   ASSERT_TRUE(s.quick_settings.lockscreen);
   const auto first = s.quick_settings.lockscreen->pixels()->rgba;
 
@@ -60,19 +65,13 @@ TEST(Backgrounds, TheLockScreenPictureGoesWhenThePanelClosesAndComesBackTheSame)
   EXPECT_FALSE(s.quick_settings.lockscreen) << "kept while nothing shows it";
   EXPECT_FALSE(s.launcher.lockscreen);
 
-  h.turn(m::OpenQuickSettings{});
-  ASSERT_TRUE(overlays::quick_settings_overlay(s));
+  ASSERT_TRUE(open_panel());
   ASSERT_TRUE(s.quick_settings.lockscreen);
   EXPECT_EQ(s.quick_settings.lockscreen->pixels()->rgba, first);
 }
 
-TEST(Backgrounds, OnceShownTheLockScreenPictureFollowsTheSize) {
-  ShellHarness h;
-  write_lockscreen(h);
-  auto& s = h.start();
-  h.resize(720, 1440);
-  h.turn(m::OpenQuickSettings{});
-  ASSERT_TRUE(overlays::quick_settings_overlay(s));
+TEST_F(LockScreenPictures, FollowTheSizeWhileThePanelIsOpen) {
+  ASSERT_TRUE(open_panel());
   h.resize(1080, 2400);
   s.take_lockscreens(true);
   ASSERT_TRUE(s.quick_settings.lockscreen);

@@ -4,9 +4,9 @@
 #include <wayland-client.h>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <future>
-#include <cstdint>
 #include <limits>
 #include <list>
 #include <map>

@@ -96,7 +96,6 @@ void on_frame_done(AppData& data, SurfaceKey key) {
     data.pacer.warned_software_animation = false;
     return;
   }
-  settle_renderer(data);
   if (data.app->defer_main_redraw()) {
     rearm_main(data);
   } else if (perf_warn_animation(data.pacer, data.software_only, true, perf_warn(),
