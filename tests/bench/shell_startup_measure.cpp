@@ -3,12 +3,14 @@
 // and the CPU the shell takes while nothing moves. It prints figures; it judges nothing.
 //
 //   build/tests/e2e/shell/halvoris-startup-measure [--apps N] [--runs N] [--idle-seconds N] [--log]
-//       [--pages N] [--gles] [--wrap 'PROGRAM ARGS'] [--memory] [WxH ...]
+//       [--pages N] [--gles] [--wrap 'PROGRAM ARGS'] [--memory] [--icons DIR] [WxH ...]
 //
 // Defaults: 300 applications, 5 runs per size, 20 s idle, sizes 720x1440 and 1080x2340, the first-run
 // settings (an empty home page), the software canvas. --pages fills that many home pages and a four-item
 // dock with the applications; --gles draws through EGL on Mesa's software rasteriser; --wrap runs the
-// shell under another program (for example 'strace -f -c -o /tmp/calls'), its words split at spaces.
+// shell under another program (for example 'strace -f -c -o /tmp/calls'), its words split at spaces;
+// --icons gives the applications the PNG files of DIR in turn instead of opaque squares (for example
+// /usr/share/icons/Adwaita/48x48/legacy: real icons, with transparent edges, of the size its name says).
 // With --memory the last run of each size also prints where the memory is 3 s after the first frame
 // (/proc/PID/smaps, by mapping) and again 3 s after every overlay was opened and closed once through
 // the shell's socket (MEASURE_PAUSE set in the environment holds 15 s after each of those readings,
@@ -19,7 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -51,6 +55,7 @@ struct Settings {
   std::size_t pages = 0;
   bool gles = false;
   std::vector<std::string> wrapper;
+  std::string icons;
   std::vector<Size> sizes;
 };
 
@@ -97,6 +102,10 @@ bool parse(int argc, char** argv, Settings& s) {
       s.memory = true;
     } else if (a == "--gles") {
       s.gles = true;
+    } else if (a == "--icons") {
+      const char* v = next();
+      if (!v) return false;
+      s.icons = v;
     } else if (a == "--wrap") {
       const char* v = next();
       if (!v) return false;
@@ -196,8 +205,35 @@ void cycle_overlays(ShellSession& session) {
   pause();
 }
 
+// The PNG files of `dir` that are not symbolic, in name order, and the size that the folder's name
+// (such as "96x96") gives them; 48 when it names none.
+bool use_icons(const std::string& dir, std::vector<halvoris::e2e::FixtureApp>& apps) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".png" && name.find("symbolic") == std::string::npos) files.push_back(entry.path());
+  }
+  if (files.empty()) return false;
+  std::sort(files.begin(), files.end());
+  int size = 48;
+  for (const auto& part : fs::path(dir))
+    if (int w = 0, h = 0; std::sscanf(part.c_str(), "%dx%d", &w, &h) == 2 && w == h && w > 0) size = w;
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    std::ifstream in(files[i % files.size()], std::ios::binary);
+    apps[i].icon_png.assign(std::istreambuf_iterator<char>(in), {});
+    apps[i].icon_size = size;
+  }
+  return true;
+}
+
 int measure(const Settings& settings, Size size) {
   auto apps = halvoris::e2e::generated_apps(settings.apps);
+  if (!settings.icons.empty() && !use_icons(settings.icons, apps)) {
+    std::fprintf(stderr, "no PNG icons in %s\n", settings.icons.c_str());
+    return 1;
+  }
   auto home = home_settings(settings, size, apps);
   ShellSession session({.width = size.width,
                         .height = size.height,
@@ -303,7 +339,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: %s [--apps N] [--runs N] [--idle-seconds N] [--log] [--pages N] [--gles] [--wrap CMD] "
-                 "[WxH ...]\n",
+                 "[--memory] [--icons DIR] [WxH ...]\n",
                  argv[0]);
     return 2;
   }

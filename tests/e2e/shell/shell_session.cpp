@@ -73,7 +73,9 @@ void write_fixture(const fs::path& dir, const std::optional<std::string>& settin
                        "\nIcon=" + app.id + "\n" + app.extra;
     if (text.back() != '\n') text += '\n';
     write_text(dir / "data/applications" / (app.id + ".desktop"), text);
-    write_text(dir / "data/icons/hicolor/48x48/apps" / (app.id + ".png"), solid_png(48, 48, app.colour));
+    const std::string size = std::to_string(app.icon_size);
+    write_text(dir / "data/icons/hicolor" / (size + "x" + size) / "apps" / (app.id + ".png"),
+               app.icon_png.empty() ? solid_png(48, 48, app.colour) : app.icon_png);
   }
   for (const std::string& tool : fake_tools) {
     std::error_code ec;

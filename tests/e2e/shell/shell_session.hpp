@@ -67,6 +67,10 @@ struct FixtureApp {
   std::string exec = "true";
   std::uint32_t colour = 0x3366ccff;  // RGBA
   std::string extra;                  // more lines for the [Desktop Entry] group
+  // A whole PNG file to use as the icon instead of a square of `colour`, and the size folder of the
+  // icon theme it goes in.
+  std::string icon_png;
+  int icon_size = 48;
 };
 
 // `count` distinct applications "app-0000" ... named "Application 0000" ...
