@@ -19,6 +19,7 @@
 #include "input/hold.hpp"
 #include "input/pointer/motion.hpp"
 #include "platform/pixel_memory.hpp"
+#include "render/prepared_image.hpp"
 #include "utf8.hpp"
 
 namespace ovk {
@@ -197,6 +198,7 @@ void trim_idle_memory(AppData& data) {
     if (sec.state.pool) sec.state.pool->trim();
   for (auto& [id, sub] : data.subsurfaces)
     if (sub.pool) sub.pool->trim();
+  render::release_prepared_images();
   platform::release_free_memory();
 }
 

@@ -18,8 +18,8 @@ void turn_after_dispatch(AppData& data);
 // How long after the last paint the spare buffers and free heap pages go back (trim_idle_memory).
 inline constexpr std::chrono::seconds kIdleTrimDelay{2};
 
-// Every surface's buffers that hold neither the newest frame nor a frame the compositor reads, and the
-// allocator's free pages, back to the system.
+// Every surface's buffers that hold neither the newest frame nor a frame the compositor reads, the
+// premultiplied copies of pictures, and the allocator's free pages, back to the system.
 void trim_idle_memory(AppData& data);
 
 // How long the wait of a turn may last: until the earliest press-and-hold, tooltip or idle-trim deadline

@@ -116,6 +116,17 @@ PreparedImage prepare_image(const ImageRef& image) {
   return out;
 }
 
+void release_prepared_images() {
+  Cache& c = cache();
+  std::unordered_map<const Image*, Entry> gone;
+  {
+    std::lock_guard hold(c.lock);
+    gone.swap(c.entries);
+    c.bytes = 0;
+  }
+  // The copies are freed here, outside the lock.
+}
+
 std::size_t prepared_image_bytes() {
   Cache& c = cache();
   std::lock_guard hold(c.lock);

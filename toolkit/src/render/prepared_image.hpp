@@ -37,6 +37,11 @@ void premultiply(const std::uint8_t* src, std::uint8_t* dst, std::size_t count, 
 // True when every pixel's alpha byte is 255.
 [[nodiscard]] bool all_opaque(std::span<const std::uint8_t> rgba);
 
+// Drops every premultiplied copy; draws under way keep theirs until they end. For when nothing has been
+// drawn for a while: the copies double the memory of every translucent picture on screen (each icon of
+// the home grid and the launcher), and making them again at the next paint costs about a millisecond.
+void release_prepared_images();
+
 // Bytes of premultiplied copies the cache holds now (tests and benchmarks).
 [[nodiscard]] std::size_t prepared_image_bytes();
 

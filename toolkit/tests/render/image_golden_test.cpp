@@ -197,6 +197,8 @@ class PreparedKept : public ::testing::TestWithParam<KeptCase> {};
 
 // A translucent image is converted once and kept while it lives; an opaque one is read in place.
 TEST_P(PreparedKept, OneCopyPerTranslucentImageWhileItLives) {
+  // Copies of images other tests dropped would go at the next insertion and spoil the count.
+  release_prepared_images();
   const std::size_t before = prepared_image_bytes();
   {
     ImageRef img = make_image(GetParam().source, 10, 10);
@@ -210,6 +212,27 @@ TEST_P(PreparedKept, OneCopyPerTranslucentImageWhileItLives) {
   SoftwareCanvas c(2, 2);
   c.draw_image(other, {0, 0, 2, 2}, 1);
   EXPECT_EQ(prepared_image_bytes(), before);
+}
+
+// An idle shell lets every copy go while the images live on; the next draw converts again and gives
+// the same pixels, and a prepared form taken before the release stays readable until it is dropped.
+TEST(PreparedImages, ReleasedCopiesComeBackTheSame) {
+  ImageRef img = make_image(Source::Translucent, 10, 10, 7);
+  SoftwareCanvas first(16, 16);
+  first.draw_image(img, {1, 1, 10, 10}, 1);
+  const PreparedImage held = prepare_image(img);
+  const std::vector<std::uint8_t> held_bytes(held.pixels.begin(), held.pixels.end());
+  ASSERT_GT(prepared_image_bytes(), 0u);
+
+  release_prepared_images();
+  EXPECT_EQ(prepared_image_bytes(), 0u);
+  EXPECT_TRUE(std::equal(held.pixels.begin(), held.pixels.end(), held_bytes.begin(), held_bytes.end()));
+
+  SoftwareCanvas again(16, 16);
+  again.draw_image(img, {1, 1, 10, 10}, 1);
+  EXPECT_TRUE(std::equal(first.pixels().begin(), first.pixels().end(), again.pixels().begin()));
+  EXPECT_EQ(prepared_image_bytes(), img->rgba.size());
+  release_prepared_images();  // no copy left behind for the tests that count them
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PreparedKept,
