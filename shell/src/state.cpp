@@ -290,7 +290,8 @@ void Halvoris::take_lockscreens(bool wait) {
   quick_settings.lockscreen.emplace(ovk::wallpaper::Wallpaper::from_image(launcher.lockscreen->pixels()));
 }
 
-void Halvoris::release_lockscreens() {
+void Halvoris::release_panel_pictures() {
+  quicksettings::icons::forget_recoloured(quick_settings.icons);
   if (!lockscreen_source_) return;
   lockscreen_job_ = assets::BackgroundJob();
   lockscreen_source_.reset();

@@ -105,9 +105,10 @@ class Halvoris final : public ovk::App {
   void want_lockscreens();
   // The lock-screen pictures, drawn off the loop thread: `wait` false takes them only when done.
   void take_lockscreens(bool wait);
-  // Only the open quick-settings panel shows the lock-screen pictures: once it is closed they go, and
-  // the next opening draws them again (about 11 ms for the shipped picture at 1920 px).
-  void release_lockscreens();
+  // Only the open quick-settings panel shows the lock-screen pictures and its recoloured icons: once it
+  // is closed they go, and the next opening draws them again (about 11 ms for the shipped picture at
+  // 1920 px, a fraction of a millisecond for the icons).
+  void release_panel_pictures();
   void send_dock_zone();
   void scale_changed(std::uint32_t scale);
   // Starts loading, off the loop thread, the application icons not yet cached at the size for w × h,

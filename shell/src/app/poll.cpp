@@ -29,7 +29,7 @@ std::vector<ovk::Message> Halvoris::poll() {
   if (quick_settings.is_active()) {
     take_lockscreens(false);
   } else {
-    release_lockscreens();
+    release_panel_pictures();
   }
   std::vector<ovk::Message> out;
   for (auto& msg : poll_messages()) out.push_back(message::wrap(std::move(msg)));

@@ -82,4 +82,8 @@ ovk::ImageRef icon(const QsIcons& set, const ovk::ImageRef& raster, ovk::Color c
   return ref;
 }
 
+void forget_recoloured(const QsIcons& set) {
+  if (set.cache) set.cache->clear();
+}
+
 }  // namespace halvoris::quicksettings::icons

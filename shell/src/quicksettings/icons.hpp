@@ -43,4 +43,7 @@ struct QsIcons {
 // null raster.
 [[nodiscard]] ovk::ImageRef icon(const QsIcons& set, const ovk::ImageRef& raster, ovk::Color color);
 
+// Forgets the recoloured copies; the next `icon` recolours again. Only the open panel shows them.
+void forget_recoloured(const QsIcons& set);
+
 }  // namespace halvoris::quicksettings::icons

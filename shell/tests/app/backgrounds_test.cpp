@@ -1,10 +1,13 @@
-// What the shell keeps of its pictures after a configure: the lock-screen pictures only while the
-// quick-settings panel shows them (and then the same picture as before), and one icon warm-up per size,
+// What the shell keeps of its pictures after a configure: the lock-screen pictures and the recoloured
+// panel icons only while the quick-settings panel shows them (and then the same pixels as before), and
+// one icon warm-up per size,
 // however often the compositor configures the surface with it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "assets.hpp"
 #include "overlays/quick_settings.hpp"
@@ -15,6 +18,7 @@ namespace {
 
 namespace m = message;
 using testing::ShellHarness;
+using icons_key = quicksettings::icons::QsIcons::Key;
 
 // Two bands, so a crop or a wrong size shows in the pixels.
 constexpr const char* kLockscreenSvg =
@@ -59,15 +63,23 @@ TEST_F(LockScreenPictures, GoWhenThePanelClosesAndComeBackTheSame) {
   ASSERT_TRUE(open_panel());
   ASSERT_TRUE(s.quick_settings.lockscreen);
   const auto first = s.quick_settings.lockscreen->pixels()->rgba;
+  const auto& recoloured = *s.quick_settings.icons.cache;
+  ASSERT_FALSE(recoloured.empty());
+  std::map<icons_key, std::vector<std::uint8_t>> first_icons;
+  for (const auto& [key, image] : recoloured) first_icons[key] = image->rgba;
 
   s.quick_settings.close_now();
   (void)s.poll();
   EXPECT_FALSE(s.quick_settings.lockscreen) << "kept while nothing shows it";
   EXPECT_FALSE(s.launcher.lockscreen);
+  EXPECT_TRUE(recoloured.empty()) << "recoloured icons kept while nothing shows them";
 
   ASSERT_TRUE(open_panel());
   ASSERT_TRUE(s.quick_settings.lockscreen);
   EXPECT_EQ(s.quick_settings.lockscreen->pixels()->rgba, first);
+  std::map<icons_key, std::vector<std::uint8_t>> again;
+  for (const auto& [key, image] : recoloured) again[key] = image->rgba;
+  EXPECT_EQ(again, first_icons);
 }
 
 TEST_F(LockScreenPictures, FollowTheSizeWhileThePanelIsOpen) {
