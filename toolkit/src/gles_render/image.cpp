@@ -8,6 +8,7 @@
 #include "gles_render/setup.hpp"
 #include "ovk/render/gles_canvas.hpp"
 #include "ovk/render/saturate.hpp"
+#include "render/prepared_image.hpp"
 
 namespace ovk::render {
 
@@ -25,6 +26,7 @@ GLuint upload_rgba_texture(const GlFns& g, bool gles3, std::int32_t w, std::int3
                            std::span<const std::uint8_t> rgba) {
   const std::int64_t expected = std::int64_t(w) * h * 4;
   std::vector<std::uint8_t> pixels;
+  const std::uint8_t* data = nullptr;
   if (w <= 0 || h <= 0 || std::int64_t(rgba.size()) != expected) {
     std::fprintf(stderr,
                  "[ovk] upload_rgba_texture: refusing malformed upload — %d×%d declared, %zu bytes provided, "
@@ -32,8 +34,14 @@ GLuint upload_rgba_texture(const GlFns& g, bool gles3, std::int32_t w, std::int3
                  w, h, rgba.size(), static_cast<long long>(std::max<std::int64_t>(expected, 0)));
     w = h = 1;
     pixels.assign(4, 0);
+    data = pixels.data();
+  } else if (all_opaque(rgba)) {
+    // Premultiplying by an alpha of 255 changes no byte: a picture without transparency (a wallpaper,
+    // a photo) goes up as it is, without a copy of its size.
+    data = rgba.data();
   } else {
     pixels = premultiply(rgba);
+    data = pixels.data();
   }
   GLuint t = 0;
   g.GenTextures(1, &t);
@@ -44,8 +52,7 @@ GLuint upload_rgba_texture(const GlFns& g, bool gles3, std::int32_t w, std::int3
   g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   g.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  g.TexImage2D(GL_TEXTURE_2D, 0, texture_formats(gles3).color_internal, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               pixels.data());
+  g.TexImage2D(GL_TEXTURE_2D, 0, texture_formats(gles3).color_internal, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
   g.BindTexture(GL_TEXTURE_2D, 0);
   return t;
 }

@@ -118,6 +118,20 @@ const ProgramSource& program_source(ProgramId id) {
   return kPrograms[id];
 }
 
+bool is_drawn(ProgramId id) {
+  switch (id) {
+    case kGlyph:
+    case kBlurH20:
+    case kBlurV20:
+    case kBlurH4:
+    case kBlurV4:
+    case kMaskComposite:
+      return false;
+    default:
+      return true;
+  }
+}
+
 std::string_view vertex_source(VertexKind kind) {
   switch (kind) {
     case VertexKind::Batch:
@@ -232,6 +246,9 @@ std::shared_ptr<const Programs> Programs::create(std::shared_ptr<const GlFns> gl
   for (std::size_t i = 0; i < kProgramCount; ++i) {
     const ProgramSource& src = kPrograms[i];
     Program& p = out->p[i];
+    // Nothing draws with these; on a software rasteriser each compile is milliseconds of the first
+    // frame (the radius-20 blurs most of all), so they stay without a program object.
+    if (!is_drawn(ProgramId(i))) continue;
     const bool batch = src.vertex == VertexKind::Batch;
     p.id = compile_program(gl, vertex_source(src.vertex), src.fragment,
                            batch ? std::span<const std::pair<GLuint, const char*>>(kPosUv)

@@ -40,6 +40,9 @@ struct ProgramSource {
   std::span<const std::string_view> uniforms;
 };
 [[nodiscard]] const ProgramSource& program_source(ProgramId id);
+// False for the programs of the table that no drawing operation uses (the single glyph, the blurs and
+// the mask composite): they are not compiled, and their program stays 0.
+[[nodiscard]] bool is_drawn(ProgramId id);
 [[nodiscard]] std::string_view vertex_source(VertexKind kind);
 
 // Uniform indices, in the lookup order of their program.
