@@ -64,8 +64,11 @@ int main(int argc, char** argv) {
   log->info("Halvoris theme: {} / {} (selection: {})", theme_id, dark ? "Dark" : "Light",
             config::display_name(cfg.shell.theme));
 
-  auto shell = state::Halvoris::create(std::move(cfg), state::Options{platform, true});
-  auto result = ovk::run(std::unique_ptr<ovk::App>(std::move(shell)));
+  // The state is built once the compositor is connected, while the GPU driver loads on its worker: the
+  // driver takes longer than the state, and the first frame needs both.
+  auto result = ovk::connect_then_run([&]() -> std::unique_ptr<ovk::App> {
+    return state::Halvoris::create(std::move(cfg), state::Options{platform, true});
+  });
   if (!result) {
     // A connection that broke while the loop ran is no failure of set-up.
     const bool running = result.error().kind == ovk::RunError::Kind::Dispatch;

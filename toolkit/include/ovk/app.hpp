@@ -2,6 +2,7 @@
 // The interface through which the toolkit drives its one application, and the small types the two share.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,12 @@ class App {
 // Runs the application until SIGINT, SIGTERM, a closed main window or a lost compositor.
 // Returns an error only when set-up fails; once the loop runs the result is success.
 [[nodiscard]] std::expected<void, RunError> run(std::unique_ptr<App> app);
+
+// The same, with the application built by `make` once the compositor is connected and the GPU back-end
+// has begun to come up on its worker: both then proceed while the application builds its state, which
+// matters where that takes tens of milliseconds and the GPU driver more. `make` runs on the calling
+// thread and must not return null.
+[[nodiscard]] std::expected<void, RunError> connect_then_run(const std::function<std::unique_ptr<App>()>& make);
 
 template <class A>
 [[nodiscard]] std::expected<void, RunError> run(A app) {

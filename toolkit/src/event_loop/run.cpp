@@ -24,7 +24,10 @@
 
 namespace ovk {
 std::expected<void, RunError> run(std::unique_ptr<App> app) {
-  return event_loop::run(std::move(app));
+  return event_loop::run([&app] { return std::move(app); });
+}
+std::expected<void, RunError> connect_then_run(const std::function<std::unique_ptr<App>()>& make) {
+  return event_loop::run(make);
 }
 }  // namespace ovk
 
@@ -222,7 +225,7 @@ void turn_after_dispatch(AppData& data) {
   honour_focus_request(data);
 }
 
-std::expected<void, RunError> run(std::unique_ptr<App> app) {
+std::expected<void, RunError> run(const std::function<std::unique_ptr<App>()>& make) {
   // Taken before any thread exists: changing the environment while threads run is unsafe.
   std::optional<std::string> startup_token = take_activation_token();
   // A write to a closed socket must not kill the process; children get the default back when started.
@@ -263,6 +266,9 @@ std::expected<void, RunError> run(std::unique_ptr<App> app) {
   if (auto r = bind_required_globals(*data, registry); !r) return r;
   bind_optional_globals(*data, registry);
   start_renderer(*data);
+  // The application is built while the GPU back-end comes up: neither waits for the other.
+  std::unique_ptr<App> app = make();
+  if (!app) return std::unexpected(RunError{RunError::Kind::EventLoopSetup, "no application to run", ""});
   if (auto r = create_main_surface(*data, registry, std::move(app)); !r) return r;
   bind_seats_and_outputs(*data, registry);
   if (auto r = install_sources(*data, *loop); !r) return r;

@@ -10,7 +10,9 @@
 
 namespace ovk::event_loop {
 
-std::expected<void, RunError> run(std::unique_ptr<App> app);
+// Connects, binds the globals, starts the GPU back-end's bring-up, then builds the application with
+// `make` and runs it.
+std::expected<void, RunError> run(const std::function<std::unique_ptr<App>()>& make);
 
 // One loop turn after the dispatch step; exposed so tests can drive the order of the steps.
 void turn_after_dispatch(AppData& data);
