@@ -1,10 +1,13 @@
-// Software canvas: one full paint of a phone-sized surface and its copy into a shared-memory buffer.
+// Software canvas: one full paint of a phone-sized surface and its copy into a shared-memory buffer, and
+// a screen of translucent icons drawn with their premultiplied copies kept or made again.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "ovk/image.hpp"
 #include "ovk/render/software_canvas.hpp"
+#include "render/prepared_image.hpp"
 #include "text_shaping.hpp"
 
 namespace {
@@ -73,5 +76,40 @@ void BM_CopyToBuffer(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(shm.size()));
 }
 BENCHMARK(BM_CopyToBuffer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The home grid of a 720 × 1440 phone (two pages and a dock: 52 icons of 94 px, with transparent corners
+// as real icons have) drawn once the premultiplied copies are there (Arg 1), and at the first paint after
+// an idle shell let them go (Arg 0), which makes each copy again.
+void BM_IconScreen(benchmark::State& state) {
+  constexpr std::uint32_t kIcon = 94, kIcons = 52;
+  std::vector<ovk::ImageRef> icons;
+  for (std::uint32_t n = 0; n < kIcons; ++n) {
+    auto img = std::make_shared<ovk::Image>();
+    img->width = img->height = kIcon;
+    img->rgba.resize(std::size_t(kIcon) * kIcon * 4);
+    for (std::uint32_t y = 0; y < kIcon; ++y)
+      for (std::uint32_t x = 0; x < kIcon; ++x) {
+        std::uint8_t* p = img->rgba.data() + (std::size_t(y) * kIcon + x) * 4;
+        const bool corner = (x < 12 || x >= kIcon - 12) && (y < 12 || y >= kIcon - 12);
+        p[0] = std::uint8_t(n * 37), p[1] = std::uint8_t(x * 2), p[2] = std::uint8_t(y * 2);
+        p[3] = corner ? 0 : 255;
+      }
+    icons.push_back(std::move(img));
+  }
+  ovk::render::SoftwareCanvas c(720, 1440);
+  const bool kept = state.range(0) != 0;
+  auto draw = [&] {
+    for (std::uint32_t n = 0; n < kIcons; ++n)
+      c.draw_image(icons[n], {float(24 + (n % 4) * 170), float(40 + (n / 4) * 105), float(kIcon), float(kIcon)}, 1);
+  };
+  draw();
+  for (auto _ : state) {
+    if (!kept) ovk::render::release_prepared_images();
+    draw();
+    benchmark::DoNotOptimize(c.pixels().data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_IconScreen)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "render/prepared_image.hpp"
 
+#include <array>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -57,7 +59,47 @@ PreparedImage from_entry(const Image& image, const Entry& e) {
 
 }  // namespace
 
+namespace {
+
+// Every colour byte for every alpha at full opacity, computed by the rule itself, so that a lookup gives
+// the very byte the rule gives.
+using Table = std::array<std::array<std::uint8_t, 256>, 256>;
+const Table& full_opacity_table() {
+  static const Table table = [] {
+    Table t{};
+    for (int a = 0; a < 256; ++a) {
+      const float f = (float(a) / 255.0f) * 1.0f;
+      for (int c = 0; c < 256; ++c) t[std::size_t(a)][std::size_t(c)] = clamp_to_byte(float(c) * f);
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 void premultiply(const std::uint8_t* src, std::uint8_t* dst, std::size_t count, float k) {
+  if (k == 1.0f) {
+    // The prepared copy of a picture: its pixels are mostly opaque or clear, which the rule leaves as
+    // they are or clears, and the rest are looked up. Several times faster than the float rule, which
+    // matters when an idle shell has let the copies go and the next paint makes them again.
+    const Table& table = full_opacity_table();
+    for (std::size_t i = 0; i < count * 4; i += 4) {
+      const std::uint8_t a = src[i + 3];
+      if (a == 255) {
+        std::memcpy(dst + i, src + i, 4);
+      } else if (a == 0) {
+        std::memset(dst + i, 0, 4);
+      } else {
+        const auto& row = table[a];
+        dst[i] = row[src[i]];
+        dst[i + 1] = row[src[i + 1]];
+        dst[i + 2] = row[src[i + 2]];
+        dst[i + 3] = row[255];
+      }
+    }
+    return;
+  }
   for (std::size_t i = 0; i < count * 4; i += 4) {
     const float t = (float(src[i + 3]) / 255.0f) * k;
     dst[i] = clamp_to_byte(float(src[i]) * t);

@@ -39,7 +39,8 @@ void premultiply(const std::uint8_t* src, std::uint8_t* dst, std::size_t count, 
 
 // Drops every premultiplied copy; draws under way keep theirs until they end. For when nothing has been
 // drawn for a while: the copies double the memory of every translucent picture on screen (each icon of
-// the home grid and the launcher), and making them again at the next paint costs about a millisecond.
+// the home grid and the launcher), and making them again at the next paint costs a fifth of a
+// millisecond for a screen of icons.
 void release_prepared_images();
 
 // Bytes of premultiplied copies the cache holds now (tests and benchmarks).

@@ -214,6 +214,23 @@ TEST_P(PreparedKept, OneCopyPerTranslucentImageWhileItLives) {
   EXPECT_EQ(prepared_image_bytes(), before);
 }
 
+// The conversion at full opacity takes shortcuts (opaque and clear pixels, a table for the rest); for
+// every alpha and every colour byte it must give what the rule gives.
+TEST(Premultiply, AtFullOpacityEveryAlphaAndColourGivesTheRulesBytes) {
+  std::vector<std::uint8_t> src, dst(256 * 256 * 4);
+  for (int a = 0; a < 256; ++a)
+    for (int c = 0; c < 256; ++c)
+      src.insert(src.end(), {std::uint8_t(c), std::uint8_t(255 - c), std::uint8_t(c / 2), std::uint8_t(a)});
+  premultiply(src.data(), dst.data(), 256 * 256, 1.0f);
+  for (std::size_t i = 0; i < src.size(); i += 4) {
+    const float t = (float(src[i + 3]) / 255.0f) * 1.0f;
+    for (std::size_t ch = 0; ch < 3; ++ch)
+      ASSERT_EQ(dst[i + ch], std::uint8_t(std::clamp(float(src[i + ch]) * t, 0.0f, 255.0f)))
+          << "alpha " << int(src[i + 3]) << " colour " << int(src[i + ch]);
+    ASSERT_EQ(dst[i + 3], std::uint8_t(std::clamp(255.0f * t, 0.0f, 255.0f))) << "alpha " << int(src[i + 3]);
+  }
+}
+
 // An idle shell lets every copy go while the images live on; the next draw converts again and gives
 // the same pixels, and a prepared form taken before the release stays readable until it is dropped.
 TEST(PreparedImages, ReleasedCopiesComeBackTheSame) {
