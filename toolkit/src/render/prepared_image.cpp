@@ -57,10 +57,6 @@ PreparedImage from_entry(const Image& image, const Entry& e) {
   return PreparedImage{*e.copy, false, e.copy};
 }
 
-}  // namespace
-
-namespace {
-
 // Every colour byte for every alpha at full opacity, computed by the rule itself, so that a lookup gives
 // the very byte the rule gives.
 using Table = std::array<std::array<std::uint8_t, 256>, 256>;
