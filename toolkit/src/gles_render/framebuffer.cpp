@@ -49,6 +49,8 @@ GlesCanvas& GlesCanvas::operator=(GlesCanvas&& o) noexcept {
   atlas_ = std::move(o.atlas_);
   gradients_ = std::move(o.gradients_);
   o.gradients_.clear();
+  gradient_paints_ = std::move(o.gradient_paints_);
+  o.gradient_paints_.clear();
   images_ = std::move(o.images_);
   o.images_ = ImageCache{};
   image_keys_ = std::move(o.image_keys_);
@@ -62,7 +64,6 @@ GlesCanvas& GlesCanvas::operator=(GlesCanvas&& o) noexcept {
   viewport_override_ = o.viewport_override_;
   scissor_on_ = o.scissor_on_;
   scissor_ = o.scissor_;
-  clip_list_ = std::move(o.clip_list_);
   egl_ = o.egl_;
   return *this;
 }
@@ -75,6 +76,7 @@ void GlesCanvas::release() {
   std::vector<GLuint> textures = images_.take_all();
   for (auto& [key, tex] : gradients_) textures.push_back(tex);
   gradients_.clear();
+  gradient_paints_.clear();
   for (GLuint t : {color_tex_, snapshot_tex_, atlas_tex_}) {
     if (t) textures.push_back(t);
   }
@@ -181,7 +183,6 @@ void GlesCanvas::present() {
   g.Enable(GL_BLEND);
   g.Viewport(0, 0, GLsizei(width_), GLsizei(height_));
   scissor_on_ = false;
-  clip_list_.clear();
   g.UseProgram(0);
   g.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }
