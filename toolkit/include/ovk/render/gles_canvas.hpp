@@ -136,7 +136,14 @@ class GlesCanvas {
   GlesCanvas(const GlesCanvas&) = delete;
   GlesCanvas& operator=(const GlesCanvas&) = delete;
 
+  // An offscreen canvas sharing this one's context and programs. A layer that is dropped is kept, with
+  // its render target, glyph atlas and texture caches, through the next paint of the canvas it came from
+  // (a paint ends with present), and a layer asked for meanwhile takes it up, resized when its size is
+  // another. A clip asks for its layer at every paint: making the target and the 2048² atlas anew each
+  // time would allocate megabytes and rasterise the clip's text again for pixels that come out the same.
   [[nodiscard]] GlesCanvas new_layer(std::uint32_t width, std::uint32_t height) const;
+  // Dropped layers kept for reuse (tests).
+  [[nodiscard]] std::size_t spare_layers() const;
   void resize(std::uint32_t width, std::uint32_t height);
   void bind() const;
   [[nodiscard]] std::uint32_t width() const { return width_; }
@@ -250,6 +257,10 @@ class GlesCanvas {
   std::optional<std::pair<float, float>> viewport_override_;
   bool scissor_on_ = false;
   Rect scissor_;
+  // Layers given back, for the next layer of this canvas or of its layers to take up (see new_layer).
+  struct LayerPool;
+  std::shared_ptr<LayerPool> pool_;
+  bool layer_ = false;
   const egl_context::EglContext* egl_ = nullptr;
 };
 
