@@ -97,7 +97,8 @@ void ShellOnTestComp::forward_closes() {
 }
 
 bool ShellOnTestComp::start(std::chrono::milliseconds deadline) {
-  shell_ = bench::Process::start({.argv = {HALVORIS_BIN}, .env = env_, .clean_env = true, .log_dir = dir_.string()});
+  shell_ = bench::Process::start(
+      {.argv = {options_.program}, .env = env_, .clean_env = true, .log_dir = dir_.string()});
   const fs::path socket = fs::path(comp_.runtime_dir()) / ("halvoris-" + comp_.socket() + ".sock");
   for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
     struct stat st{};

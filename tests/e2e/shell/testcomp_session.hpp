@@ -40,6 +40,7 @@ class ShellOnTestComp {
     bench::Env env;  // more for the shell's environment
     bool record_requests = false;  // the compositor logs every request (a lot, for a whole shell)
     Backend backend = Backend::Software;
+    std::string program = HALVORIS_BIN;  // another build of the shell, for a measuring tool to compare
   };
 
   explicit ShellOnTestComp(Options options);

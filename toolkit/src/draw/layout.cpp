@@ -89,7 +89,7 @@ NodeIndex paint_container(const element::Container& c, render::Canvas& canvas, R
   if (c.surface) style = theme::resolve_surface(*c.surface);
   // Drop and inset shadows are drawn only by the GPU canvas; the software canvas has none.
   if (style)
-    render::fill_paint(canvas, box, style->fill, c.radii);
+    render::paint_surface(canvas, box, c.radii, *style);
   else if (c.background)
     render::fill_paint(canvas, box, *c.background, c.radii);
   if (c.border) canvas.stroke_rounded_rect(box, c.border->color, c.radii, c.border->width);

@@ -1,6 +1,9 @@
 // The GPU canvas's render target: creation, resizing, binding, layers, blits and presentation.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "gles_render/gl.hpp"
 #include "gles_render/helpers.hpp"
@@ -11,6 +14,55 @@
 namespace ovk::render {
 
 using namespace gles_render;
+
+// Layers given back by a canvas and the layers made from it. A spare is stamped with the paint it was
+// given back in (paints counted by presents), and goes for good at the end of the paint after it when
+// nothing took it up: a clip painted every frame finds its layer again, one that is gone costs its
+// memory for one more frame at most.
+struct GlesCanvas::LayerPool {
+  struct Spare {
+    GlesCanvas canvas;
+    std::uint64_t paint = 0;
+  };
+  // More than any view nests or paints side by side; the oldest goes first beyond it.
+  static constexpr std::size_t kMaxSpares = 8;
+
+  std::vector<Spare> spares;
+  std::uint64_t paint = 0;
+
+  void keep(GlesCanvas&& layer) {
+    spares.push_back({std::move(layer), paint});
+    if (spares.size() > kMaxSpares) spares.erase(spares.begin());
+  }
+
+  // A spare of the size, the newest first; else one given back before this paint (any of this paint may
+  // still be asked for at its own size) nearest in size, to be resized; else none.
+  std::optional<GlesCanvas> take(std::uint32_t w, std::uint32_t h) {
+    auto pick = spares.end();
+    for (auto it = spares.begin(); it != spares.end(); ++it)
+      if (it->canvas.width_ == w && it->canvas.height_ == h) pick = it;
+    if (pick == spares.end()) {
+      std::uint64_t best = 0;
+      for (auto it = spares.begin(); it != spares.end(); ++it) {
+        if (it->paint >= paint) continue;
+        const auto gap = [](std::uint32_t a, std::uint32_t b) {
+          return std::uint64_t(a > b ? a - b : b - a);
+        };
+        const std::uint64_t d = gap(it->canvas.width_, w) + gap(it->canvas.height_, h);
+        if (pick == spares.end() || d < best) pick = it, best = d;
+      }
+    }
+    if (pick == spares.end()) return std::nullopt;
+    std::optional<GlesCanvas> out(std::move(pick->canvas));
+    spares.erase(pick);
+    return out;
+  }
+
+  void presented() {
+    ++paint;
+    std::erase_if(spares, [&](const Spare& s) { return s.paint + 1 < paint; });
+  }
+};
 
 GlesCanvas::GlesCanvas(std::shared_ptr<const GlFns> gl, bool gles3, std::uint32_t width, std::uint32_t height)
     : gl_(std::move(gl)), gles3_(gles3), width_(width), height_(height) {
@@ -25,6 +77,7 @@ GlesCanvas::GlesCanvas(std::shared_ptr<const GlFns> gl, bool gles3, std::uint32_
   g.ClearColor(0, 0, 0, 0);
   g.Clear(GL_COLOR_BUFFER_BIT);
   atlas_tex_ = create_atlas_texture(g, gles3_);
+  pool_ = std::make_shared<LayerPool>();
 }
 
 GlesCanvas::~GlesCanvas() {
@@ -49,6 +102,8 @@ GlesCanvas& GlesCanvas::operator=(GlesCanvas&& o) noexcept {
   atlas_ = std::move(o.atlas_);
   gradients_ = std::move(o.gradients_);
   o.gradients_.clear();
+  gradient_paints_ = std::move(o.gradient_paints_);
+  o.gradient_paints_.clear();
   images_ = std::move(o.images_);
   o.images_ = ImageCache{};
   image_keys_ = std::move(o.image_keys_);
@@ -62,39 +117,56 @@ GlesCanvas& GlesCanvas::operator=(GlesCanvas&& o) noexcept {
   viewport_override_ = o.viewport_override_;
   scissor_on_ = o.scissor_on_;
   scissor_ = o.scissor_;
-  clip_list_ = std::move(o.clip_list_);
+  pool_ = std::move(o.pool_);
+  layer_ = o.layer_;
   egl_ = o.egl_;
   return *this;
 }
 
 void GlesCanvas::release() {
   if (!gl_) return;
+  if (layer_ && pool_) {
+    // The spare must not hold the pool it sits in.
+    const std::shared_ptr<LayerPool> pool = std::move(pool_);
+    pool->keep(std::move(*this));
+    return;
+  }
   const GlFns& g = *gl_;
   if (fbo_) g.DeleteFramebuffers(1, &fbo_);
   if (snapshot_fbo_) g.DeleteFramebuffers(1, &snapshot_fbo_);
   std::vector<GLuint> textures = images_.take_all();
   for (auto& [key, tex] : gradients_) textures.push_back(tex);
   gradients_.clear();
+  gradient_paints_.clear();
   for (GLuint t : {color_tex_, snapshot_tex_, atlas_tex_}) {
     if (t) textures.push_back(t);
   }
   if (!textures.empty()) g.DeleteTextures(GLsizei(textures.size()), textures.data());
   fbo_ = color_tex_ = snapshot_fbo_ = snapshot_tex_ = atlas_tex_ = 0;
   programs_.reset();
+  pool_.reset();
   gl_.reset();
 }
 
 GlesCanvas GlesCanvas::new_layer(std::uint32_t width, std::uint32_t height) const {
   GlesCanvas layer;
-  layer.gl_ = gl_;
-  layer.programs_ = programs_;
-  layer.gles3_ = gles3_;
-  layer.width_ = width;
-  layer.height_ = height;
-  const GlFns& g = *gl_;
-  layer.color_tex_ = create_texture(g, gles3_, width, height);
-  layer.fbo_ = create_framebuffer(g, layer.color_tex_, "sub-FBO incomplete: 0x");
-  layer.atlas_tex_ = create_atlas_texture(g, gles3_);
+  if (std::optional<GlesCanvas> spare = pool_ ? pool_->take(width, height) : std::nullopt) {
+    layer = std::move(*spare);
+    layer.scissor_on_ = false;
+    layer.resize(width, height);
+  } else {
+    layer.gl_ = gl_;
+    layer.programs_ = programs_;
+    layer.gles3_ = gles3_;
+    layer.width_ = width;
+    layer.height_ = height;
+    const GlFns& g = *gl_;
+    layer.color_tex_ = create_texture(g, gles3_, width, height);
+    layer.fbo_ = create_framebuffer(g, layer.color_tex_, "sub-FBO incomplete: 0x");
+    layer.atlas_tex_ = create_atlas_texture(g, gles3_);
+  }
+  layer.pool_ = pool_;
+  layer.layer_ = true;
   layer.primary_font_ = primary_font_;
   layer.font_registry_ = font_registry_;
   layer.device_scale_ = device_scale_;
@@ -181,9 +253,13 @@ void GlesCanvas::present() {
   g.Enable(GL_BLEND);
   g.Viewport(0, 0, GLsizei(width_), GLsizei(height_));
   scissor_on_ = false;
-  clip_list_.clear();
   g.UseProgram(0);
   g.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  if (pool_) pool_->presented();
+}
+
+std::size_t GlesCanvas::spare_layers() const {
+  return pool_ ? pool_->spares.size() : 0;
 }
 
 std::vector<std::uint8_t> GlesCanvas::read_pixels() const {

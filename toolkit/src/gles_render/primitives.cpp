@@ -2,12 +2,15 @@
 // and drop and inset shadows. Anti-aliasing is analytic in the fragment shaders.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "gles_render/gl.hpp"
 #include "gles_render/helpers.hpp"
 #include "gles_render/setup.hpp"
 #include "ovk/render/gles_canvas.hpp"
 #include "ovk/render/saturate.hpp"
+#include "ovk/theme/gradient_lut.hpp"
 
 namespace ovk::render {
 
@@ -35,17 +38,17 @@ void GlesCanvas::set_clip(std::span<const Rect> rects) {
   g.Scissor(box.gl.x, box.gl.y, box.gl.width, box.gl.height);
   scissor_on_ = true;
   scissor_ = box.stored;
-  clip_list_.assign(rects.begin(), rects.end());
 }
 
 void GlesCanvas::reset_clip() {
   gl_->Disable(GL_SCISSOR_TEST);
   scissor_on_ = false;
-  clip_list_.clear();
 }
 
+// The clip in force is the one scissor box, so that is what a painter saves and puts back: the
+// rectangles it was made from clip no finer than their bounding box does.
 std::vector<Rect> GlesCanvas::clip_rects() const {
-  return scissor_on_ ? clip_list_ : std::vector<Rect>{};
+  return scissor_on_ ? std::vector<Rect>{scissor_} : std::vector<Rect>{};
 }
 
 std::optional<Rect> GlesCanvas::scissor() const {
@@ -145,7 +148,7 @@ void GlesCanvas::stroke_line(Color c, float x1, float y1, float x2, float y2, fl
   }
 }
 
-std::uint32_t GlesCanvas::gradient_texture(std::span<const std::uint8_t> lut) {
+std::uint32_t GlesCanvas::lut_texture(std::span<const std::uint8_t> lut) {
   const std::uint64_t key = lut_hash(lut);
   if (auto it = gradients_.find(key); it != gradients_.end()) return it->second;
   const GlFns& g = *gl_;
@@ -166,11 +169,36 @@ std::uint32_t GlesCanvas::gradient_texture(std::span<const std::uint8_t> lut) {
   return t;
 }
 
-void GlesCanvas::draw_gradient(Rect r, std::span<const std::uint8_t> lut, CornerRadii radii, bool radial,
-                               float a, float b, float c) {
-  const Rect quad = grown(r, 1);
-  if (culled(quad)) return;
-  const GLuint tex = gradient_texture(lut);
+namespace {
+
+// A gradient's stops and space as bytes: equal bytes build equal tables. Bit patterns, not values, so
+// that the key is exact for every float (−0 and NaN included).
+std::string gradient_key(std::span<const theme::ColorStop> stops, theme::GradientSpace space) {
+  std::string key(1 + stops.size() * 5 * sizeof(float), '\0');
+  key[0] = static_cast<char>(space);
+  char* out = key.data() + 1;
+  for (const theme::ColorStop& s : stops) {
+    for (float v : {s.pos, s.color.r, s.color.g, s.color.b, s.color.a}) {
+      std::memcpy(out, &v, sizeof v);
+      out += sizeof v;
+    }
+  }
+  return key;
+}
+
+}  // namespace
+
+std::uint32_t GlesCanvas::gradient_texture(std::span<const theme::ColorStop> stops,
+                                           theme::GradientSpace space) {
+  std::string key = gradient_key(stops, space);
+  if (auto it = gradient_paints_.find(key); it != gradient_paints_.end()) return it->second;
+  const std::uint32_t t = lut_texture(theme::gradient_lut::build_gradient_lut(stops, space));
+  gradient_paints_.emplace(std::move(key), t);
+  return t;
+}
+
+void GlesCanvas::draw_gradient(Rect r, std::uint32_t tex, CornerRadii radii, bool radial, float a, float b,
+                               float c) {
   bind();
   const GlFns& g = *gl_;
   const Programs& P = *programs_;
@@ -178,6 +206,7 @@ void GlesCanvas::draw_gradient(Rect r, std::span<const std::uint8_t> lut, Corner
   g.UseProgram(P.p[id].id);
   g.ActiveTexture(GL_TEXTURE0);
   g.BindTexture(GL_TEXTURE_2D, tex);
+  const Rect quad = grown(r, 1);
   const auto m = ortho_rect(quad.x, quad.y, quad.width, quad.height, float(width_), float(height_));
   g.UniformMatrix4fv(P.loc(id, kGradMvp), 1, GL_FALSE, m.data());
   g.Uniform1i(P.loc(id, kGradLut), 0);
@@ -188,27 +217,30 @@ void GlesCanvas::draw_gradient(Rect r, std::span<const std::uint8_t> lut, Corner
   g.Uniform1f(P.loc(id, kGradPad), 1);
   g.Uniform1f(P.loc(id, kGradDomainMin), -2);
   g.Uniform1f(P.loc(id, kGradDomainSpan), 5);
+  g.Uniform1f(P.loc(id, kGradOpacity), opacity_);
   g.BindVertexArray(P.quad_vao);
   g.DrawArrays(GL_TRIANGLES, 0, 6);
   g.BindVertexArray(0);
   g.BindTexture(GL_TEXTURE_2D, 0);
 }
 
-void GlesCanvas::fill_linear(Rect r, const GpuLinearGradient& gr, CornerRadii radii) {
-  const float theta = gr.angle_degrees * 0.017453292f;
+void GlesCanvas::fill_linear(Rect r, const theme::Paint::Linear& gr, CornerRadii radii) {
+  if (culled(grown(r, 1))) return;
+  const float theta = gr.angle_deg * 0.017453292f;
   const float s = std::sin(theta), c = std::cos(theta);
   float line = std::abs(r.width * s) + std::abs(r.height * c);
   if (!(line >= 0.001f)) line = 0.001f;
-  draw_gradient(r, gr.lut, radii, false, s, -c, line);
+  draw_gradient(r, gradient_texture(gr.stops, gr.space), radii, false, s, -c, line);
 }
 
-void GlesCanvas::fill_radial(Rect r, const GpuRadialGradient& gr, CornerRadii radii) {
-  draw_gradient(r, gr.lut, radii, true, gr.center_x, gr.center_y, gr.radius);
+void GlesCanvas::fill_radial(Rect r, const theme::Paint::Radial& gr, CornerRadii radii) {
+  if (culled(grown(r, 1))) return;
+  draw_gradient(r, gradient_texture(gr.stops, gr.space), radii, true, gr.center.x, gr.center.y, gr.radius);
 }
 
-void GlesCanvas::drop_shadow(Rect r, const GpuShadow& s, CornerRadii radii) {
+void GlesCanvas::drop_shadow(Rect r, const theme::Shadow& s, CornerRadii radii) {
   const float d = std::max(s.spread, 0.0f) + std::max(s.blur, 0.0f) + 1;
-  const Rect quad{r.x + s.offset_x - d, r.y + s.offset_y - d, r.width + 2 * d, r.height + 2 * d};
+  const Rect quad{r.x + s.offset.x - d, r.y + s.offset.y - d, r.width + 2 * d, r.height + 2 * d};
   if (culled(quad)) return;
   bind();
   const GlFns& g = *gl_;
@@ -228,7 +260,7 @@ void GlesCanvas::drop_shadow(Rect r, const GpuShadow& s, CornerRadii radii) {
   g.BindVertexArray(0);
 }
 
-void GlesCanvas::draw_inset(Rect r, const GpuShadow& s, CornerRadii radii, bool overlay) {
+void GlesCanvas::draw_inset(Rect r, const theme::Shadow& s, CornerRadii radii, bool overlay) {
   const GlFns& g = *gl_;
   const Programs& P = *programs_;
   const ProgramId id = overlay ? kInsetOverlay : kInsetShadow;
@@ -241,7 +273,7 @@ void GlesCanvas::draw_inset(Rect r, const GpuShadow& s, CornerRadii radii, bool 
   g.Uniform4f(P.loc(id, kShRadii), radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left);
   g.Uniform1f(P.loc(id, kShSpread), s.spread);
   g.Uniform1f(P.loc(id, kShSigma), std::max(s.blur * 0.5f, 0.5f));
-  g.Uniform2f(P.loc(id, kShOffset), s.offset_x, s.offset_y);
+  g.Uniform2f(P.loc(id, kShOffset), s.offset.x, s.offset.y);
   g.Uniform4f(P.loc(id, kShColor), s.color.r, s.color.g, s.color.b, s.color.a * opacity_);
   if (overlay) {
     g.Uniform1i(P.loc(id, kShSnapshot), 0);
@@ -252,11 +284,11 @@ void GlesCanvas::draw_inset(Rect r, const GpuShadow& s, CornerRadii radii, bool 
   g.BindVertexArray(0);
 }
 
-void GlesCanvas::inset_shadow(Rect r, const GpuShadow& s, CornerRadii radii) {
+void GlesCanvas::inset_shadow(Rect r, const theme::Shadow& s, CornerRadii radii) {
   const Rect quad = grown(r, 1);
   if (culled(quad)) return;
   const GlFns& g = *gl_;
-  if (s.blend == GpuBlend::Overlay) {
+  if (s.blend == theme::BlendMode::Overlay) {
     if (!snapshot_fbo_) {
       snapshot_tex_ = create_texture(g, gles3_, width_, height_);
       snapshot_fbo_ = create_framebuffer(g, snapshot_tex_, "aux_a FBO incomplete: 0x");
@@ -291,21 +323,21 @@ void GlesCanvas::inset_shadow(Rect r, const GpuShadow& s, CornerRadii radii) {
   }
   bind();
   switch (s.blend) {
-    case GpuBlend::PlusLighter:
+    case theme::BlendMode::PlusLighter:
       g.BlendFunc(GL_ONE, GL_ONE);
       break;
-    case GpuBlend::Screen:
+    case theme::BlendMode::Screen:
       g.BlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
       break;
-    case GpuBlend::Multiply:
+    case theme::BlendMode::Multiply:
       g.BlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       break;
-    case GpuBlend::Normal:
-    case GpuBlend::Overlay:
+    case theme::BlendMode::Normal:
+    case theme::BlendMode::Overlay:
       break;
   }
   draw_inset(r, s, radii, false);
-  if (s.blend != GpuBlend::Normal) g.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (s.blend != theme::BlendMode::Normal) g.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 }  // namespace ovk::render

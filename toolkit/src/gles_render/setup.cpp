@@ -27,9 +27,10 @@ constexpr U kLinearU[] = {"u_mvp",
                           "u_radii",
                           "u_pad",
                           "u_lut_domain_min",
-                          "u_lut_domain_span"};
-constexpr U kRadialU[] = {"u_mvp",   "u_lut", "u_center",         "u_radius_frac",    "u_size",
-                          "u_radii", "u_pad", "u_lut_domain_min", "u_lut_domain_span"};
+                          "u_lut_domain_span",
+                          "u_opacity"};
+constexpr U kRadialU[] = {"u_mvp",   "u_lut", "u_center",         "u_radius_frac",     "u_size",
+                          "u_radii", "u_pad", "u_lut_domain_min", "u_lut_domain_span", "u_opacity"};
 constexpr U kDropU[] = {"u_mvp", "u_size", "u_padding", "u_radii", "u_spread", "u_sigma", "u_color"};
 constexpr U kInsetU[] = {"u_mvp",    "u_size",  "u_padding", "u_radii",
                          "u_spread", "u_sigma", "u_offset",  "u_color"};

@@ -62,7 +62,8 @@ enum GradientUniform {
   kGradRadii,
   kGradPad,
   kGradDomainMin,
-  kGradDomainSpan
+  kGradDomainSpan,
+  kGradOpacity
 };
 inline constexpr int kRadialRadius = kLinearSize;
 inline constexpr int kRadialSize = kLinearLength;

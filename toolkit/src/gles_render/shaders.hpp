@@ -92,28 +92,28 @@ constexpr std::string_view kBlitFrag = OVK_FRAG_HEAD
 constexpr std::string_view kLinearFrag = OVK_FRAG_HEAD
     "uniform sampler2D u_lut;\nuniform vec2 u_dir;\nuniform vec2 u_size;\nuniform float u_line_length;\n"
     "uniform vec4 u_radii;\nuniform float u_pad;\nuniform float u_lut_domain_min;\n"
-    "uniform float u_lut_domain_span;\n" OVK_RR_DIST
+    "uniform float u_lut_domain_span;\nuniform float u_opacity;\n" OVK_RR_DIST
     "void main() {\n"
     "  vec2 p = v_uv * (u_size + 2.0 * u_pad) - u_pad;\n"
     "  float cov = edge_coverage(p, u_size, u_radii);\n"
     "  float t = 0.5 + dot(p - u_size * 0.5, u_dir) / u_line_length;\n"
     "  float tl = (t - u_lut_domain_min) / u_lut_domain_span;\n"
     "  vec4 g = texture2D(u_lut, vec2(clamp(tl, 0.0, 1.0), 0.5));\n"
-    "  float a = g.a * cov;\n"
+    "  float a = g.a * cov * u_opacity;\n"
     "  gl_FragColor = vec4(g.rgb * a, a);\n"
     "}\n";
 
 constexpr std::string_view kRadialFrag = OVK_FRAG_HEAD
     "uniform sampler2D u_lut;\nuniform vec2 u_center;\nuniform float u_radius_frac;\nuniform vec2 u_size;\n"
     "uniform vec4 u_radii;\nuniform float u_pad;\nuniform float u_lut_domain_min;\n"
-    "uniform float u_lut_domain_span;\n" OVK_RR_DIST
+    "uniform float u_lut_domain_span;\nuniform float u_opacity;\n" OVK_RR_DIST
     "void main() {\n"
     "  vec2 p = v_uv * (u_size + 2.0 * u_pad) - u_pad;\n"
     "  float cov = edge_coverage(p, u_size, u_radii);\n"
     "  float t = distance(p / u_size, u_center) / max(u_radius_frac, 0.000001);\n"
     "  float tl = (t - u_lut_domain_min) / u_lut_domain_span;\n"
     "  vec4 g = texture2D(u_lut, vec2(clamp(tl, 0.0, 1.0), 0.5));\n"
-    "  float a = g.a * cov;\n"
+    "  float a = g.a * cov * u_opacity;\n"
     "  gl_FragColor = vec4(g.rgb * a, a);\n"
     "}\n";
 

@@ -20,26 +20,35 @@ void fill_paint(Canvas& canvas, Rect rect, const theme::Paint& paint, float radi
 }
 
 void fill_paint(Canvas& canvas, Rect rect, const theme::Paint& paint, CornerRadii radii) {
-  // Only the software back-end exists in the canvas variant so far; it has no gradient programs.
-  const Color color = std::visit(
-      [](const auto& k) -> Color {
+  GlesCanvas* gpu = canvas.gles();
+  std::visit(
+      [&](const auto& k) {
         using K = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<K, theme::Paint::Solid>) {
-          return k.color;
+          canvas.fill_rounded_rect(rect, k.color, radii);
+        } else if (!gpu) {
+          canvas.fill_rounded_rect(rect, first_stop(k.stops), radii);
+        } else if constexpr (std::is_same_v<K, theme::Paint::Linear>) {
+          gpu->fill_linear(rect, k, radii);
         } else {
-          return first_stop(k.stops);
+          gpu->fill_radial(rect, k, radii);
         }
       },
       paint.kind);
-  canvas.fill_rounded_rect(rect, color, radii);
 }
 
-void paint_drop_shadows(Canvas&, Rect, CornerRadii, const theme::SurfaceStyle&) {
-  // Shadows are a GPU effect; the software canvas draws none.
+void paint_drop_shadows(Canvas& canvas, Rect rect, CornerRadii radii, const theme::SurfaceStyle& style) {
+  GlesCanvas* gpu = canvas.gles();
+  if (!gpu) return;
+  for (const theme::Shadow& s : style.shadows) gpu->drop_shadow(rect, s, radii);
 }
 
-void paint_inset_shadows(Canvas&, Rect, CornerRadii, const theme::SurfaceStyle&, bool) {
-  // As above: nothing on the software canvas.
+void paint_inset_shadows(Canvas& canvas, Rect rect, CornerRadii radii, const theme::SurfaceStyle& style,
+                         bool downward_only) {
+  GlesCanvas* gpu = canvas.gles();
+  if (!gpu) return;
+  for (const theme::Shadow& s : style.inset_shadows)
+    if (!downward_only || s.offset.y >= 0) gpu->inset_shadow(rect, s, radii);
 }
 
 void paint_surface(Canvas& canvas, Rect rect, CornerRadii radii, const theme::SurfaceStyle& style) {

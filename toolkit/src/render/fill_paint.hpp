@@ -1,6 +1,7 @@
 #pragma once
-// Fills and surfaces drawn from theme paints, and narrowing the clip to a part of a widget. The software
-// canvas has no gradients and no shadows: it fills a gradient with its first stop and skips shadows.
+// Fills and surfaces drawn from theme paints, and narrowing the clip to a part of a widget. Gradients
+// and shadows are drawn by the GPU canvas; the software canvas fills a gradient with its first stop
+// and draws no shadows.
 #include <functional>
 #include <optional>
 #include <span>

@@ -120,19 +120,28 @@ TEST_F(GlesCanvasTest, AClipWhollyOutsideTheCanvasClipsEverything) {
   GlesCanvas c = make(32, 32);
   const Rect outside[] = {{100, 100, 10, 10}};
   c.set_clip(outside);
+  EXPECT_EQ(c.clip_rects(), std::vector<Rect>{Rect{}}) << "the empty box, which a painter puts back as it is";
   c.fill_rounded_rect({0, 0, 8, 8}, Color{1, 1, 1, 1}, CornerRadii{});
   c.fill(Color{1, 1, 1, 1});
   auto px = c.read_pixels();
   EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](std::uint8_t b) { return b == 0; }));
   c.reset_clip();
+  EXPECT_TRUE(c.clip_rects().empty());
   const Rect two[] = {{0, 0, 4, 4}, {20, 20, 4, 4}};
   c.set_clip(two);
   ASSERT_TRUE(c.scissor());
   EXPECT_EQ(*c.scissor(), (Rect{0, 0, 24, 24}));
+  EXPECT_EQ(c.clip_rects(), (std::vector<Rect>{Rect{0, 0, 24, 24}}))
+      << "the one box in force, not the rectangles";
   c.fill(Color{1, 1, 1, 1});
   px = c.read_pixels();
   EXPECT_EQ(at(px, 32, 10, 10).a, 255) << "the bounding box, not the two squares";
   EXPECT_EQ(at(px, 32, 28, 28).a, 0);
+  // Put back as saved, the box clips as before.
+  const std::vector<Rect> saved = c.clip_rects();
+  c.reset_clip();
+  c.set_clip(saved);
+  EXPECT_EQ(*c.scissor(), (Rect{0, 0, 24, 24}));
 }
 
 TEST_F(GlesCanvasTest, ClearRectsClearsOnlyThemAndKeepsTheClip) {
@@ -146,21 +155,17 @@ TEST_F(GlesCanvasTest, ClearRectsClearsOnlyThemAndKeepsTheClip) {
   EXPECT_FALSE(c.scissor());
 }
 
-std::vector<std::uint8_t> ramp_lut() {
-  // Texel i holds t = −2 + 5i/511; red = t clamped to [0, 1].
-  std::vector<std::uint8_t> lut(2048);
-  for (int i = 0; i < 512; ++i) {
-    const float t = -2.0f + 5.0f * float(i) / 511.0f;
-    lut[std::size_t(i) * 4] = std::uint8_t(std::lround(std::clamp(t, 0.0f, 1.0f) * 255));
-    lut[std::size_t(i) * 4 + 3] = 255;
-  }
-  return lut;
+// Opaque black at 0 to red at 1, mixed in sRGB: red is t clamped to [0, 1].
+std::vector<theme::ColorStop> ramp() {
+  return {{Color{0, 0, 0, 1}, 0}, {Color{1, 0, 0, 1}, 1}};
+}
+theme::Paint::Linear ramp_at(float angle) {
+  return {ramp(), angle, theme::GradientSpace::Srgb};
 }
 
 TEST_F(GlesCanvasTest, ALinearGradientAtZeroDegreesRunsTopToBottom) {
   GlesCanvas c = make(120, 70);
-  const auto lut = ramp_lut();
-  c.fill_linear({10, 10, 100, 50}, GpuLinearGradient{lut, 0}, CornerRadii{});
+  c.fill_linear({10, 10, 100, 50}, ramp_at(0), CornerRadii{});
   auto px = c.read_pixels();
   EXPECT_LT(at(px, 120, 60, 10).r, 20) << "t = 0 along the top edge";
   // Edge pixels are 84% covered (the two-pixel anti-aliasing band): 0.84 × 255 ≈ 214.
@@ -168,16 +173,49 @@ TEST_F(GlesCanvasTest, ALinearGradientAtZeroDegreesRunsTopToBottom) {
   EXPECT_GT(at(px, 120, 60, 58).r, 240);
   EXPECT_NEAR(at(px, 120, 60, 35).r, 128, 12);
   c.clear_transparent();
-  c.fill_linear({10, 10, 100, 50}, GpuLinearGradient{lut, 90}, CornerRadii{});
+  c.fill_linear({10, 10, 100, 50}, ramp_at(90), CornerRadii{});
   px = c.read_pixels();
   EXPECT_LT(at(px, 120, 10, 35).r, 20) << "90°: left to right";
   EXPECT_GT(at(px, 120, 108, 35).r, 240);
 }
 
+// One texture per distinct table, found again without building the table at later fills: oklab mixes
+// as linear light, so its table is the linear one's. A gradient the scissor culls builds nothing.
+TEST_F(GlesCanvasTest, GradientTablesAreUploadedOncePerDistinctTable) {
+  GlesCanvas c = make(60, 40);
+  const std::vector<theme::ColorStop> stops = {{Color{1, 0, 0, 1}, 0}, {Color{0, 0, 1, 1}, 1}};
+  const Rect clip[] = {{0, 0, 10, 10}};
+  c.set_clip(clip);
+  c.fill_linear({30, 20, 20, 10}, {stops, 90, theme::GradientSpace::LinearRgb}, CornerRadii{});
+  EXPECT_EQ(c.gradient_textures(), 0u) << "culled";
+  c.reset_clip();
+  const std::uint32_t t = c.gradient_texture(stops, theme::GradientSpace::LinearRgb);
+  c.fill_linear({0, 0, 60, 20}, {stops, 90, theme::GradientSpace::LinearRgb}, CornerRadii{});
+  c.fill_radial({0, 20, 60, 20}, {stops, {0.5f, 0.5f}, 0.5f, theme::GradientSpace::Oklab}, CornerRadii{});
+  EXPECT_EQ(c.gradient_texture(stops, theme::GradientSpace::Oklab), t);
+  EXPECT_EQ(c.gradient_textures(), 1u);
+  c.fill_linear({0, 0, 60, 20}, {stops, 90, theme::GradientSpace::Srgb}, CornerRadii{});
+  EXPECT_EQ(c.gradient_textures(), 2u);
+}
+
+// The canvas opacity (a fading container) reaches gradients as it reaches every other fill.
+TEST_F(GlesCanvasTest, GradientsTakeTheCanvasOpacity) {
+  GlesCanvas c = make(40, 20);
+  c.set_opacity(0.5f);
+  const std::vector<theme::ColorStop> white = {{Color{1, 1, 1, 1}, 0}, {Color{1, 1, 1, 1}, 1}};
+  c.fill_linear({0, 0, 20, 20}, {white, 0, theme::GradientSpace::Srgb}, CornerRadii{});
+  c.fill_radial({20, 0, 20, 20}, {white, {0.5f, 0.5f}, 1, theme::GradientSpace::Srgb}, CornerRadii{});
+  const auto px = c.read_pixels();
+  for (std::uint32_t x : {10u, 30u}) {
+    EXPECT_NEAR(at(px, 40, x, 10).a, 128, 1) << x;
+    EXPECT_NEAR(at(px, 40, x, 10).r, 128, 1) << x;
+  }
+}
+
 TEST_F(GlesCanvasTest, ARadialGradientCentredOnTheBottomEdge) {
   GlesCanvas c = make(120, 70);
-  const auto lut = ramp_lut();
-  c.fill_radial({10, 10, 100, 50}, GpuRadialGradient{lut, 0.5f, 0.0f, 1.0f}, CornerRadii{});
+  c.fill_radial({10, 10, 100, 50},
+                theme::Paint::Radial{ramp(), {0.5f, 0.0f}, 1.0f, theme::GradientSpace::Srgb}, CornerRadii{});
   const auto px = c.read_pixels();
   EXPECT_LT(at(px, 120, 60, 59).r, 20) << "t = 0 at the middle of the bottom edge";
   EXPECT_GT(at(px, 120, 60, 11).r, 240) << "a whole height away at the top";
@@ -185,7 +223,7 @@ TEST_F(GlesCanvasTest, ARadialGradientCentredOnTheBottomEdge) {
 
 TEST_F(GlesCanvasTest, ADropShadowReachesBeyondTheRectangle) {
   GlesCanvas c = make(80, 80);
-  c.drop_shadow({20, 20, 40, 40}, GpuShadow{4, 4, 8, 0, Color{0, 0, 0, 1}}, CornerRadii{});
+  c.drop_shadow({20, 20, 40, 40}, theme::Shadow{{4, 4}, 8, 0, Color{0, 0, 0, 1}}, CornerRadii{});
   const auto px = c.read_pixels();
   EXPECT_EQ(at(px, 80, 40, 40).a, 255) << "solid under the shape";
   EXPECT_GT(at(px, 80, 66, 40).a, 0) << "falls off outside";
@@ -196,7 +234,8 @@ TEST_F(GlesCanvasTest, ADropShadowReachesBeyondTheRectangle) {
 TEST_F(GlesCanvasTest, AMultiplyInsetShadowLeavesTheFadedInteriorUnchanged) {
   GlesCanvas c = make(80, 80);
   c.fill(Color{0.8f, 0.6f, 0.4f, 1});
-  c.inset_shadow({10, 10, 60, 60}, GpuShadow{0, 0, 4, 6, Color{0.5f, 0.5f, 0.5f, 1}, GpuBlend::Multiply},
+  c.inset_shadow({10, 10, 60, 60},
+                 theme::Shadow{{0, 0}, 4, 6, Color{0.5f, 0.5f, 0.5f, 1}, theme::BlendMode::Multiply},
                  CornerRadii{});
   const auto px = c.read_pixels();
   const Px mid = at(px, 80, 40, 40);
@@ -209,7 +248,7 @@ TEST_F(GlesCanvasTest, AMultiplyInsetShadowLeavesTheFadedInteriorUnchanged) {
 
 TEST_F(GlesCanvasTest, AnInsetShadowWithAHugeSpreadHasNoNaN) {
   GlesCanvas c = make(40, 40);
-  c.inset_shadow({5, 5, 30, 30}, GpuShadow{0, 0, 2, 100, Color{0, 0, 0, 1}}, CornerRadii::all(4));
+  c.inset_shadow({5, 5, 30, 30}, theme::Shadow{{0, 0}, 2, 100, Color{0, 0, 0, 1}}, CornerRadii::all(4));
   const auto px = c.read_pixels();
   EXPECT_EQ(at(px, 40, 20, 20).a, 255);
 }
@@ -358,7 +397,7 @@ TEST_F(GlesCanvasTest, TheCanvasVariantDispatchesToTheGpuCanvas) {
 TEST_F(GlesCanvasTest, AnOverlayInsetShadowBlendsWithWhatLiesBelow) {
   GlesCanvas c = make(60, 60);
   c.fill(Color{0.25f, 0.25f, 0.25f, 1});
-  c.inset_shadow({10, 10, 40, 40}, GpuShadow{0, 0, 2, 4, Color{1, 1, 1, 1}, GpuBlend::Overlay},
+  c.inset_shadow({10, 10, 40, 40}, theme::Shadow{{0, 0}, 2, 4, Color{1, 1, 1, 1}, theme::BlendMode::Overlay},
                  CornerRadii{});
   const auto px = c.read_pixels();
   // Overlay of base 0.25 with white: 2 × 0.25 × 1 = 0.5 where the shadow is solid.

@@ -71,5 +71,26 @@ TEST_F(PartialRepaint, AnOpaqueBackgroundFillsTheDamagesBoundingBox) {
   EXPECT_EQ(at(px, 64, 40, 40).r, 255);
 }
 
+// The scissor of a repaint inside two damage rectangles is their bounding box, all of which an opaque
+// background fills before the view is painted again. A slider's filled part, drawn with the clip
+// narrowed to it, must then be drawn wherever the scissor reaches, also between the two rectangles:
+// the frame comes out as a repaint of the whole surface does.
+TEST_F(PartialRepaint, APartNarrowedBetweenTwoDamagedRectanglesIsPaintedAgain) {
+  constexpr std::uint32_t W = 200, H = 64;
+  auto s = event_loop::SurfaceState::create(event_loop::LayerSpec{}, "", 0);
+  s.canvas.emplace(render::GlesCanvas(gl_->fns(), gl_->gles3(), W, H));
+  const Element view{element::Slider{
+      .track_slot = "surface-slider-track", .fill_slot = "surface-slider-fill", .value = 0.6f}};
+  const Color page{1, 1, 1, 1};
+  const Rect whole[] = {{0, 0, float(W), float(H)}};
+  event_loop::paint_gles_damage(s, view, page, whole, W, H, 1, {});
+  const auto full = s.canvas->gles()->read_pixels();
+  const Rect corners[] = {{0, 0, 4, 4}, {W - 4.0f, H - 4.0f, 4, 4}};
+  event_loop::paint_gles_damage(s, view, page, corners, W, H, 1, {});
+  const auto again = s.canvas->gles()->read_pixels();
+  EXPECT_EQ(at(again, W, 40, H / 2).g, at(full, W, 40, H / 2).g) << "the filled part";
+  EXPECT_TRUE(again == full);
+}
+
 }  // namespace
 }  // namespace ovk

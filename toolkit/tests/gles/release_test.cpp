@@ -61,13 +61,15 @@ class GlesReleaseTest : public ::testing::Test {
 // Something of every cache and target a canvas keeps: glyphs, an image, a gradient, the overlay
 // snapshot, a layer blitted back, and a resize.
 void use_everything(GlesCanvas& c) {
-  std::vector<std::uint8_t> lut(2048, 200);
   std::vector<std::uint8_t> image(8 * 8 * 4, 255);
   c.fill_rounded_rect({2, 2, 20, 20}, Color{1, 0, 0, 1}, CornerRadii::all(4));
   c.draw_text("Overlay", Color{0, 0, 0, 1}, nullptr, 4, 30, 14);
   c.draw_image(image, 8, 8, {30, 4, 16, 16}, 1.0f);
-  c.fill_linear({4, 40, 50, 10}, GpuLinearGradient{lut, 90}, CornerRadii{});
-  c.inset_shadow({4, 4, 40, 40}, GpuShadow{0, 0, 2, 4, Color{1, 1, 1, 1}, GpuBlend::Overlay}, CornerRadii{});
+  c.fill_linear({4, 40, 50, 10},
+                theme::Paint::Linear{{{Color{1, 0, 0, 1}, 0}, {Color{0, 0, 1, 1}, 1}}, 90, {}},
+                CornerRadii{});
+  c.inset_shadow({4, 4, 40, 40}, theme::Shadow{{0, 0}, 2, 4, Color{1, 1, 1, 1}, theme::BlendMode::Overlay},
+                 CornerRadii{});
   {
     GlesCanvas layer = c.new_layer(20, 20);
     layer.clear_transparent();

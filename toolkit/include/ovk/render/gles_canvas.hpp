@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -22,6 +23,7 @@
 #include "ovk/geometry.hpp"
 #include "ovk/image.hpp"
 #include "ovk/render/font_registry.hpp"
+#include "ovk/theme/theme.hpp"
 
 namespace ovk::gles_render {
 struct GlFns;
@@ -32,28 +34,6 @@ class EglContext;
 }  // namespace ovk::egl_context
 
 namespace ovk::render {
-
-// A gradient as the GPU draws it: the 512 straight RGBA8 texels of its lookup table over t ∈ [−2, 3]
-// (the theme builds them from its stops and interpolation space) and its geometry.
-struct GpuLinearGradient {
-  std::span<const std::uint8_t> lut;  // 2048 bytes
-  float angle_degrees = 0;
-};
-struct GpuRadialGradient {
-  std::span<const std::uint8_t> lut;  // 2048 bytes
-  float center_x = 0.5f;              // fractions of the rectangle, y counted from its bottom edge
-  float center_y = 0.5f;
-  float radius = 0.5f;
-};
-enum class GpuBlend : std::uint8_t { Normal = 0, PlusLighter = 1, Overlay = 2, Multiply = 3, Screen = 4 };
-struct GpuShadow {
-  float offset_x = 0;
-  float offset_y = 0;
-  float blur = 0;
-  float spread = 0;
-  Color color;
-  GpuBlend blend = GpuBlend::Normal;
-};
 
 // The glyph atlas's bookkeeping: a shelf packer over 2048 × 2048 texels and the cache of placed glyphs.
 // The texture itself belongs to the canvas.
@@ -156,7 +136,14 @@ class GlesCanvas {
   GlesCanvas(const GlesCanvas&) = delete;
   GlesCanvas& operator=(const GlesCanvas&) = delete;
 
+  // An offscreen canvas sharing this one's context and programs. A layer that is dropped is kept, with
+  // its render target, glyph atlas and texture caches, through the next paint of the canvas it came from
+  // (a paint ends with present), and a layer asked for meanwhile takes it up, resized when its size is
+  // another. A clip asks for its layer at every paint: making the target and the 2048² atlas anew each
+  // time would allocate megabytes and rasterise the clip's text again for pixels that come out the same.
   [[nodiscard]] GlesCanvas new_layer(std::uint32_t width, std::uint32_t height) const;
+  // Dropped layers kept for reuse (tests).
+  [[nodiscard]] std::size_t spare_layers() const;
   void resize(std::uint32_t width, std::uint32_t height);
   void bind() const;
   [[nodiscard]] std::uint32_t width() const { return width_; }
@@ -176,10 +163,15 @@ class GlesCanvas {
   void fill_rounded_rect(Rect rect, Color color, CornerRadii radii);
   void stroke_rounded_rect(Rect rect, Color color, CornerRadii radii, float line_width);
   void stroke_line(Color color, float x0, float y0, float x1, float y1, float line_width);
-  void fill_linear(Rect rect, const GpuLinearGradient& g, CornerRadii radii);
-  void fill_radial(Rect rect, const GpuRadialGradient& g, CornerRadii radii);
-  void drop_shadow(Rect rect, const GpuShadow& s, CornerRadii radii);
-  void inset_shadow(Rect rect, const GpuShadow& s, CornerRadii radii);
+  void fill_linear(Rect rect, const theme::Paint::Linear& g, CornerRadii radii);
+  void fill_radial(Rect rect, const theme::Paint::Radial& g, CornerRadii radii);
+  void drop_shadow(Rect rect, const theme::Shadow& s, CornerRadii radii);
+  void inset_shadow(Rect rect, const theme::Shadow& s, CornerRadii radii);
+  // The lookup texture of a gradient's stops: one per distinct table, each gradient's table built once.
+  [[nodiscard]] std::uint32_t gradient_texture(std::span<const theme::ColorStop> stops,
+                                               theme::GradientSpace space);
+  // Distinct tables uploaded (tests).
+  [[nodiscard]] std::size_t gradient_textures() const { return gradients_.size(); }
 
   void draw_text(std::string_view text, Color color, const FontRef& font, float x, float baseline_y,
                  float size);
@@ -232,10 +224,9 @@ class GlesCanvas {
   // The rectangle program: a fill when `stroke` is 0, else a ring of that width.
   void draw_rounded_rect(Rect rect, Color color, CornerRadii radii, float stroke);
   void apply_scissor() const;
-  std::uint32_t gradient_texture(std::span<const std::uint8_t> lut);
-  void draw_gradient(Rect rect, std::span<const std::uint8_t> lut, CornerRadii radii, bool radial, float a,
-                     float b, float c);
-  void draw_inset(Rect rect, const GpuShadow& s, CornerRadii radii, bool overlay);
+  std::uint32_t lut_texture(std::span<const std::uint8_t> lut);
+  void draw_gradient(Rect rect, std::uint32_t lut, CornerRadii radii, bool radial, float a, float b, float c);
+  void draw_inset(Rect rect, const theme::Shadow& s, CornerRadii radii, bool overlay);
   void textured_quad(std::uint32_t texture, Rect dest, float opacity);
   void draw_keyed(const std::tuple<std::uint32_t, std::uint32_t, std::uint64_t>& key,
                   std::span<const std::uint8_t> rgba, Rect dest, float opacity);
@@ -253,6 +244,9 @@ class GlesCanvas {
   std::uint32_t atlas_tex_ = 0;
   GlyphAtlas atlas_;
   std::unordered_map<std::uint64_t, std::uint32_t> gradients_;
+  // Gradients by their stops and space (as bytes) to their table's texture in `gradients_`, so that a
+  // repaint finds the texture without building the table again.
+  std::unordered_map<std::string, std::uint32_t> gradient_paints_;
   ImageCache images_;
   std::unordered_map<const Image*, KnownImage> image_keys_;
   std::uint32_t snapshot_fbo_ = 0, snapshot_tex_ = 0;
@@ -263,7 +257,10 @@ class GlesCanvas {
   std::optional<std::pair<float, float>> viewport_override_;
   bool scissor_on_ = false;
   Rect scissor_;
-  std::vector<Rect> clip_list_;
+  // Layers given back, for the next layer of this canvas or of its layers to take up (see new_layer).
+  struct LayerPool;
+  std::shared_ptr<LayerPool> pool_;
+  bool layer_ = false;
   const egl_context::EglContext* egl_ = nullptr;
 };
 
