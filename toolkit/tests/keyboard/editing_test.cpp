@@ -134,6 +134,37 @@ TEST(Editing, SelectOnFocusFieldReplacesEverythingAndKeepsTheCaretAtTheEnd) {
   EXPECT_EQ(f.caret(), END_OFFSET);
 }
 
+// Deleting a selection leaves the caret where the selection was, also in a field that pins its caret to
+// the end after other edits; typing over a selection therefore puts the text in its place.
+TEST(Editing, SelectOnFocusFieldDeletesASelectionInPlace) {
+  struct Case {
+    const char* name;
+    std::uint32_t key;
+    const char* typed;
+    std::string want;
+    std::uint64_t want_caret;
+  };
+  const Case cases[] = {
+      {"backspace", XKB_KEY_BackSpace, nullptr, "sech", 2},
+      {"delete", XKB_KEY_Delete, nullptr, "sech", 2},
+      {"typing", 'x', "x", "sexch", END_OFFSET},
+  };
+  for (const Case& c : cases) {
+    KeyFixture f;
+    draw::WidgetRecord r = KeyFixture::field(1, "search");
+    std::get<interaction::TextEdit>(r.interaction.value).select_on_focus = true;
+    f.main().layout.records.push_back(r);
+    f.main().focus = 1;
+    f.main().layout.cursors[1] = 2;
+    f.main().layout.anchors[1] = 4;
+    f.key(c.key, c.typed ? std::optional<std::string>(c.typed) : std::nullopt);
+    EXPECT_EQ(f.text_of(), c.want) << c.name;
+    EXPECT_EQ(f.caret(), c.want_caret) << c.name;
+    EXPECT_EQ(f.anchor(), c.want_caret) << c.name;
+    EXPECT_EQ(texts(f.data.pending), std::vector<std::string>{"changed:" + c.want}) << c.name;
+  }
+}
+
 // --- caret keys ---------------------------------------------------------------------------------------
 
 struct CaretCase {
