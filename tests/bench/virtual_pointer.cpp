@@ -219,6 +219,17 @@ VirtualPointer::Result VirtualPointer::release(std::uint32_t button) {
   return sync("release");
 }
 
+VirtualPointer::Result VirtualPointer::click(std::uint32_t button, int count) {
+  if (!pointer_) return std::unexpected("click: no device");
+  for (int i = 0; i < count; ++i) {
+    for (const auto state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+      zwlr_virtual_pointer_v1_button(pointer_.get(), now_ms(), button, state);
+      zwlr_virtual_pointer_v1_frame(pointer_.get());
+    }
+  }
+  return sync("click");
+}
+
 VirtualPointer::Result VirtualPointer::scroll(Axis axis, int steps) {
   if (!pointer_) return std::unexpected("scroll: no device");
   const auto a = static_cast<std::uint32_t>(axis);

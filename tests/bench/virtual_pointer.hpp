@@ -48,6 +48,9 @@ class VirtualPointer {
   Result move_to(double x, double y);
   Result press(std::uint32_t button = kLeft);
   Result release(std::uint32_t button = kLeft);
+  // `count` presses and releases where the pointer is, sent together: a double click reaches the client
+  // in one piece however busy it is.
+  Result click(std::uint32_t button = kLeft, int count = 1);
   // One wheel step per `steps` (negative: up or left), 15 units each as a wheel reports them.
   Result scroll(Axis axis, int steps);
   // From the current point to (x, y) in `steps` equal moves with `pause` after each: a finger's or a

@@ -1,7 +1,8 @@
 // The launcher of the real shell on a headless sway with input devices: opened through the shell's
 // socket, filtered by typed keys, launching a fixture application with an activation token (on both
-// back-ends), and swiped open and closed with the pointer. Each fixture application has a solid-colour icon, so a
-// screenshot tells which of them the launcher shows.
+// back-ends), swiped open and closed with the pointer, and its search text edited by pointing with the
+// pointer and with a finger. Each fixture application has a solid-colour icon, so a screenshot tells
+// which of them the launcher shows, and so which query the search field holds.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -21,6 +22,7 @@
 #include "sanitizer.hpp"
 #include "shell_session.hpp"
 #include "sway.hpp"
+#include "touch_screen.hpp"
 #include "unix_socket.hpp"
 #include "virtual_pointer.hpp"
 
@@ -104,7 +106,7 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
     env["OVK_THEMES_DIR"] = HALVORIS_THEMES;
     halvoris::e2e::use_backend(env, GetParam());
     env["NO_COLOR"] = "1";
-    env["SPDLOG_LEVEL"] = "halvoris::launcher=debug";
+    env["SPDLOG_LEVEL"] = log_levels_;
     if (protocol_log_) env["WAYLAND_DEBUG"] = "client";
     env["QUARN_MOBILE"] = "1";
     env["PATH"] = "/usr/bin:/bin";
@@ -176,6 +178,7 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
   }
 
   bool protocol_log_ = false;
+  std::string log_levels_ = "halvoris::launcher=debug";
   bench::Sway sway_;
   bench::Process shell_;
   fs::path root_;
@@ -256,10 +259,188 @@ TEST_P(SwipeOnSway, PointerSwipesTheDrawerOpenAndPullsItClosed) {
   EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell_.out() + shell_.err())) << shell_.err();
 }
 
+// Pointing into the search field. Where a boundary between two letters lies is read off the screen: the
+// caret stands right after the last letter typed, so the leftmost column in which the field changes when
+// more letters follow is the boundary after the earlier ones. The shell's log tells when it has taken
+// each edit, so no screen is read before the edit it should show.
+class SearchFieldOnSway : public ShellOnSway {
+ protected:
+  enum class Input { Pointer, Touch };
+
+  SearchFieldOnSway() { log_levels_ += ",halvoris::app=debug"; }
+
+  void SetUp() override {
+    ShellOnSway::SetUp();
+    if (HasFatalFailure()) return;
+    auto vp = bench::VirtualPointer::create(sway_.client_env(), kWidth, kHeight);
+    ASSERT_TRUE(vp) << vp.error();
+    pointer_.emplace(std::move(*vp));
+    auto touch = bench::TouchScreen::connect(sway_.runtime_dir(), kWidth, kHeight);
+    ASSERT_TRUE(touch) << touch.error() << sway_.log();
+    touch_.emplace(std::move(*touch));
+  }
+  void TearDown() override {
+    pointer_.reset();
+    touch_.reset();
+    ShellOnSway::TearDown();
+  }
+
+  // The search row's middle: the field holds this point.
+  static constexpr int kFieldY = 28 + 24 + 20;
+
+  // The pointer to where the next press goes, so that the screen shows it there before and after (a
+  // finger needs no such thing: it shows nothing).
+  void aim(Input in, double x, double y = kFieldY) {
+    if (in == Input::Pointer) {
+      const auto r = pointer_->move_to(x, y);
+      ASSERT_TRUE(r) << r.error();
+    }
+  }
+  // A tap or click, or `count` of them in one go.
+  void tap(Input in, double x, double y = kFieldY, int count = 1) {
+    aim(in, x, y);
+    const auto r = in == Input::Touch ? touch_->tap(x, y, count)
+                                      : pointer_->click(bench::VirtualPointer::kLeft, count);
+    ASSERT_TRUE(r) << r.error();
+  }
+  // The text context menu: a right click, or a finger held still.
+  void open_menu(Input in, double x, double y = kFieldY) {
+    const auto r = in == Input::Touch
+                       // Well past the half second a hold takes, for a shell that is slow to see the finger lift.
+                       ? touch_->hold(x, y, 1200ms)
+                       : pointer_->click(bench::VirtualPointer::kRight);
+    ASSERT_TRUE(r) << r.error();
+  }
+
+  // How many edits of the search text the shell has taken.
+  [[nodiscard]] std::size_t edits() const {
+    const std::string log = shell_.err() + shell_.out();
+    std::size_t n = 0;
+    for (auto at = log.find("Handling LauncherQueryChanged"); at != std::string::npos;
+         at = log.find("Handling LauncherQueryChanged", at + 1))
+      ++n;
+    return n;
+  }
+  // Runs `act`, which makes `count` edits, and waits until the shell has taken them.
+  void editing(std::size_t count, const std::function<void()>& act) {
+    const std::size_t before = edits();
+    act();
+    ASSERT_TRUE(wait_for([&] { return edits() >= before + count; }, 10s * halvoris::e2e::patience(GetParam())))
+        << "edits taken: " << edits() - before << " of " << count << "\n" << shell_.err();
+  }
+  void type(const std::string& text) {
+    editing(text.size(), [&] { wtype({text}); });
+  }
+  void ctrl(const char* letter) { wtype({"-M", "ctrl", letter, "-m", "ctrl"}); }
+
+  // The first and last columns of the search row in which two screens differ; -1 when they do not.
+  static std::pair<int, int> changed(const bench::Png& a, const bench::Png& b) {
+    std::pair<int, int> span{-1, -1};
+    if (a.width != b.width || a.height != b.height) return span;
+    for (std::uint32_t x = 0; x < a.width; ++x) {
+      for (std::uint32_t y = kFieldY - 14; y <= kFieldY + 14; ++y) {
+        if (!bench::near(a.at(x, y), b.at(x, y), 2)) {
+          if (span.first < 0) span.first = int(x);
+          span.second = int(x);
+          break;
+        }
+      }
+    }
+    return span;
+  }
+  // The screen once it stands still, under a name of the step; with `from`, once its search row also
+  // differs from that screen's.
+  bench::Png still(const std::string& name, const bench::Png* from = nullptr) {
+    std::optional<bench::Png> previous;
+    auto png = sway_.screenshot_until(
+        (out_ / (name + ".png")).string(),
+        [&](const bench::Png& p) {
+          const bool same = previous && previous->rgba == p.rgba;
+          previous = p;
+          return same && (!from || changed(*from, p).first >= 0);
+        },
+        10s * halvoris::e2e::patience(GetParam()));
+    EXPECT_TRUE(png) << name;
+    return png ? std::move(*png) : bench::Png{};
+  }
+
+  // Types `before`, then `after`; the boundary between the two, as an x on the screen.
+  int boundary_typing(const std::string& name, const std::string& before, const std::string& after) {
+    if (!before.empty()) type(before);
+    const bench::Png a = still(name + "-before");
+    type(after);
+    const bench::Png b = still(name + "-after", &a);
+    const int x = changed(a, b).first;
+    EXPECT_GE(x, 0) << name << ": the field did not change";
+    return x;
+  }
+
+  void edits_by_pointing(Input in) {
+    ASSERT_TRUE(wait_shown("home", false, false, false));
+    send(R"({"action":"toggle_launcher"})");
+    ASSERT_TRUE(wait_shown("open", true, true, true)) << shell_.err();
+    still("open-settled");
+    tap(in, kWidth / 2.0);  // focus
+
+    // A tap between "r" and "corder" puts the "e" typed next there.
+    const int r_c = boundary_typing("r-corder", "r", "corder");
+    ASSERT_TRUE(wait_shown("rcorder", false, false, false)) << "\"rcorder\" matches nothing";
+    tap(in, r_c + 1);
+    type("e");
+    ASSERT_TRUE(wait_shown("recorder", false, false, true)) << "the e went between r and c: " << shell_.err();
+
+    // A double tap on "zz" selects that word and no more; two BackSpaces then leave "beta".
+    ctrl("a");
+    const int before_zz = boundary_typing("beta-z", "beta ", "z");
+    const int z_z = boundary_typing("beta-zz", "", "z");
+    ASSERT_TRUE(wait_shown("beta-zz", false, false, false));
+    aim(in, z_z + 1);
+    const bench::Png plain = still("beta-zz-caret");
+    tap(in, z_z + 1, kFieldY, 2);
+    const bench::Png selected = still("beta-zz-word-selected", &plain);
+    const auto [first, last] = changed(plain, selected);
+    EXPECT_NEAR(first, before_zz, 3) << "the selection starts before the first z";
+    EXPECT_GT(last, z_z) << "and covers the second";
+    editing(2, [&] { wtype({"-k", "BackSpace", "-k", "BackSpace"}); });
+    ASSERT_TRUE(wait_shown("beta", false, true, false)) << "the word was selected: " << shell_.err();
+
+    // Paste from the menu goes where the menu was opened, not over the selection.
+    ctrl("a");
+    type("e");
+    ctrl("a");
+    editing(1, [&] { ctrl("x"); });  // the clipboard holds "e"
+    ASSERT_TRUE(wait_shown("cut", true, true, true));
+    const int b_t = boundary_typing("b-ta", "b", "ta");
+    ASSERT_TRUE(wait_shown("bta", false, false, false));
+    aim(in, b_t + 1);
+    const bench::Png unselected = still("bta-caret");
+    ctrl("a");
+    const bench::Png all = still("bta-selected", &unselected);
+    open_menu(in, b_t + 1);
+    still("menu", &all);
+    editing(1, [&] { tap(in, b_t + 1 + 90, kFieldY + 2 * 44 + 22); });  // its third row, Paste
+    ASSERT_TRUE(wait_shown("pasted", false, true, false)) << "\"beta\", not \"e\": " << shell_.err();
+  }
+
+  std::optional<bench::VirtualPointer> pointer_;
+  std::optional<bench::TouchScreen> touch_;
+};
+
+TEST_P(SearchFieldOnSway, ThePointerPlacesTheCaretSelectsAWordAndPastesWhereTheMenuOpened) {
+  edits_by_pointing(Input::Pointer);
+}
+
+TEST_P(SearchFieldOnSway, AFingerPlacesTheCaretSelectsAWordAndPastesWhereTheMenuOpened) {
+  edits_by_pointing(Input::Touch);
+}
+
 const auto kBackendName = [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); };
 INSTANTIATE_TEST_SUITE_P(Backends, ShellOnSway, ::testing::Values(Backend::Software, Backend::Gles), kBackendName);
 // The drawer's own movement is the same on either back-end; the software one is enough for the swipe.
 INSTANTIATE_TEST_SUITE_P(Backends, SwipeOnSway, ::testing::Values(Backend::Software), kBackendName);
+// The field's painter and its hit test share the canvas they measure text on, whichever it is.
+INSTANTIATE_TEST_SUITE_P(Backends, SearchFieldOnSway, ::testing::Values(Backend::Software, Backend::Gles),
+                         kBackendName);
 
 }  // namespace
 

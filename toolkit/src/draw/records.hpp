@@ -30,6 +30,9 @@ struct WidgetRecord {
   bool disabled = false;
   CursorShape cursor = CursorShape::Pointer;
   bool live_region = false;
+  // A text field's caret as this pass drew it: where a point falls in the field depends on the scrolling
+  // that caret gave it.
+  std::uint64_t painted_caret = 0;
 };
 
 enum class PassiveKind : std::uint32_t { Text = 0, Image = 1, Divider = 2, ProgressBar = 3 };

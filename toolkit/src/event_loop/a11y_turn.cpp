@@ -22,6 +22,8 @@ A11ySurface snapshot(const SurfaceState& s, float ox, float oy, std::optional<Ov
   a.pressed = s.layout.painted_pressed;
   a.records = s.layout.records;
   a.leaves = s.layout.passive_nodes;
+  // A field typed in this turn shows its edit buffer until the application's next view carries the text.
+  a.edit_buffers = &s.edit_buffers;
   a.carets = &s.layout.cursors;
   a.width = static_cast<float>(s.logical_width);
   a.height = static_cast<float>(s.logical_height);

@@ -213,7 +213,6 @@ struct AppData : Connection, input::Context {
   // --- Focus and text fields (event_loop/focus, text_editing) ---
   TextInputPtr text_input;
   bool text_input_password = false;
-  text_editing::TextFieldMetrics text_metrics;  // the text field painter's line layout and hit test
 
   void set_focus(SurfaceKey key, std::optional<draw::NodeIndex> node) override;
   void activate_text_input(bool password);

@@ -6,7 +6,6 @@
 #include "event_loop/app_data.hpp"
 #include "event_loop/text_editing/cursor.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
-#include "event_loop/text_editing/utf8.hpp"
 #include "ovk/i18n.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/theme/palette.hpp"
@@ -61,10 +60,8 @@ void open_context_menu(AppData& data, SurfaceKey key, draw::NodeIndex node, Poin
   menu.has_selection = data.selected_text(key).has_value();
   menu.has_clipboard = !data.clipboard_text.empty();
   SurfaceState& s = data.surface_mut(key);
-  if (auto snap = data.text_field_snapshot(key, node); snap && s.canvas && data.text_metrics.hit_test) {
-    if (!snap->caret) snap->caret = 0;  // the hit test reads it only for the field's scrolling
-    menu.press_offset =
-        text_editing::clamp_offset(snap->text, data.text_metrics.hit_test(*s.canvas, *snap, p.x, p.y));
+  if (auto snap = data.text_field_snapshot(key, node); snap && s.canvas) {
+    menu.press_offset = text_editing::offset_at(*s.canvas, *snap, p);
   }
   const auto scale = static_cast<float>(s.effective_scale());
   menu.rect = menu_rect(p.x, p.y, static_cast<float>(s.logical_width) * scale,

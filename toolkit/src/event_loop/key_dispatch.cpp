@@ -127,8 +127,6 @@ void dispatch(AppData& data, SurfaceKey key, const KeyInput& input) {
 void AppData::handle_key(SurfaceKey key, const KeyInput& input) {
   // A key that outlived its overlay (a repeat while it closed) has nowhere to go.
   if (!has_surface(key)) return;
-  // Any other key closes an open context menu; Escape does so as one step of its chain.
-  if (input.keysym != XKB_KEY_Escape) surface_mut(key).context_menu.reset();
   dispatch(*this, key, input);
   if (has_surface(key)) te::mark_for_relayout(surface_mut(key));
 }

@@ -48,7 +48,15 @@ void down(Context& data, const touch_event::Down& e) {
     }
     si.touch_owner = e.id;
   }
-  if (contact::taken_by_menu(data, key, p)) return;
+  if (contact::taken_by_menu(data, key, p)) {
+    // The finger stays the menu's: it drives no gesture, and its lift releases nothing on the surface
+    // beneath (on an overlay's empty space that would dismiss the overlay).
+    if (!data.has_surface(key)) return;
+    SurfaceInput& si = data.surface_mut(key).input;
+    si.touch_owner.reset();
+    si.secondary_touches[e.id] = p;
+    return;
+  }
   contact::begin(data, key, p, false);
 }
 

@@ -108,6 +108,33 @@ TEST_F(Bridge, NoTreeIsBuiltBeforeActivation) {
   EXPECT_EQ(adapter_->published[0].nodes.size(), 2u);
 }
 
+// Typed keys go to the field's edit buffer; until a layout pass takes the application's new text, the
+// records hold the text from before, and the tree reports what was typed.
+TEST_F(Bridge, AFieldBeingTypedInReportsWhatWasTyped) {
+  TextEdit field;
+  field.text = "ab";
+  field.on_change = [](std::string) -> std::optional<Message> { return msg(1); };
+  f_.data.main.layout.records = {record(field, 3)};
+  f_.data.set_focus(SurfaceKey::main(), 3);
+  f_.data.handle_key(SurfaceKey::main(), KeyInput{'c', 0, 0, "\xc3\xa7"});
+  adapter_->active = true;
+  update_a11y_tree(f_.data, std::nullopt);
+  ASSERT_EQ(adapter_->published.size(), 1u);
+  const TreeUpdate& t = adapter_->published[0];
+  const NodeId run_id = node_id(0, NodeKind::TextRun, 3);
+  const Node* f = nullptr;
+  const Node* run = nullptr;
+  for (const auto& [id, n] : t.nodes) {
+    if (id == node_id(0, NodeKind::Widget, 3)) f = &n;
+    if (id == run_id) run = &n;
+  }
+  ASSERT_TRUE(f && run);
+  EXPECT_EQ(f->value, "ab\xc3\xa7");
+  EXPECT_EQ(run->character_lengths, (std::vector<std::uint8_t>{1, 1, 2}));
+  const TextPosition at{run_id, 3};
+  EXPECT_EQ(f->text_selection, (TextSelection{at, at})) << "the caret after the typed character";
+}
+
 TEST_F(Bridge, OverlaysOffTheMainSurfaceOrWithoutSizeAreLeftOut) {
   const Anchors top_left{true, false, true, false};
   const Anchors bottom{false, true, false, false};

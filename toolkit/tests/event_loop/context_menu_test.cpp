@@ -75,27 +75,31 @@ TEST(ContextMenuRows, PasteNeedsTheClipboardTheOthersASelection) {
   }
 }
 
-// Field node 1 holds "hello world" on a 412 × 915 surface; the hit test puts every point at offset 11.
+// Field node 1 holds "hello world" on a 412 × 915 surface; unless told otherwise the menu opens just
+// right of "hello", at y 100.
 struct MenuFixture : test::KeyFixture {
   MenuFixture() {
     main().logical_width = 412;
     main().logical_height = 915;
     main().canvas.emplace(render::SoftwareCanvas(4, 4));
-    data.text_metrics.hit_test = [](render::Canvas&, const event_loop::text_editing::TextFieldSnapshot&,
-                                    float, float) -> std::size_t { return 11; };
   }
-  void open(std::uint64_t caret, std::uint64_t anchor, std::string clipboard, Point at = {100, 100}) {
+  void open(std::uint64_t caret, std::uint64_t anchor, std::string clipboard, std::optional<Point> at = {}) {
     focus_field("hello world", caret, anchor);
     data.clipboard_text = std::move(clipboard);
-    cm::open_context_menu(data, SurfaceKey::main(), 1, at);
+    cm::open_context_menu(data, SurfaceKey::main(), 1, at.value_or(after_hello()));
   }
-  // The middle of a row of the menu opened at (100, 100).
-  static Point row(int i) { return {150, 100 + 44.0f * static_cast<float>(i) + 22}; }
+  // The field's text starts 20 px from its left edge.
+  Point after_hello() {
+    return {20 + main().canvas->measure_text("hello", nullptr, render::responsive_font_px(*main().canvas, 16)) + 1,
+            100};
+  }
+  // The middle of a row of the menu opened right of "hello".
+  Point row(int i) { return {after_hello().x + 50, 100 + 44.0f * static_cast<float>(i) + 22}; }
 };
 
 TEST(ContextMenuOpen, TakesTheFieldsStateAtOpening) {
   MenuFixture f;
-  f.open(5, 0, "clip", {1000, 900});
+  f.open(5, 0, "clip", Point{1000, 900});
   ASSERT_TRUE(f.main().context_menu);
   const cm::ContextMenu& m = *f.main().context_menu;
   EXPECT_EQ(m.widget, 1u);
@@ -111,6 +115,7 @@ TEST(ContextMenuOpen, TakesTheFieldsStateAtOpening) {
   f.data.clipboard_text.clear();
   cm::open_context_menu(f.data, SurfaceKey::main(), 1, {10, 10});
   EXPECT_EQ(f.main().context_menu->rect, (Rect{10, 10, 180, 176}));
+  EXPECT_EQ(f.main().context_menu->press_offset, 0u) << "left of the text";
   EXPECT_FALSE(f.main().context_menu->has_selection);
   EXPECT_FALSE(f.main().context_menu->has_clipboard);
 }
@@ -120,7 +125,7 @@ TEST(ContextMenuOpen, SurfacePixelsFollowTheBufferScale) {
   f.main().logical_width = 206;
   f.main().logical_height = 458;
   f.main().buffer_scale = 2;
-  f.open(0, 0, "", {1000, 1000});
+  f.open(0, 0, "", Point{1000, 1000});
   EXPECT_EQ(f.main().context_menu->rect, (Rect{228, 736, 180, 176}));
 }
 
@@ -150,8 +155,8 @@ TEST(ContextMenuAction, EachRowOnTheField) {
     std::vector<std::string> want_messages;
     std::optional<std::uint64_t> want_caret;
   };
-  const Point copy = MenuFixture::row(0), cut = MenuFixture::row(1), paste = MenuFixture::row(2),
-              del = MenuFixture::row(3);
+  MenuFixture rows;
+  const Point copy = rows.row(0), cut = rows.row(1), paste = rows.row(2), del = rows.row(3);
   const std::string none = "<no buffer>";
   // clang-format off
   const Case cases[] = {
@@ -160,12 +165,12 @@ TEST(ContextMenuAction, EachRowOnTheField) {
       {"cut", 5, 0, "old", cut, false, "hello", " world", {"changed: world"}, 0},
       {"cut without selection is disabled", 3, 3, "old", cut, true, "old", none, {}, 3},
       // The selection collapses to the pressed point; the selected text stays.
-      {"paste over a selection", 5, 0, "XY", paste, false, "XY", "hello worldXY", {"changed:hello worldXY"}, 13},
+      {"paste over a selection", 11, 6, "XY", paste, false, "XY", "helloXY world", {"changed:helloXY world"}, 7},
       {"paste with an empty clipboard is disabled", 5, 0, "", paste, true, "", none, {}, 5},
       {"delete", 0, 5, "", del, false, "", " world", {"changed: world"}, 0},
       {"delete without selection is disabled", 2, 2, "", del, true, "", none, {}, 2},
       {"outside", 5, 0, "XY", {20, 20}, false, "XY", none, {}, 5},
-      {"bottom edge counts as outside", 5, 0, "XY", {150, 276}, false, "XY", none, {}, 5},
+      {"bottom edge counts as outside", 5, 0, "XY", {rows.row(3).x, 276}, false, "XY", none, {}, 5},
   };
   // clang-format on
   for (const Case& c : cases) {

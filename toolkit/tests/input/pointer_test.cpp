@@ -227,18 +227,21 @@ TEST(Pointer, EventsOnSurfacesTheToolkitDoesNotKnowAreIgnored) {
   }
 }
 
-TEST(Pointer, LeavingClearsTheHover) {
+TEST(Pointer, LeavingKeepsTheHoverAndItsTooltip) {
   PointerFixture f;
   f.frame({pe::Enter{1, {}, 50, 50}, pe::Motion{50, 50}});
   ASSERT_EQ(f.data.main.hovered, 1u);
   ASSERT_TRUE(f.data.pointer.pending_tooltip);
   f.clear_flags();
   f.frame({pe::Leave{{SurfaceKey::main(), false, true}}});  // a leave may name a destroyed surface
-  EXPECT_FALSE(f.data.main.hovered);
-  EXPECT_TRUE(f.data.main.dirty) << "the hover look goes";
-  EXPECT_FALSE(f.data.pointer.pending_tooltip) << "no tooltip for a widget the pointer left";
+  EXPECT_EQ(f.data.main.hovered, 1u);
+  EXPECT_FALSE(f.data.main.dirty) << "nothing to paint again";
+  EXPECT_TRUE(f.data.pointer.pending_tooltip);
   f.frame({pe::Motion{150, 50}});
-  EXPECT_FALSE(f.data.main.hovered) << "no motion counts until the next enter";
+  EXPECT_EQ(f.data.main.hovered, 1u) << "no motion counts until the next enter";
+  // Back in, the hover follows the pointer again.
+  f.frame({pe::Enter{2, {}, 150, 50}, pe::Motion{150, 50}});
+  EXPECT_EQ(f.data.main.hovered, 2u);
 }
 
 TEST(Pointer, RebuiltTreesForgetTheirHover) {

@@ -134,6 +134,37 @@ TEST(Editing, SelectOnFocusFieldReplacesEverythingAndKeepsTheCaretAtTheEnd) {
   EXPECT_EQ(f.caret(), END_OFFSET);
 }
 
+// Deleting a selection leaves the caret where the selection was, also in a field that pins its caret to
+// the end after other edits; typing over a selection therefore puts the text in its place.
+TEST(Editing, SelectOnFocusFieldDeletesASelectionInPlace) {
+  struct Case {
+    const char* name;
+    std::uint32_t key;
+    const char* typed;
+    std::string want;
+    std::uint64_t want_caret;
+  };
+  const Case cases[] = {
+      {"backspace", XKB_KEY_BackSpace, nullptr, "sech", 2},
+      {"delete", XKB_KEY_Delete, nullptr, "sech", 2},
+      {"typing", 'x', "x", "sexch", END_OFFSET},
+  };
+  for (const Case& c : cases) {
+    KeyFixture f;
+    draw::WidgetRecord r = KeyFixture::field(1, "search");
+    std::get<interaction::TextEdit>(r.interaction.value).select_on_focus = true;
+    f.main().layout.records.push_back(r);
+    f.main().focus = 1;
+    f.main().layout.cursors[1] = 2;
+    f.main().layout.anchors[1] = 4;
+    f.key(c.key, c.typed ? std::optional<std::string>(c.typed) : std::nullopt);
+    EXPECT_EQ(f.text_of(), c.want) << c.name;
+    EXPECT_EQ(f.caret(), c.want_caret) << c.name;
+    EXPECT_EQ(f.anchor(), c.want_caret) << c.name;
+    EXPECT_EQ(texts(f.data.pending), std::vector<std::string>{"changed:" + c.want}) << c.name;
+  }
+}
+
 // --- caret keys ---------------------------------------------------------------------------------------
 
 struct CaretCase {
@@ -181,19 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
         CaretCase{"shift_home_keeps_anchor", "ab\ncd", true, 5, 5, XKB_KEY_Home, true, 3, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Hand-made wrapped lines of "hello world foo": "hello " | "world " | "foo", ten pixels a character.
-std::vector<event_loop::text_editing::WrappedLine> wrapped(
-    render::Canvas&, const event_loop::text_editing::TextFieldSnapshot& s) {
-  EXPECT_EQ(s.text, "hello world foo");
-  std::vector<event_loop::text_editing::WrappedLine> lines;
-  for (auto [start, end] : {std::pair{0, 6}, {6, 12}, {12, 15}}) {
-    event_loop::text_editing::WrappedLine l{
-        static_cast<std::size_t>(start), static_cast<std::size_t>(end), {}};
-    for (int p = start; p <= end; ++p) l.stops.emplace_back(p, 10.0f * static_cast<float>(p - start));
-    lines.push_back(l);
+// "aaa aaa aaa" in a field whose wrap width holds "aaa " but not "aaa a": the field wraps it into
+// "aaa " | "aaa " | "aaa", and every character is as wide as the next, so a column is a character count.
+struct WrappedFixture : KeyFixture {
+  explicit WrappedFixture(std::string text = "aaa aaa aaa", std::uint64_t caret = 0) {
+    focus_field(std::move(text), caret, caret, true);
+    main().canvas.emplace(render::SoftwareCanvas(4, 4));
+    main().layout.records[0].rect.width = 40 + main().canvas->measure_text("aaa ", nullptr, 16) + 1;
+    // A list beside the field, to see where Up and Down go when the caret cannot move.
+    main().layout.records.push_back(KeyFixture::list_item(7, "item"));
+    main().layout.scroll_regions.push_back(draw::ScrollRegion{Rect{0, 0, 100, 100}, 6});
+    main().layout.nav_items[6] = {draw::NavItem{7, 0, 20}};
   }
-  return lines;
-}
+};
 
 struct LineCase {
   const char* name;
@@ -207,16 +238,9 @@ struct LineCase {
 
 class WrappedLines : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(WrappedLines, MoveOverTheLinesOfTheFieldPainter) {
+TEST_P(WrappedLines, MoveOverTheLinesTheFieldWrapsItsTextInto) {
   const LineCase& c = GetParam();
-  KeyFixture f;
-  f.focus_field("hello world foo", c.caret, c.caret, true);
-  f.main().canvas.emplace(render::SoftwareCanvas(4, 4));
-  f.data.text_metrics.lines = wrapped;
-  // A list beside the field, to see where Up and Down go when the caret cannot move.
-  f.main().layout.records.push_back(KeyFixture::list_item(7, "item"));
-  f.main().layout.scroll_regions.push_back(draw::ScrollRegion{Rect{0, 0, 100, 100}, 6});
-  f.main().layout.nav_items[6] = {draw::NavItem{7, 0, 20}};
+  WrappedFixture f("aaa aaa aaa", c.caret);
   f.data.shift = c.shift;
   f.key(c.key);
   EXPECT_EQ(f.caret(), c.want_caret);
@@ -226,39 +250,36 @@ TEST_P(WrappedLines, MoveOverTheLinesOfTheFieldPainter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrappedLines,
-    ::testing::Values(LineCase{"up_keeps_column", 14, XKB_KEY_Up, false, 8, 8, false},
-                      LineCase{"down_keeps_column", 8, XKB_KEY_Down, false, 14, 14, false},
-                      LineCase{"down_to_a_shorter_line", 11, XKB_KEY_Down, false, 15, 15, false},
-                      LineCase{"shift_up_keeps_anchor", 8, XKB_KEY_Up, true, 2, 8, false},
-                      LineCase{"up_on_first_line_navigates", 3, XKB_KEY_Up, false, 3, 3, true},
-                      LineCase{"down_on_last_line_navigates", 13, XKB_KEY_Down, false, 13, 13, true},
-                      LineCase{"home_of_a_wrapped_line", 9, XKB_KEY_Home, false, 6, 6, false},
-                      LineCase{"end_of_a_wrapped_line", 7, XKB_KEY_End, false, 12, 12, false}),
+    ::testing::Values(LineCase{"up_keeps_column", 10, XKB_KEY_Up, false, 6, 6, false},
+                      LineCase{"down_keeps_column", 6, XKB_KEY_Down, false, 10, 10, false},
+                      LineCase{"down_to_a_shorter_line", 7, XKB_KEY_Down, false, 11, 11, false},
+                      LineCase{"shift_up_keeps_anchor", 6, XKB_KEY_Up, true, 2, 6, false},
+                      LineCase{"up_on_first_line_navigates", 1, XKB_KEY_Up, false, 1, 1, true},
+                      LineCase{"down_on_last_line_navigates", 9, XKB_KEY_Down, false, 9, 9, true},
+                      LineCase{"home_of_a_wrapped_line", 6, XKB_KEY_Home, false, 4, 4, false},
+                      LineCase{"end_of_a_wrapped_line", 5, XKB_KEY_End, false, 8, 8, false},
+                      LineCase{"shift_end_keeps_anchor", 9, XKB_KEY_End, true, 11, 9, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WrappedLines, PasswordAndSingleLineFieldsGoToTheList) {
   for (bool password : {true, false}) {
-    KeyFixture f;
-    f.focus_field("ab\ncd", 4, 4, !password);
-    if (password)
-      std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).password = true;
-    if (!password)
-      std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).multiline_view = false;
-    f.main().canvas.emplace(render::SoftwareCanvas(4, 4));
-    f.main().layout.scroll_regions.push_back(draw::ScrollRegion{Rect{0, 0, 100, 100}, 6});
-    f.main().layout.nav_items[6] = {draw::NavItem{7, 0, 20}};
+    WrappedFixture f("aaa aaa aaa", 6);
+    auto& t = std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value);
+    if (password) t.password = true;
+    if (!password) t.multiline_view = false;
     f.key(XKB_KEY_Up);
-    EXPECT_EQ(f.caret(), 4u);
+    EXPECT_EQ(f.caret(), 6u);
     EXPECT_EQ(f.main().hovered, 7u);
+    // Home and End go by line feeds alone: the whole text is one line.
+    f.key(XKB_KEY_Home);
+    EXPECT_EQ(f.caret(), 0u);
   }
 }
 
-TEST(WrappedLines, HardLinesWithoutThePainter) {
-  KeyFixture f;
-  f.focus_field("abc\nx\nlonger", 2, 2, true);
-  f.main().canvas.emplace(render::SoftwareCanvas(4, 4));
+TEST(WrappedLines, LineFeedsBreakTheLinesToo) {
+  WrappedFixture f("aaa\na\naaaa", 2);
   f.key(XKB_KEY_Down);
-  EXPECT_EQ(f.caret(), 5u);  // "x" is shorter: its end
+  EXPECT_EQ(f.caret(), 5u);  // "a" is shorter: its end
   f.key(XKB_KEY_Down);
   EXPECT_EQ(f.caret(), 7u);
   f.key(XKB_KEY_Up);
@@ -297,48 +318,57 @@ TEST(WordBounds, Table) {
   }
 }
 
+// "foo_bar baz" in a plain field on a canvas; points go by the widths of the text as the field lays it
+// out (20 px from its left edge, not scrolled).
 struct PointFixture : KeyFixture {
   PointFixture() {
     focus_field("foo_bar baz", 1, 1);
     main().canvas.emplace(render::SoftwareCanvas(4, 4));
-    // One character every ten pixels.
-    data.text_metrics.hit_test = [](render::Canvas&, const event_loop::text_editing::TextFieldSnapshot& s,
-                                    float x, float) { return std::min(s.text.size(), std::size_t(x / 10)); };
   }
+  // Just right of the boundary after `prefix`.
+  float after(const char* prefix) { return 20 + main().canvas->measure_text(prefix, nullptr, field_px()) + 1; }
+  float field_px() { return render::responsive_font_px(*main().canvas, 16); }
 };
 
 TEST(Pointing, PlaceSelectWordAndExtend) {
   PointFixture f;
-  f.data.place_caret_at(K::main(), 1, 30, 5);
+  f.data.place_caret_at(K::main(), 1, f.after("foo"), 5);
   EXPECT_EQ(f.caret(), 3u);
   EXPECT_EQ(f.anchor(), 3u);
-  f.data.extend_selection_to(K::main(), 1, 100, 5);
+  f.data.extend_selection_to(K::main(), 1, f.after("foo_bar ba"), 5);
   EXPECT_EQ(f.caret(), 10u);
   EXPECT_EQ(f.anchor(), 3u);
-  f.data.select_word_at(K::main(), 1, 95, 5);
+  f.data.select_word_at(K::main(), 1, f.after("foo_bar b"), 5);
   EXPECT_EQ(f.anchor(), 8u);
   EXPECT_EQ(f.caret(), 11u);
   EXPECT_EQ(f.data.selected_text(K::main()), "baz");
+  // Left of the text and beyond its end.
+  f.data.place_caret_at(K::main(), 1, 2, 5);
+  EXPECT_EQ(f.caret(), 0u);
+  f.data.extend_selection_to(K::main(), 1, 400, 5);
+  EXPECT_EQ(f.caret(), 11u);
+  EXPECT_EQ(f.anchor(), 0u);
 }
 
 TEST(Pointing, NothingForPinnedFieldsUnpaintedSurfacesOrOtherWidgets) {
   {
     PointFixture f;
     std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).select_on_focus = true;
-    f.data.place_caret_at(K::main(), 1, 30, 5);
+    f.data.place_caret_at(K::main(), 1, f.after("foo"), 5);
     EXPECT_EQ(f.caret(), 1u);
   }
   {
     PointFixture f;
+    const float x = f.after("foo");
     f.main().canvas.reset();
-    f.data.select_word_at(K::main(), 1, 30, 5);
+    f.data.select_word_at(K::main(), 1, x, 5);
     EXPECT_EQ(f.caret(), 1u);
   }
   {
     PointFixture f;
     f.main().layout.records.push_back(KeyFixture::button(2, "b"));
-    f.data.place_caret_at(K::main(), 2, 30, 5);
-    f.data.place_caret_at(K::main(), 9, 30, 5);
+    f.data.place_caret_at(K::main(), 2, f.after("foo"), 5);
+    f.data.place_caret_at(K::main(), 9, f.after("foo"), 5);
     EXPECT_FALSE(f.main().layout.cursors.contains(2));
     EXPECT_FALSE(f.main().layout.cursors.contains(9));
   }
@@ -355,7 +385,21 @@ TEST(Snapshot, CurrentTextAndFlags) {
   EXPECT_EQ(snap->caret, 4u);
   EXPECT_FALSE(snap->anchor);
   EXPECT_EQ(snap->rect, (Rect{0, 0, 200, 40}));
+  EXPECT_FALSE(snap->masked);
+  EXPECT_FALSE(snap->reveal_toggle);
   EXPECT_FALSE(f.data.text_field_snapshot(K::main(), 2));
+  // A hidden password with its eye, and the caret its last paint drew.
+  auto& rec = f.main().layout.records[0];
+  auto& t = std::get<interaction::TextEdit>(rec.interaction.value);
+  t.password = t.masked = true;
+  t.toggle = test::msg("eye");
+  rec.painted_caret = 2;
+  snap = f.data.text_field_snapshot(K::main(), 1);
+  ASSERT_TRUE(snap);
+  EXPECT_TRUE(snap->password);
+  EXPECT_TRUE(snap->masked);
+  EXPECT_TRUE(snap->reveal_toggle);
+  EXPECT_EQ(snap->painted_caret, 2u);
 }
 
 // --- shortcuts ----------------------------------------------------------------------------------------

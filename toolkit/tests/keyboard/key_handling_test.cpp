@@ -205,9 +205,11 @@ TEST(Escape, DismissesEveryWidgetAnchoredOverlayInOrder) {
   f.data.overlays.emplace(1, event_loop::SurfaceState{});
   f.app->overlay_answer = {overlay(1, true, "d1"), overlay(2, false, "free"), overlay(3, true, std::nullopt),
                            overlay(4, true, "d4")};
+  f.main().context_menu = event_loop::TextContextMenu{1, {}};
   f.key(XKB_KEY_Escape);
   EXPECT_EQ(texts(f.data.pending), (std::vector<std::string>{"d1", "d4"}));
   EXPECT_EQ(f.anchor(), 3u);  // the selection is untouched
+  EXPECT_TRUE(f.main().context_menu) << "the chain ended with the overlays";
   EXPECT_TRUE(f.app->asked.empty());
 }
 
@@ -245,13 +247,32 @@ TEST(Escape, ClearsFocusThenAsksTheMapping) {
   EXPECT_EQ(f.app->asked, std::vector<std::uint32_t>{XKB_KEY_Escape});
 }
 
-TEST(ContextMenu, AnyOtherKeyClosesIt) {
-  KeyFixture f;
-  f.focus_field("abc", 1, 1);
-  f.main().context_menu = event_loop::TextContextMenu{1, {}};
-  f.key('x', "x");
-  EXPECT_FALSE(f.main().context_menu);
-  EXPECT_EQ(f.text_of(), "axbc");
+// Only Escape closes the menu, as one step of its chain; other keys do what they do with the menu open.
+TEST(ContextMenu, KeysOtherThanEscapeLeaveItOpen) {
+  struct Case {
+    const char* name;
+    std::uint32_t key;
+    std::optional<std::string> text;
+    bool ctrl;
+    std::string want_text;
+    std::uint64_t want_caret;
+  };
+  const Case cases[] = {
+      {"typed", 'x', "x", false, "axbc", 2},
+      {"backspace", XKB_KEY_BackSpace, std::nullopt, false, "bc", 0},
+      {"left", XKB_KEY_Left, std::nullopt, false, "<no buffer>", 0},
+      {"select all", XKB_KEY_a, "a", true, "<no buffer>", 3},
+  };
+  for (const Case& c : cases) {
+    KeyFixture f;
+    f.focus_field("abc", 1, 1);
+    f.main().context_menu = event_loop::TextContextMenu{1, {}};
+    f.data.ctrl = c.ctrl;
+    f.key(c.key, c.text);
+    EXPECT_TRUE(f.main().context_menu) << c.name;
+    EXPECT_EQ(f.text_of(), c.want_text) << c.name;
+    EXPECT_EQ(f.caret(), c.want_caret) << c.name;
+  }
 }
 
 // --- list navigation

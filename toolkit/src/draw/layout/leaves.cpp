@@ -170,6 +170,7 @@ NodeIndex paint_leaf_node(const Element& leaf, render::Canvas& canvas, Rect rect
     rec.focusable = focusable_leaf(leaf);
     rec.disabled = disabled;
     rec.cursor = shape->cursor;
+    rec.painted_caret = caret;
     ctx.records.push_back(std::move(rec));
   } else if (auto passive = passive_node(leaf, rect, disabled)) {
     ctx.passive_nodes.push_back(std::move(*passive));

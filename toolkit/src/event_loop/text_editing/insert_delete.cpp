@@ -130,8 +130,9 @@ std::optional<std::string> AppData::delete_selection(SurfaceKey key) {
   if (caret == anchor) return std::nullopt;
   const auto [lo, hi] = std::minmax(caret, anchor);
   text.erase(lo, hi - lo);
-  const auto* field = text_editing::find_text_field(s, node);
-  text_editing::store_edit(s, node, text, lo, field && field->select_on_focus);
+  // Also in a field that keeps its caret at the end after edits: typing over a selection puts the new
+  // text where the selection was, and the insertion then moves the caret to the end.
+  text_editing::store_edit(s, node, text, lo, false);
   return text;
 }
 

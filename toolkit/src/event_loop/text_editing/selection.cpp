@@ -2,9 +2,8 @@
 
 #include <unicode/uchar.h>
 
-#include <cmath>
-
 #include "event_loop/app_data.hpp"
+#include "event_loop/text_editing/cursor.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
 #include "event_loop/text_editing/utf8.hpp"
 
@@ -61,6 +60,9 @@ std::optional<text_editing::TextFieldSnapshot> AppData::text_field_snapshot(Surf
   snap.password = t->password;
   snap.align = t->align;
   snap.font_size = t->size;
+  snap.masked = t->masked;
+  snap.reveal_toggle = t->toggle.has_value();
+  snap.painted_caret = r->painted_caret;
   if (auto c = s.layout.cursors.find(node); c != s.layout.cursors.end()) snap.caret = c->second;
   if (auto a = s.layout.anchors.find(node); a != s.layout.anchors.end()) snap.anchor = a->second;
   return snap;
@@ -76,10 +78,8 @@ void point_at(AppData& data, SurfaceKey key, draw::NodeIndex node, float x, floa
   // A field that keeps its caret at the end cannot have it placed by pointing.
   if (field && field->select_on_focus) return;
   auto snap = data.text_field_snapshot(key, node);
-  if (!snap || !s.canvas || !data.text_metrics.hit_test) return;
-  if (!snap->caret) snap->caret = 0;  // the hit test uses it only for the field's scrolling
-  const std::size_t offset =
-      text_editing::clamp_offset(snap->text, data.text_metrics.hit_test(*s.canvas, *snap, x, y));
+  if (!snap || !s.canvas) return;
+  const std::size_t offset = text_editing::offset_at(*s.canvas, *snap, Point{x, y});
   switch (action) {
     case PointAction::Place:
       s.layout.cursors[node] = offset;

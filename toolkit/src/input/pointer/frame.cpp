@@ -148,8 +148,8 @@ void pointer_frame(Context& data, const std::vector<PointerEvent>& events) {
     if (const auto* en = std::get_if<pointer_event::Enter>(&e)) {
       in.target = en->target;
     } else if (std::holds_alternative<pointer_event::Leave>(e)) {
-      // The surface left is the one entered last, whatever the event names (a destroyed surface is null).
-      if (const auto key = pointer_key(data)) motion::leave(data, *key);
+      // Hover and tooltips change only with motion over a surface: the hovered widget keeps its look and a
+      // pending tooltip still comes up when due. Until the next enter nothing of the pointer's counts.
       in.target = Target{SurfaceKey::main(), false, true};
       continue;
     }

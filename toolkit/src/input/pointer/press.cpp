@@ -69,7 +69,12 @@ void left_press(Context& data, SurfaceKey key, const pointer_event::Button& e) {
     data.pointer.press_withheld = true;
     return;
   }
-  if (contact::taken_by_menu(data, key, p)) return;
+  // The menu's press ends at the menu: its release is no release on the surface beneath (on an overlay's
+  // empty space that would dismiss the overlay).
+  if (contact::taken_by_menu(data, key, p)) {
+    data.pointer.press_withheld = true;
+    return;
+  }
   if (decorations(data, key, p)) return;
   contact::begin(data, key, p, true);
   cursor::update_cursor_shape(data, key);

@@ -70,8 +70,8 @@ struct PointerState {
   Point position;  // logical, on the pointer's surface
   std::uint32_t enter_serial = 0;
   std::uint32_t press_serial = 0;
-  // The left button went down where an overlay takes input but on the main surface; its release ends
-  // nothing.
+  // The left button went down where an overlay takes input but on the main surface, or on the text
+  // context menu; its release ends nothing.
   bool press_withheld = false;
 
   // The frame being gathered, and the scrolling its axis events add up to.

@@ -104,7 +104,7 @@ void paint_single(const element::TextEdit& e, render::Canvas& canvas, Rect r, bo
   const bool hide = masked(e);
   const float px = single_line_font_px(canvas, e.size);
   const float eye = e.password_toggle ? kEyeRoom : 0.0f;
-  const Rect room{r.x, r.y, std::fmax(r.width - eye, 40.0f), r.height};
+  const Rect room = text_room(r, e.password_toggle.has_value());
   const float scroll = scroll_offset(canvas, room, text, caret, hide, px);
   const float a = align_offset(canvas, room, text, hide, e.align, px);
   const float origin = r.x + kTextInset + a - scroll;

@@ -49,6 +49,11 @@ float align_offset(render::Canvas& canvas, Rect rect, std::string_view text, boo
   return align == TextAlign::End ? room - w : (room - w) * 0.5f;
 }
 
+Rect text_room(Rect field, bool reveal_toggle) {
+  if (reveal_toggle) field.width = std::fmax(field.width - kEyeRoom, 40.0f);
+  return field;
+}
+
 float single_line_font_px(render::Canvas& canvas, const std::optional<Length>& size) {
   return size ? size->resolve_font(canvas) : render::responsive_font_px(canvas, 16);
 }

@@ -21,6 +21,9 @@ namespace ovk::widget::text_edit {
 // How far single-line text moves right for its alignment (≥ 0).
 [[nodiscard]] float align_offset(render::Canvas& canvas, Rect rect, std::string_view text, bool masked,
                                  TextAlign align, float font_px);
+// The part of a single-line field `field` that its text scrolls and aligns in: all of it, or without the
+// eye's room when it has a reveal toggle.
+[[nodiscard]] Rect text_room(Rect field, bool reveal_toggle);
 // The default single-line font size.
 [[nodiscard]] float single_line_font_px(render::Canvas& canvas, const std::optional<Length>& size);
 
