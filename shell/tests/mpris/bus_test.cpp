@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "missing_dependency.hpp"
 #include "mpris/support.hpp"
 
 namespace halvoris::mpris {
@@ -27,7 +28,7 @@ auto is_empty = [](const MprisSnapshot& s) { return s.empty(); };
 class MprisBus : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon missing";
+    if (::access("/usr/bin/dbus-daemon", X_OK) != 0) OVK_MISSING_DEPENDENCY() << "dbus-daemon missing";
     ASSERT_TRUE(bus.ok()) << "private bus did not start";
   }
   // A player that owns `name` with the given state set before it appears.
