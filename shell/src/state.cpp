@@ -121,12 +121,8 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
   s->dark = decide_dark(s->theme_preference, p);
   s->quick_settings.set_toggle(message::QuickToggle::DarkMode, s->dark);
 
-  auto runtime = p.var("XDG_RUNTIME_DIR");
-  auto display = p.var("WAYLAND_DISPLAY");
-  if (runtime && display) {
-    s->compositor_socket = *runtime + "/quarn-" + *display + ".sock";
-    ipc::send(*s->compositor_socket, ipc::set_theme_notice(s->dark));
-  }
+  s->compositor_socket = ipc::compositor_socket_path(p.var("XDG_RUNTIME_DIR"), p.var("WAYLAND_DISPLAY"));
+  if (s->compositor_socket) ipc::send(*s->compositor_socket, ipc::set_theme_notice(s->dark));
   // Starting a program stops this thread until the child has started; the shell's own process waits
   // for it after the first frame, and nothing of the shell depends on when the desktop hears of it.
   if (start_workers)

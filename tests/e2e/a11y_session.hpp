@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "missing_dependency.hpp"
 #include "process.hpp"
 
 namespace e2e {
@@ -19,11 +20,12 @@ inline constexpr const char* kPython = "/usr/bin/python3";
 
 class A11ySession {
  public:
-  // Skips the test when a tool is missing; fails it when the bus does not start.
+  // Skips the test when a tool is missing (fails it where every dependency is required); fails it when
+  // the bus does not start.
   void start(const std::string& name) {
     for (const char* p :
          {"/usr/bin/dbus-daemon", "/usr/bin/dbus-send", "/usr/libexec/at-spi-bus-launcher", kPython}) {
-      if (::access(p, X_OK) != 0) GTEST_SKIP() << p << " missing";
+      if (::access(p, X_OK) != 0) OVK_MISSING_DEPENDENCY() << p << " missing";
     }
     bench::become_subreaper();
     runtime_ = bench::make_temp_dir(name);

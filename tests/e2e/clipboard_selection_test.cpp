@@ -29,16 +29,15 @@ class SelectionOnSway : public ::testing::Test {
     ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
     ASSERT_TRUE(app_.wait_err("get_data_device(new id wl_data_device@", 3s)) << app_.err();
     // The layer surface takes keyboard focus on demand: a click gives it.
-    if (!app_.wait_err(".attach(wl_buffer@", 3s)) GTEST_SKIP() << "the main surface never attached a buffer";
+    ASSERT_TRUE(app_.wait_err(".attach(wl_buffer@", 3s)) << "the main surface never attached a buffer\n" << app_.err();
     for (std::vector<std::string> a :
          {std::vector<std::string>{"set", "360", "640"}, {"press", "button1"}, {"release", "button1"}}) {
       a.insert(a.begin(), {"--", "seat", "seat0", "cursor"});
       ASSERT_EQ(sway_.swaymsg(a).status, 0);
     }
-    if (!std::regex_search(app_.err(), std::regex(R"(wl_keyboard@\d+\.enter\()")) &&
-        !app_.wait_err("hello: gesture released", 3s)) {
-      GTEST_SKIP() << "the click never reached the example";
-    }
+    ASSERT_TRUE(std::regex_search(app_.err(), std::regex(R"(wl_keyboard@\d+\.enter\()")) ||
+                app_.wait_err("hello: gesture released", 3s))
+        << "the click never reached the example\n" << app_.err();
   }
   void TearDown() override {
     copier_.stop();
@@ -56,9 +55,8 @@ class SelectionOnSway : public ::testing::Test {
 
 TEST_F(SelectionOnSway, ATextSelectionIsReadAsUtf8Text) {
   copy({"some copied text"});
-  if (!app_.wait_err(".selection(wl_data_offer@", 5s)) {
-    GTEST_SKIP() << "the compositor sent no selection (no keyboard focus)";
-  }
+  ASSERT_TRUE(app_.wait_err(".selection(wl_data_offer@", 5s))
+      << "the compositor sent no selection (no keyboard focus)\n" << app_.err();
   ASSERT_TRUE(app_.wait_err(".receive(\"text/plain;charset=utf-8\", fd ", 5s)) << app_.err();
   // The example keeps running after the reader thread has handed the text over.
   ASSERT_TRUE(app_.wait_err("hello: update tick", 3s)) << app_.err();
@@ -67,9 +65,8 @@ TEST_F(SelectionOnSway, ATextSelectionIsReadAsUtf8Text) {
 
 TEST_F(SelectionOnSway, ASelectionWithoutTextIsNotRequested) {
   copy({"--type", "image/png", "not really a picture"});
-  if (!app_.wait_err(".selection(wl_data_offer@", 5s)) {
-    GTEST_SKIP() << "the compositor sent no selection (no keyboard focus)";
-  }
+  ASSERT_TRUE(app_.wait_err(".selection(wl_data_offer@", 5s))
+      << "the compositor sent no selection (no keyboard focus)\n" << app_.err();
   ASSERT_TRUE(app_.wait_err("offer(\"image/png\")", 2s)) << app_.err();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(app_.err().find(".receive("), std::string::npos) << app_.err();

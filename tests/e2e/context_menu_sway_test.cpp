@@ -126,7 +126,7 @@ TEST_F(ContextMenuOnSway, ARightClickShowsFourRowsAndAPressOutsideClosesThem) {
 
 TEST_F(ContextMenuOnSway, CutAndPasteFromTheMenu) {
   click(kClickX, kClickY);
-  if (!type({"hello"})) GTEST_SKIP() << "wtype cannot type on this sway";
+  ASSERT_TRUE(type({"hello"})) << "wtype cannot type on this sway";
   ASSERT_TRUE(app_.wait_err("hello: field text=hello\n")) << app_.err();
   ASSERT_TRUE(type({"-M", "ctrl", "a", "-m", "ctrl"}));
 

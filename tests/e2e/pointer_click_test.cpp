@@ -30,7 +30,7 @@ class PointerOnSway : public ::testing::Test {
   }
   // The compositor routes the pointer only to a surface that has shown a buffer.
   void require_mapped() {
-    if (!app_.wait_err(".attach(wl_buffer@", 3s)) GTEST_SKIP() << "the main surface never attached a buffer";
+    ASSERT_TRUE(app_.wait_err(".attach(wl_buffer@", 3s)) << "the main surface never attached a buffer\n" << app_.err();
   }
   void cursor(std::vector<std::string> args) {
     // "--" keeps negative distances from reading as options.
@@ -54,7 +54,7 @@ TEST_F(PointerOnSway, TheSeatGetsAPointerAndATouchDevice) {
 
 TEST_F(PointerOnSway, AClickOnEmptySpaceReleasesOutside) {
   require_mapped();
-  if (IsSkipped()) return;
+  if (HasFatalFailure()) return;
   cursor({"set", "360", "640"});
   cursor({"press", "button1"});
   cursor({"release", "button1"});

@@ -187,7 +187,7 @@ TEST_F(PopupOnSway, HangsUnderItsButtonAndIsDismissedByAClickOutsideAndByEscape)
 
   // Escape goes to the main surface, which took keyboard focus with the clicks.
   const auto typed = bench::run({.argv = {"wtype", "-k", "Escape"}, .env = sway_.client_env()});
-  if (typed.status != 0) GTEST_SKIP() << "wtype cannot type here: " << typed.err;
+  ASSERT_EQ(typed.status, 0) << "wtype cannot type here: " << typed.err;
   ASSERT_TRUE(wait_count("hello: message popup dismissed", 2)) << app_.err();
   png = shot("popup-dismissed-by-escape", false);
   ASSERT_TRUE(png);

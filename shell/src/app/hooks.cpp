@@ -52,8 +52,10 @@ std::optional<ovk::Message> Halvoris::toplevel_message(const ovk::ToplevelEvent&
   return message::wrap(m::Toplevel{event});
 }
 
+// The launcher takes the keyboard as soon as it shows, opening or closing included, so its keys count
+// from then on too.
 std::optional<ovk::Message> Halvoris::key_message(const ovk::KeyInput& key, const ovk::Modifiers& mods) {
-  if (!launcher.settled_open) return std::nullopt;
+  if (!launcher.is_shown()) return std::nullopt;
   switch (key.keysym) {
     case XKB_KEY_Left:
     case XKB_KEY_ISO_Left_Tab: return message::wrap(m::LauncherSelectPrev{});

@@ -4,12 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <limits>
-#include <unordered_set>
 
-#include "homescreen/view/geometry.hpp"
 #include "i18n.hpp"
 #include "log.hpp"
+#include "overlays/desktop_dock.hpp"
 #include "overlays/launcher.hpp"
 #include "overlays/osd.hpp"
 #include "overlays/pages.hpp"
@@ -34,8 +32,6 @@ constexpr auto kSwipeSettle = std::chrono::milliseconds(180);
 // recogniser's own slop, so a tap that wobbles a few pixels never opens it.
 constexpr float kSwipeSlop = 8.0f;
 
-float ui() { return std::max(ovk::render::ui_scale(), 1.0f); }
-
 constexpr ovk::Anchors kFull{true, true, true, true};
 constexpr ovk::Anchors kBottom{false, true, true, true};
 
@@ -58,43 +54,6 @@ OverlaySpec overlay(ovk::OverlayId id, ovk::Element view, OverlayKind kind, ovk:
 
 std::optional<std::vector<Rect>> one(Rect r) { return std::vector<Rect>{r}; }
 std::optional<std::vector<Rect>> no_input() { return std::vector<Rect>{}; }
-
-// The desktop dock's bar: its height and the stretch of the bottom strip that takes input.
-struct DockBar {
-  float height = 0;
-  Rect input;
-};
-
-DockBar dock_bar(const Halvoris& s) {
-  const float s_ = ui();
-  const bool landscape = s.width > s.height;
-  const auto metrics = homescreen::view::grid_metrics(s.width, s.height, landscape);
-  const float rounded = std::round(metrics.cell_w * 0.6f);
-  const float icon_f = std::isnan(rounded) ? 40.0f * s_ : std::max(rounded, 40.0f * s_);
-  const float i = static_cast<float>(ovk::render::saturate_cast<std::uint32_t>(icon_f));
-  const float d = std::ceil(i * 1.225f + i * 0.25f + i * 0.225f);
-  const float sp = landscape ? 14.0f * s_ : 14.0f * static_cast<float>(std::max(s.width, 1u)) / 480.0f;
-
-  std::size_t pinned = 0;
-  std::unordered_set<std::string_view> docked;
-  for (const auto& item : s.config.dock.items) {
-    docked.insert(item.app_id());
-    if (s.launcher.find(item.app_id())) ++pinned;
-  }
-  std::size_t running = 0;
-  std::unordered_set<std::string_view> seen;
-  for (const auto& id : s.running.order())
-    if (!docked.contains(id) && seen.insert(id).second) ++running;
-  const float cells = static_cast<float>(1 + pinned + running);
-  const float e = running > 0 ? 1.0f : 0.0f;
-  const float c = i * cells + sp * (cells + e - 1.0f) + e * (0.5f * i + 1.0f) + 0.5f * i;
-  const float x0 = std::max((static_cast<float>(s.width) - c) / 2.0f, 0.0f);
-  return DockBar{d, Rect{x0, 0.0f, c, d}};
-}
-
-bool dock_visible(const Halvoris& s) {
-  return s.config.dock.always_visible || s.dock.progress > 0.0f || animation::towards(s.dock.anim, 1.0f);
-}
 
 // The drawer's content version: it changes with what the drawer shows (the recents and backgrounds
 // counted by the launcher's revision, the query and selection, the light or dark mode, icons arriving
@@ -154,11 +113,11 @@ std::vector<OverlaySpec> Halvoris::overlays() {
   if (app_info)
     out.push_back(overlay(10, overlays::app_info_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, std::nullopt,
                        m::CloseAppInfo{}));
-  if (desktop_layout() && dock_visible(*this)) {
-    const DockBar bar = dock_bar(*this);
-    const std::int32_t zone = config.dock.always_visible ? saturating_round(bar.height) : 0;
-    out.push_back(overlay(11, overlays::desktop_dock_view(*this), OverlayKind::Top, kBottom, bar.height, zone, false,
-                       one(bar.input), std::nullopt));
+  if (overlays::desktop_dock_shown(*this)) {
+    out.push_back(overlay(11, overlays::desktop_dock_view(*this), OverlayKind::Top, kBottom,
+                          static_cast<float>(overlays::desktop_dock_height(*this)),
+                          overlays::desktop_dock_exclusive_zone(*this), false,
+                          one(overlays::desktop_dock_input_rect(*this)), std::nullopt));
   }
   if (!splashes.empty()) {
     // The card fills a portrait screen; otherwise only the middle card takes presses, the same rule

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "config/utf8.hpp"
+#include "config/values.hpp"
 #include "json_strict.hpp"
 
 namespace halvoris::ipc {
@@ -119,8 +120,9 @@ std::optional<Request> parse_request(std::string_view line) {
   for (const Action& a : actions()) {
     if (a.name != *action) continue;
     const auto& m = sax.members;
-    // The number as the nearest double (the parser's reading), then the nearest float.
-    const float progress = static_cast<float>(member_or<double>(m, "progress", 0.0));
+    // The number as the nearest double (the parser's reading), then the nearest float: infinity past
+    // the largest, which a plain conversion leaves undefined.
+    const float progress = config::values::narrow_to_f32(member_or<double>(m, "progress", 0.0));
     const bool committed = member_or<bool>(m, "committed", false);
     Message msg = a.message;
     std::visit(

@@ -110,12 +110,9 @@ std::vector<fs::path> application_dirs(const config::xdg::Environment& env) {
         dirs.push_back(env.system_path(dir.path));
         break;
       case DirBase::DataHome:
-        if (auto data = config::xdg::data_home(env)) {
-          dirs.push_back(*data / dir.path);
-        } else {
-          // No data home at all: the relative text stands as it is, tilde unexpanded.
-          dirs.push_back(fs::path("~/.local/share") / dir.path);
-        }
+        // Without a data home there is no user folder to read: a relative stand-in would name a folder
+        // under wherever the shell was started.
+        if (auto data = config::xdg::data_home(env)) dirs.push_back(*data / dir.path);
         break;
       case DirBase::Home:
         if (auto home = config::xdg::home_dir(env)) dirs.push_back(*home / dir.path);
@@ -235,17 +232,31 @@ void sort_and_dedup(std::vector<AppEntry>& entries) {
   entries.erase(last, entries.end());
 }
 
+Listing list_directory(const fs::path& dir) {
+  Listing out;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return out;
+  while (it != fs::directory_iterator()) {
+    out.emplace_back(it->path());
+    it.increment(ec);
+    if (ec) {
+      out.emplace_back(std::unexpected(ec));
+      break;
+    }
+  }
+  return out;
+}
+
 std::vector<AppEntry> scan_desktop_entries(const platform::Platform& platform, const EntryProbes& probes) {
   std::vector<AppEntry> entries;
   for (const auto& dir : application_dirs(platform.env)) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) continue;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      const std::string file_name = it->path().filename().native();
+    const Listing listing = probes.list_directory ? probes.list_directory(dir) : list_directory(dir);
+    for (const auto& path : listing) {
+      if (!path) continue;
+      const std::string file_name = path->filename().native();
       if (!has_desktop_extension(file_name) || !config::utf8::is_valid(file_name)) continue;
-      auto text = files::read_regular(it->path(), kMaxDesktopFileBytes);
+      auto text = files::read_regular(*path, kMaxDesktopFileBytes);
       if (!text || !config::utf8::is_valid(*text)) continue;
       if (auto entry = parse_desktop_entry(file_name, *text, probes)) entries.push_back(std::move(*entry));
     }

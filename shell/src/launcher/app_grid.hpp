@@ -3,11 +3,13 @@
 // five directories, with their icons resolved to files and sorted by name.
 #include <array>
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "launcher/icon_index.hpp"
@@ -42,7 +44,7 @@ namespace app_grid {
 // Where each of the scanned directories lives.
 enum class DirBase {
   System,    // an absolute system path, read under the platform's root
-  DataHome,  // under the user's data home; "~/.local/share/<path>" unexpanded when there is none
+  DataHome,  // under the user's data home; skipped when there is none
   Home,      // under the home directory; skipped when there is none
 };
 struct ApplicationDir {
@@ -69,12 +71,22 @@ inline constexpr std::size_t kMaxDesktopFileBytes = 1 << 20;
 // the views show a line or two of them, and every sort and search would pay for the rest.
 inline constexpr std::size_t kMaxEntryTextBytes = 512;
 
-// What parsing an entry asks the outside world.
+// A directory's entries in the order its listing gives them, an entry the listing failed on as the
+// error in its place. A directory that cannot be listed at all gives none.
+using Listing = std::vector<std::expected<std::filesystem::path, std::error_code>>;
+
+// The file system's listing. The directory stream cannot be moved past a step that failed, so the
+// listing ends with that error.
+[[nodiscard]] Listing list_directory(const std::filesystem::path& dir);
+
+// What the scan asks the outside world.
 struct EntryProbes {
   // The icon index lookup (the third icon rule); none when unset.
   std::function<std::optional<std::string>(std::string_view)> index_lookup;
   // Whether a program is installed (the waydroid and steam filters); false when unset.
   std::function<bool(std::string_view)> command_on_path;
+  // A directory's listing; list_directory when unset.
+  std::function<Listing(const std::filesystem::path&)> list_directory;
 };
 
 // The probes of the running shell: the process-wide icon index and the platform's PATH search.
@@ -99,7 +111,8 @@ struct EntryProbes {
 // Sorts by lower-cased name (stable) and drops an entry whose id equals its neighbour's before it.
 void sort_and_dedup(std::vector<AppEntry>& entries);
 
-// Reads every directory of the environment; never fails, logs nothing.
+// Reads every directory of the environment; never fails, logs nothing. An entry that the listing fails
+// on is skipped, and the entries listed after it are still read.
 [[nodiscard]] std::vector<AppEntry> scan_desktop_entries(const platform::Platform& platform,
                                                          const EntryProbes& probes);
 

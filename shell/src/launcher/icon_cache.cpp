@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -213,7 +214,17 @@ std::size_t IconCache::Hash::operator()(const KeyView& k) const {
 IconCache::IconCache()
     : IconCache([](const std::string& path, std::uint32_t size) { return load_icon(path, size); }) {}
 
-IconCache::IconCache(Loader loader) : loader_(std::move(loader)) {}
+// Memory that runs out while an icon decodes gives no icon, as a file that does not decode does: the
+// exception would otherwise leave the "icon-load" helper or the "icon-prewarm" thread it happened on,
+// and end the process.
+IconCache::IconCache(Loader loader)
+    : loader_([loader = std::move(loader)](const std::string& path, std::uint32_t size) -> std::optional<ovk::Image> {
+        try {
+          return loader(path, size);
+        } catch (const std::bad_alloc&) {
+          return std::nullopt;
+        }
+      }) {}
 
 IconImage IconCache::get(std::string_view path, std::uint32_t size) {
   drain_pending();

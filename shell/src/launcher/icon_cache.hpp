@@ -34,7 +34,8 @@ struct PrewarmResult {
   IconImage image;
 };
 
-// How an icon file becomes pixels; load_icon outside tests.
+// How an icon file becomes pixels; load_icon outside tests. The cache takes a std::bad_alloc from it
+// for no icon.
 using Loader = std::function<std::optional<ovk::Image>(const std::string& path, std::uint32_t size)>;
 
 // The icon at `path` for a request of `size` pixels. SVG renders with its longer side at the size, XPM

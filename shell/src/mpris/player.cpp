@@ -90,6 +90,7 @@ ParsedMetadata parse_metadata(const Metadata& metadata) {
     out.title = cut(non_empty_text(metadata, "xesam:title"));
     out.artist = cut(first_artist(metadata));
     out.art_url = non_empty_text(metadata, "mpris:artUrl");
+    if (out.art_url && out.art_url->size() > kMaxArtUrlBytes) out.art_url.reset();
   } catch (const sdbus::Error&) {
     // A value that will not unpack counts as absent; what was read before it stands.
   }

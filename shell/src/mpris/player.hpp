@@ -25,6 +25,10 @@ inline constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Proper
 // megabytes, and the views show one line.
 inline constexpr std::size_t kMaxTextBytes = 1024;
 
+// An art URL longer than this counts as none: cut, it would name another file or address. The longest
+// path the system opens (4096 bytes) with its scheme fits well within it.
+inline constexpr std::size_t kMaxArtUrlBytes = 8192;
+
 // How long the bus thread waits for any one reply of a player.
 inline constexpr std::chrono::milliseconds kCallTimeout{5000};
 
@@ -45,7 +49,7 @@ struct ParsedMetadata {
 
 namespace halvoris::mpris::bus {
 
-// Title and artist come cut to kMaxTextBytes.
+// Title and artist come cut to kMaxTextBytes; an art URL longer than kMaxArtUrlBytes is none.
 [[nodiscard]] ParsedMetadata parse_metadata(const Metadata& metadata);
 
 // The Metadata dictionary inside a variant; none when the variant holds anything else.

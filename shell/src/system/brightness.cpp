@@ -65,6 +65,11 @@ std::optional<std::string> write_level(const std::filesystem::path& path, std::u
       err = process::os_error(errno);
       break;
     }
+    // A device attribute may take nothing and say so with 0: asking again would ask for ever.
+    if (n == 0) {
+      err = "failed to write whole buffer";
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0 && !err) err = process::os_error(errno);

@@ -101,25 +101,39 @@ void reap(pid_t pid, bool terminate) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kKept = kMaxLineBytes + 1;
+
+// A line as it is handed on: cut at a whole character when it ran past the bound, and without the "\r"
+// of a "\r\n" ending.
+std::string finished_line(std::string& kept, bool line_feed) {
+  if (kept.size() > kMaxLineBytes) return std::string(config::utf8::cut(kept, kMaxLineBytes));
+  if (line_feed && !kept.empty() && kept.back() == '\r') kept.pop_back();
+  return std::exchange(kept, {});
+}
+
+}  // namespace
+
 std::vector<std::string> LineSplitter::feed(std::string_view bytes) {
   std::vector<std::string> lines;
-  pending_.append(bytes);
-  std::size_t start = 0;
-  while (true) {
-    auto nl = pending_.find('\n', start);
-    if (nl == std::string::npos) break;
-    std::string line = pending_.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = nl + 1;
+  while (!bytes.empty()) {
+    const auto nl = bytes.find('\n');
+    const std::string_view part = bytes.substr(0, nl);
+    if (pending_.size() < kKept) pending_.append(part.substr(0, kKept - pending_.size()));
+    if (nl == std::string_view::npos) break;
+    lines.push_back(finished_line(pending_, true));
+    pending_.clear();
+    bytes.remove_prefix(nl + 1);
   }
-  pending_.erase(0, start);
   return lines;
 }
 
 std::optional<std::string> LineSplitter::finish() {
   if (pending_.empty()) return std::nullopt;
-  return std::exchange(pending_, {});
+  std::string line = finished_line(pending_, false);
+  pending_.clear();
+  return line;
 }
 
 bool line_is_dark(std::string_view line) { return line.find("prefer-dark") != std::string_view::npos; }

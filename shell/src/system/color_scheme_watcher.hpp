@@ -2,6 +2,7 @@
 // The thread "color-scheme-watcher": it runs `gsettings monitor org.gnome.desktop.interface
 // color-scheme` and turns every line the monitor prints into Message::ColorSchemeChanged, dark when
 // the line names "prefer-dark". It never reads the key's current value itself.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,8 +14,12 @@
 
 namespace halvoris::system::color_scheme_watcher {
 
+// A line longer than this is cut, at a whole character, as it is read: the monitor prints a few words a
+// line, and a program that printed without end must not fill the shell's memory.
+inline constexpr std::size_t kMaxLineBytes = 1024;
+
 // Cuts a byte stream into lines: "\n" ends one, a "\r" before it goes too, and text left at the end
-// of the stream is a line of its own.
+// of the stream is a line of its own. What a line holds past kMaxLineBytes is dropped unread.
 class LineSplitter {
  public:
   // The lines that `bytes` completes.
@@ -23,6 +28,8 @@ class LineSplitter {
   [[nodiscard]] std::optional<std::string> finish();
 
  private:
+  // The start of the line not ended yet: at most one byte past the cut, which tells whether the cut
+  // falls inside a character.
   std::string pending_;
 };
 

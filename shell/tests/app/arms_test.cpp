@@ -164,11 +164,23 @@ INSTANTIATE_TEST_SUITE_P(Table, CompositorNotices,
                                            NoticePathCase{"Neither", false, false, {}}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A display naming a folder would send the notices to a socket outside the runtime directory: there is
+// then no compositor socket, as the shell's own listener refuses such a display too.
 TEST(Arms, TheCompositorSocketIsInTheRuntimeDirectory) {
-  ShellHarness g;
-  g.fake.env.vars["XDG_RUNTIME_DIR"] = "/run/user/1000";
-  g.fake.env.vars["WAYLAND_DISPLAY"] = "wayland-1";
-  EXPECT_EQ(g.start().compositor_socket, "/run/user/1000/quarn-wayland-1.sock");
+  struct Case {
+    const char* display;
+    std::optional<std::string> socket;
+  } cases[] = {
+      {"wayland-1", "/run/user/1000/quarn-wayland-1.sock"},
+      {"../wayland-1", std::nullopt},
+      {"sub/wayland-1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ShellHarness g;
+    g.fake.env.vars["XDG_RUNTIME_DIR"] = "/run/user/1000";
+    g.fake.env.vars["WAYLAND_DISPLAY"] = c.display;
+    EXPECT_EQ(g.start().compositor_socket, c.socket) << c.display;
+  }
 }
 
 }  // namespace

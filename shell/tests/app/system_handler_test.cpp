@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "overlays/osd.hpp"
+#include "support/log_capture.hpp"
 #include "support/shell_harness.hpp"
 
 namespace halvoris {
@@ -305,26 +306,50 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MediaCommand,
 struct SettingsCase {
   const char* name;
   Message msg;
+  bool dark;  // the mode the shell has switched to before
   const char* command;
 };
 
 class SettingsApp : public ::testing::TestWithParam<SettingsCase> {};
 
-TEST_P(SettingsApp, StartsOnItsPageAndClosesThePanel) {
+// The settings application follows the mode in force: the shell's own switch changes what it is given.
+TEST_P(SettingsApp, StartsOnItsPageInTheModeInForceAndClosesThePanel) {
+  testing::CapturedLog log;
   Rig rig;
   auto& s = rig.s();
+  s.apply_dark(GetParam().dark);
+  rig.rec->clear();  // the desktop's colour scheme follows the switch
   s.quick_settings.progress = 1.0f;
   EXPECT_TRUE(s.handle_system_message(GetParam().msg));
   EXPECT_EQ(s.quick_settings.animation, 0.0f);
   EXPECT_EQ(rig.rec->sorted(), std::vector<std::string>{GetParam().command});
+  EXPECT_EQ(log.lines({"halvoris::quicksettings"}),
+            (std::vector<testing::LogLine>{
+                {"halvoris::quicksettings", spdlog::level::info, "Launched tolvo-settings (PID 4242)"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, SettingsApp,
-                         ::testing::Values(SettingsCase{"Main", m::OpenSettings{}, "tolvo-settings --light"},
-                                           SettingsCase{"Wifi", m::OpenWifiSettings{}, "tolvo-settings --light --screen wifi"},
-                                           SettingsCase{"Bluetooth", m::OpenBluetoothSettings{},
-                                                        "tolvo-settings --light --screen bluetooth"}),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, SettingsApp,
+    ::testing::Values(SettingsCase{"Main", m::OpenSettings{}, false, "tolvo-settings --light"},
+                      SettingsCase{"Wifi", m::OpenWifiSettings{}, false, "tolvo-settings --light --screen wifi"},
+                      SettingsCase{"Bluetooth", m::OpenBluetoothSettings{}, false,
+                                   "tolvo-settings --light --screen bluetooth"},
+                      SettingsCase{"MainDark", m::OpenSettings{}, true, "tolvo-settings --dark"},
+                      SettingsCase{"BluetoothDark", m::OpenBluetoothSettings{}, true,
+                                   "tolvo-settings --dark --screen bluetooth"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Handler, ASettingsApplicationThatCannotStartIsLoggedAndThePanelClosesAllTheSame) {
+  testing::CapturedLog log;
+  Rig rig({"tolvo-settings"});
+  auto& s = rig.s();
+  s.quick_settings.progress = 1.0f;
+  EXPECT_TRUE(s.handle_system_message(m::OpenWifiSettings{}));
+  EXPECT_EQ(s.quick_settings.animation, 0.0f);
+  EXPECT_EQ(log.lines({"halvoris::quicksettings"}),
+            (std::vector<testing::LogLine>{{"halvoris::quicksettings", spdlog::level::err,
+                                            "Failed to launch tolvo-settings: No such file or directory (os error 2)"}}));
+}
 
 TEST(Handler, CloseQuickSettingsAnimatesClosed) {
   Rig rig;

@@ -2,6 +2,9 @@
 // compositor and to other programs.
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "support/compositor.hpp"
 #include "support/shell_harness.hpp"
 
 namespace halvoris {
@@ -107,6 +110,11 @@ TEST(Update, WipingClampsTheProgressAndHidesTheCalendar) {
   h.turn(m::Wiping{-0.2f});
   EXPECT_EQ(s.quick_settings.progress, 0.0f);
   EXPECT_TRUE(s.quick_settings.wipe_active);
+  // What a request's progress beyond the float range becomes.
+  h.turn(m::Wiping{std::numeric_limits<float>::infinity()});
+  EXPECT_EQ(s.quick_settings.progress, 1.0f);
+  h.turn(m::Wiping{-std::numeric_limits<float>::infinity()});
+  EXPECT_EQ(s.quick_settings.progress, 0.0f);
 }
 
 TEST(Update, UninstallShowsTheNoticeWithTheAppNameOrTheFallback) {
@@ -152,16 +160,23 @@ TEST(Update, RemovingADockItemChecksItsIdAndSavesTheSettings) {
   EXPECT_NE(saved.find("org.gnome.Nautilus.desktop"), std::string::npos);
 }
 
+// The compositor closes by its own app id: the one last recorded for the desktop id, else the desktop id.
 TEST(Update, CloseAppSendsTheLatestAppIdOrTheDesktopId) {
   ShellHarness h;
-  h.fake.env.vars["XDG_RUNTIME_DIR"] = "/nonexistent-runtime";
-  h.fake.env.vars["WAYLAND_DISPLAY"] = "wayland-9";
+  testing::RecordingCompositor quarn(h);
+  ASSERT_TRUE(quarn.ok());
   auto& s = h.start();
-  ASSERT_EQ(s.compositor_socket, "/nonexistent-runtime/quarn-wayland-9.sock");
+  s.running.assign(1, "maps.desktop", "org.example.Maps");
+  s.running.assign(2, "maps.desktop", "maps-second");
   h.turn(m::OpenEditMenu{m::ItemSource{m::ItemSource::Dock{0}}, "maps.desktop"});
   h.turn(m::CloseApp{});
   EXPECT_FALSE(s.edit_mode);
   EXPECT_FALSE(s.edit_target);
+  h.turn(m::OpenEditMenu{m::ItemSource{m::ItemSource::Dock{1}}, "say \\\"hi\".desktop"});
+  h.turn(m::CloseApp{});
+  EXPECT_EQ(quarn.notices(), (std::vector<std::string>{R"({"action":"set_theme","mode":"light"})",
+                                                       R"({"action":"close_app_id","app_id":"maps-second"})",
+                                                       R"({"action":"close_app_id","app_id":"say \\\"hi\".desktop"})"}));
 }
 
 TEST(Update, ToggleLauncherOpensClosesAndClosesQuickSettings) {

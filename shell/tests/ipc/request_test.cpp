@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -71,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
              LauncherWiping{2.5f}},
         Case{"progress_beyond_64_bits", R"({"action":"wiping","progress":18446744073709551616})",
              Wiping{1.8446744e19f}},
+        Case{"progress_beyond_float", R"({"action":"wiping","progress":1e300})",
+             Wiping{std::numeric_limits<float>::infinity()}},
+        Case{"progress_beyond_float_negative", R"({"action":"launcher_wipe_done","committed":true,"progress":-1e300})",
+             LauncherWipeDone{true, -std::numeric_limits<float>::infinity()}},
         Case{"progress_as_string", R"({"action":"wiping","progress":"0.5"})", Wiping{0.0f}},
         Case{"progress_null", R"({"action":"wiping","progress":null})", Wiping{0.0f}},
         Case{"progress_as_array", R"({"action":"wiping","progress":[0.5]})", Wiping{0.0f}},

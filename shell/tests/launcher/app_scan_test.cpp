@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -41,10 +42,10 @@ class AppScan : public ::testing::Test {
 
   // The scan with an empty icon index, run on its own thread so a blocking file fails the test
   // instead of hanging it.
-  std::vector<AppEntry> scan() {
+  std::vector<AppEntry> scan(EntryProbes probes = {}) {
     auto promise = std::make_shared<std::promise<std::vector<AppEntry>>>();
     auto result = promise->get_future();
-    std::thread([promise, p = platform()] { promise->set_value(scan_desktop_entries(p, EntryProbes{})); }).detach();
+    std::thread([promise, p = platform(), probes] { promise->set_value(scan_desktop_entries(p, probes)); }).detach();
     if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       ADD_FAILURE() << "the scan blocked";
       return {};
@@ -135,6 +136,52 @@ TEST_F(AppScan, LargeFilesAreNotRead) {
 
 TEST_F(AppScan, NothingInstalledGivesAnEmptyList) { EXPECT_TRUE(scan().empty()); }
 
+TEST_F(AppScan, AnEntryTheListingFailsOnIsSkippedAndTheRestOfItsFolderRead) {
+  const auto apps = sys("usr/share/applications");
+  testing::write_file(apps / "before.desktop", desktop("Before", "b"));
+  testing::write_file(apps / "after.desktop", desktop("After", "a"));
+  testing::write_file(user_apps() / "user.desktop", desktop("User", "u"));
+  EntryProbes probes;
+  probes.list_directory = [&](const fs::path& dir) {
+    Listing listing = list_directory(dir);
+    if (dir == apps) {
+      listing = {apps / "before.desktop", std::unexpected(std::make_error_code(std::errc::io_error)),
+                 apps / "after.desktop"};
+    }
+    return listing;
+  };
+  EXPECT_EQ(ids_and_names(scan(probes)),
+            (Pairs{{"after.desktop", "After"}, {"before.desktop", "Before"}, {"user.desktop", "User"}}));
+}
+
+TEST_F(AppScan, TheFileSystemListingGivesEveryEntryOfAFolderAndNothingOfAMissingOne) {
+  const auto apps = sys("usr/share/applications");
+  testing::write_file(apps / "a.desktop", "");
+  testing::write_file(apps / "b", "");
+  std::vector<std::string> names;
+  for (const auto& listed : list_directory(apps)) {
+    ASSERT_TRUE(listed.has_value()) << listed.error().message();
+    names.push_back(listed->filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.desktop", "b"}));
+  EXPECT_TRUE(list_directory(sys("no/such/folder")).empty());
+}
+
+// With no home directory the user's folder is not looked for at all, not even as a relative
+// "~/.local/share/applications" under the folder the shell was started in.
+TEST_F(AppScan, WithoutAHomeNothingUnderTheWorkingDirectoryIsRead) {
+  fake_.vars.erase("HOME");
+  const fs::path started_in = dir_.path() / "started-in";
+  testing::write_file(started_in / "~/.local/share/applications/stray.desktop", desktop("Stray", "stray"));
+  testing::write_file(sys("usr/share/applications/system.desktop"), desktop("System", "system"));
+  const fs::path before = fs::current_path();
+  fs::current_path(started_in);
+  const auto got = scan();
+  fs::current_path(before);
+  EXPECT_EQ(ids_and_names(got), (Pairs{{"system.desktop", "System"}}));
+}
+
 TEST_F(AppScan, ScanApplicationsProbesThePlatformPath) {
   testing::write_file(sys("usr/share/applications/w.desktop"), desktop("W", "waydroid app launch x"));
   testing::write_file(sys("usr/share/applications/s.desktop"), desktop("S", "steam -x"));
@@ -191,28 +238,32 @@ TEST(ApplicationDirs, FollowTheDataHomeAndHomeRules) {
     const char* name;
     std::map<std::string, std::string> vars;
     std::optional<std::string> passwd_home;
-    std::vector<std::string> user_dirs;  // after the four system ones
+    std::optional<std::string> data_apps;  // the third directory; none: skipped
+    std::optional<std::string> flatpak;    // the fifth; none: skipped
   };
   const Case cases[] = {
-      {"HomeOnly", {{"HOME", "/home/u"}}, std::nullopt,
-       {"/home/u/.local/share/applications", "/home/u/.local/share/flatpak/exports/share/applications"}},
-      {"AbsoluteDataHome", {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/data"}}, std::nullopt,
-       {"/data/applications", "/home/u/.local/share/flatpak/exports/share/applications"}},
+      {"HomeOnly", {{"HOME", "/home/u"}}, std::nullopt, "/home/u/.local/share/applications",
+       "/home/u/.local/share/flatpak/exports/share/applications"},
+      {"AbsoluteDataHome", {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/data"}}, std::nullopt, "/data/applications",
+       "/home/u/.local/share/flatpak/exports/share/applications"},
       {"RelativeDataHomeIgnored", {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "data"}}, std::nullopt,
-       {"/home/u/.local/share/applications", "/home/u/.local/share/flatpak/exports/share/applications"}},
-      {"EmptyHomeFallsToPasswd", {{"HOME", ""}}, "/home/pw",
-       {"/home/pw/.local/share/applications", "/home/pw/.local/share/flatpak/exports/share/applications"}},
-      {"DataHomeWithoutHome", {{"XDG_DATA_HOME", "/data"}}, std::nullopt, {"/data/applications"}},
-      {"NoHomeAtAll", {}, std::nullopt, {"~/.local/share/applications"}},
+       "/home/u/.local/share/applications", "/home/u/.local/share/flatpak/exports/share/applications"},
+      {"EmptyHomeFallsToPasswd", {{"HOME", ""}}, "/home/pw", "/home/pw/.local/share/applications",
+       "/home/pw/.local/share/flatpak/exports/share/applications"},
+      {"DataHomeWithoutHome", {{"XDG_DATA_HOME", "/data"}}, std::nullopt, "/data/applications", std::nullopt},
+      // Nothing to find the user's folders by: both are left out, never looked for relative to the
+      // folder the shell was started in.
+      {"NoHomeAtAll", {}, std::nullopt, std::nullopt, std::nullopt},
+      {"NoHomeAndARelativeDataHome", {{"XDG_DATA_HOME", "data"}}, std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FakeEnv fake(c.vars, c.passwd_home);
     fake.root = "/r";
     std::vector<std::string> want{"/r/usr/share/applications", "/r/usr/local/share/applications"};
-    want.insert(want.end(), c.user_dirs.begin(), c.user_dirs.begin() + 1);
+    if (c.data_apps) want.push_back(*c.data_apps);
     want.push_back("/r/var/lib/flatpak/exports/share/applications");
-    want.insert(want.end(), c.user_dirs.begin() + 1, c.user_dirs.end());
+    if (c.flatpak) want.push_back(*c.flatpak);
     std::vector<std::string> got;
     for (const auto& d : application_dirs(fake.env())) got.push_back(d.string());
     EXPECT_EQ(got, want);

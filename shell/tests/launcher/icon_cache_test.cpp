@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -27,7 +28,8 @@ IconImage image_of(std::uint8_t tag) {
 
 std::string key_path(int i) { return "/icons/" + std::to_string(i) + ".png"; }
 
-// A loader that hands out 1×1 images and records every call; `fails` names paths that give nothing.
+// A loader that hands out 1×1 images and records every call; `fails` names paths that give nothing,
+// `out_of_memory` paths whose decoding runs out of memory.
 struct RecordingLoader {
   struct Call {
     std::string path;
@@ -37,6 +39,7 @@ struct RecordingLoader {
   std::mutex mutex;  // held by whichever thread records a call or reads them
   std::vector<Call> calls;
   std::set<std::string> fails;
+  std::set<std::string> out_of_memory;
   std::uint8_t tag = 7;
 
   Loader loader() {
@@ -46,6 +49,7 @@ struct RecordingLoader {
       std::lock_guard lock(mutex);
       calls.push_back({path, std::this_thread::get_id(), name});
       if (fails.contains(path)) return std::nullopt;
+      if (out_of_memory.contains(path)) throw std::bad_alloc();
       return ovk::Image{1, 1, {tag, tag, tag, 255}};
     };
   }
@@ -177,6 +181,27 @@ TEST(IconCacheFirstFrame, LoadingSideBySideEndsAsLoadingInTurn) {
     EXPECT_TRUE(cache.contains(key_path(3), 64)) << threads;
     EXPECT_TRUE(cache.contains(key_path(6), 64)) << threads;
   }
+}
+
+// Memory running out while one icon decodes leaves that icon out, on the loop thread, on the side-by-side
+// helpers and on the prewarm thread alike, and the process goes on.
+TEST(IconCache, AnIconThatRunsOutOfMemoryIsNoIcon) {
+  RecordingLoader rec;
+  rec.out_of_memory = {key_path(2)};
+  IconCache cache(rec.loader());
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    std::vector<IconKey> keys;
+    for (int i : {1, 2, 3, 4}) keys.push_back({key_path(i), 60u + threads});
+    cache.load_now(keys, threads);
+    EXPECT_FALSE(cache.contains(key_path(2), 60u + threads));
+    for (int i : {1, 3, 4}) EXPECT_TRUE(cache.contains(key_path(i), 60u + threads)) << i;
+  }
+  EXPECT_EQ(cache.get(key_path(2), 64), nullptr);
+  cache.prewarm(std::vector<std::string>{key_path(2), key_path(5)}, 96);
+  settle(cache);
+  EXPECT_FALSE(cache.contains(key_path(2), 96));
+  EXPECT_TRUE(cache.contains(key_path(5), 96));
 }
 
 TEST(IconCacheFirstFrame, TheLoadsRunOnSeveralThreads) {

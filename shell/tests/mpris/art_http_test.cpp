@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bench/missing_dependency.hpp"
 #include "bench/process.hpp"
 #include "mpris/art.hpp"
 #include "mpris/support.hpp"
@@ -47,7 +48,7 @@ class ArtServer {
 class ArtHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "/usr/bin/python3 missing";
+    if (::access("/usr/bin/python3", X_OK) != 0) OVK_MISSING_DEPENDENCY() << "/usr/bin/python3 missing";
     ASSERT_TRUE(server.ok()) << "art server did not start";
   }
   ArtServer server;

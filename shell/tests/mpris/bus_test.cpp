@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+#include "missing_dependency.hpp"
+#include "mpris/player.hpp"
 #include "mpris/support.hpp"
 
 namespace halvoris::mpris {
@@ -27,7 +29,7 @@ auto is_empty = [](const MprisSnapshot& s) { return s.empty(); };
 class MprisBus : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon missing";
+    if (::access("/usr/bin/dbus-daemon", X_OK) != 0) OVK_MISSING_DEPENDENCY() << "dbus-daemon missing";
     ASSERT_TRUE(bus.ok()) << "private bus did not start";
   }
   // A player that owns `name` with the given state set before it appears.
@@ -214,6 +216,22 @@ TEST_F(MprisBus, SignalsThatChangeNothingStillPublishOnlyForThePlayerInterface) 
     EXPECT_EQ(s.snapshots().back().title, "Song");
   }
   EXPECT_TRUE(s.snapshots().back().can_go_next);
+}
+
+// A URL past the bound is no URL: nothing is asked of the art thread, and the player has no art.
+TEST_F(MprisBus, AnArtUrlPastTheBoundAsksForNoArt) {
+  const std::string long_url = "http://h/" + std::string(kMaxArtUrlBytes, 'a') + ".png";
+  auto a = player(kA, {"set status Playing", "set title Song", "set art " + long_url});
+  auto& s = start();
+  auto snap = s.wait_for(by_name(kA));
+  ASSERT_TRUE(snap);
+  EXPECT_FALSE(snap->art_url);
+  const auto before = s.settle();
+  ASSERT_TRUE(a->run("emit art " + long_url));
+  ASSERT_TRUE(s.wait_for([](const MprisSnapshot& x) { return !x.art_url && !x.art; }, before));
+  ASSERT_TRUE(a->run("emit art http://h/short.png"));
+  ASSERT_TRUE(s.wait_for([](const MprisSnapshot& x) { return x.art_url == "http://h/short.png"; }, before));
+  EXPECT_EQ(s.art_requests(), (std::vector<ArtRequest>{{kA, "http://h/short.png"}}));
 }
 
 TEST_F(MprisBus, ArtFollowsTheUrlAndLateArtIsDropped) {

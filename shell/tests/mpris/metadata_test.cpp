@@ -67,6 +67,16 @@ TEST(ParseMetadata, GivesTheUsableFields) {
         MetadataCase{"EmptyTitle", {{"xesam:title", Variant(std::string())}}, {}, {}, {}},
         MetadataCase{"TitleAsNumber", {{"xesam:title", Variant(std::int32_t{5})}}, {}, {}, {}},
         MetadataCase{"EmptyArtUrl", {{"mpris:artUrl", Variant(std::string())}}, {}, {}, {}},
+        MetadataCase{"ArtUrlOfTheBound",
+                     {{"mpris:artUrl", Variant("file:///" + std::string(kMaxArtUrlBytes - 8, 'a'))}},
+                     {},
+                     {},
+                     "file:///" + std::string(kMaxArtUrlBytes - 8, 'a')},
+        MetadataCase{"ArtUrlPastTheBound",
+                     {{"mpris:artUrl", Variant("file:///" + std::string(kMaxArtUrlBytes - 7, 'a'))}},
+                     {},
+                     {},
+                     {}},
         MetadataCase{"KeysAreExact", {{"xesam:Title", Variant(std::string("Song"))}}, {}, {}, {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

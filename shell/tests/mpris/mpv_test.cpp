@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "media_player.hpp"
+#include "missing_dependency.hpp"
 #include "mpris/support.hpp"
 #include "support/test_env.hpp"
 
@@ -21,7 +22,7 @@ const std::string kName = "org.mpris.MediaPlayer2.mpv";
 class Mpv : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (auto missing = bench::media_player_missing()) GTEST_SKIP() << *missing << " missing";
+    if (auto missing = bench::media_player_missing()) OVK_MISSING_DEPENDENCY() << *missing << " missing";
     ASSERT_TRUE(bus.ok());
     bench::write_tone(dir.path() / "first.wav", "First Tone", "Band A");
     bench::write_tone(dir.path() / "second.wav", "Second Tone", "Band B");

@@ -2,6 +2,8 @@
 // running applications, the gap a drag opens, its slide and its input strip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "homescreen/view/geometry.hpp"
 #include "overlays/desktop_dock.hpp"
 #include "overlays/fixtures.hpp"
@@ -49,6 +51,8 @@ TEST_P(DockShown, InTheDesktopLayoutWhileVisibleOrRevealing) {
   s.dock.progress = c.progress;
   if (c.revealing) s.dock.anim = animation::Anim{1.0f, std::nullopt};
   EXPECT_EQ(desktop_dock_shown(s), c.shown);
+  const auto list = s.overlays();
+  EXPECT_EQ(std::any_of(list.begin(), list.end(), [](const auto& o) { return o.id == 11u; }), c.shown);
 }
 
 using DM = config::DisplayMode;

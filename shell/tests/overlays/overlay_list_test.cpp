@@ -209,6 +209,9 @@ struct DockCase {
   bool declared;
   std::int32_t zone;
   float input_width;
+  float height = 87;                       // the bar on 1920 × 1080
+  bool revealing = false;                  // the reveal animation runs towards shown
+  std::optional<const char*> mobile_hint;  // QUARN_MOBILE
 };
 
 class DesktopDock : public ::testing::TestWithParam<DockCase> {};
@@ -219,10 +222,12 @@ TEST_P(DesktopDock, IsDeclaredAndPlacedByTheLayoutAndTheReveal) {
   h.config.display.mode = c.mode;
   h.config.dock.always_visible = c.always_visible;
   h.config.dock.items = {config::DockItem::app("a.desktop"), config::DockItem::app("gone.desktop")};
+  if (c.mobile_hint) h.fake.env.vars["QUARN_MOBILE"] = *c.mobile_hint;
   auto& s = h.start();
   s.launcher.apps = {app("a.desktop", "A"), app("b.desktop", "B")};
   h.resize(c.w, c.h);
   s.dock.progress = c.progress;
+  if (c.revealing) s.dock.anim = animation::Anim{1.0f, std::nullopt};
   std::uint32_t handle = 1;
   for (const auto& id : c.running) s.running.assign(handle++, id, id);
   const auto list = s.overlays();
@@ -235,19 +240,25 @@ TEST_P(DesktopDock, IsDeclaredAndPlacedByTheLayoutAndTheReveal) {
   EXPECT_EQ(o.id, 11u);
   EXPECT_EQ(o.kind, ovk::OverlayKind::Top);
   EXPECT_EQ(o.anchors, kBottom);
-  // 1920 × 1080: icons of 51 px, the bar ceil(1.7 × 51) = 87 px high.
-  EXPECT_EQ(o.height, ovk::Length::px(87));
+  EXPECT_EQ(o.height, ovk::Length::px(c.height));
   EXPECT_EQ(o.exclusive_zone, c.zone);
   ASSERT_TRUE(o.input_region);
   ASSERT_EQ(o.input_region->size(), 1u);
   const Rect r = o.input_region->front();
   EXPECT_FLOAT_EQ(r.width, c.input_width);
-  EXPECT_FLOAT_EQ(r.x, (1920.0f - c.input_width) / 2.0f);
-  EXPECT_FLOAT_EQ(r.height, 87.0f);
+  EXPECT_FLOAT_EQ(r.x, (static_cast<float>(c.w) - c.input_width) / 2.0f);
+  EXPECT_FLOAT_EQ(r.height, c.height);
+  // The bar the view draws sits that far down: just below the bottom edge while it is hidden.
+  const auto* stack = o.view.as<ovk::element::Stack>();
+  ASSERT_NE(stack, nullptr);
+  const float shown = c.always_visible ? 1.0f : c.progress;
+  EXPECT_FLOAT_EQ(stack->children.at(0).placement.offset.dy, (1.0f - shown) * c.height);
 }
 
-// Cells of 51 px with 14 px between: the launcher button and "a" give 2 × 51 + 14 + 25.5; a running
-// app not pinned adds a cell, its gap and the separator with its gap (51 + 14 + 26.5 + 14).
+// 1920 × 1080: icons of 51 px, the bar ceil(1.7 × 51) = 87 px high. Cells of 51 px with 14 px between:
+// the launcher button and "a" give 2 × 51 + 14 + 25.5; a running app not pinned adds a cell, its gap and
+// the separator with its gap (51 + 14 + 26.5 + 14). 1080 × 1920: icons of 84 px, 31.5 px between (14 ×
+// 1080 / 480), a bar of 143 px; the two cells 2 × 84 + 31.5 + 42.
 INSTANTIATE_TEST_SUITE_P(
     Table, DesktopDock,
     ::testing::Values(
@@ -261,6 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
         DockCase{"RunningAppAddsACellAndTheSeparator", config::DisplayMode::Desktop, 1920, 1080, true, 0.0f,
                  {"b.desktop"}, true, 87, 141.5f + 51 + 14 + 26.5f + 14},
         DockCase{"PortraitAutoHasNoDock", config::DisplayMode::Auto, 1080, 1920, true, 0.0f, {}, false, 0, 0},
+        // Sliding in from hidden: declared at progress 0 already, the bar wholly below the edge.
+        DockCase{"RevealStartingAtProgressZero", config::DisplayMode::Desktop, 1920, 1080, false, 0.0f, {}, true,
+                 0, 141.5f, 87, true},
+        // The compositor says "not mobile": the desktop layout, and so the dock, in portrait too.
+        DockCase{"PortraitAutoNotMobile", config::DisplayMode::Auto, 1080, 1920, true, 0.0f, {}, true, 143, 241.5f,
+                 143, false, "0"},
+        DockCase{"LandscapeAutoMobileHasNoDock", config::DisplayMode::Auto, 1920, 1080, true, 0.0f, {}, false, 0, 0,
+                 87, false, "1"},
         DockCase{"MobileModeHasNoDock", config::DisplayMode::Mobile, 1920, 1080, true, 0.0f, {}, false, 0, 0}),
     [](const auto& i) { return std::string(i.param.name); });
 

@@ -1,8 +1,11 @@
 // The power menu's rows, their messages and the backdrop that cancels.
 #include <gtest/gtest.h>
 
+#include "launcher/icons.hpp"
 #include "overlays/tree.hpp"
 #include "overlays/views.hpp"
+#include "ovk/theme/assets.hpp"
+#include "powermenu/icon.hpp"
 #include "powermenu/row.hpp"
 #include "support/shell_harness.hpp"
 
@@ -89,11 +92,62 @@ TEST_P(PowerMenuRow, IconOrAGapOfItsWidthThenTheLabel) {
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text, "Restart");
   EXPECT_EQ(label->size, Length::px(19));
+  // Light on the black backdrop in either mode, like the icons: the light mode's dark text would not read.
+  EXPECT_EQ(label->color, ovk::kWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PowerMenuRow,
                          ::testing::Values(RowCase{"WithIcon", true}, RowCase{"IconMissing", false}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+std::span<const std::uint8_t> bytes(std::string_view svg) {
+  return {reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()};
+}
+
+// The rows' icons as the state renders them: each drawing with its longer side at 72 px, every pixel
+// white, the drawing's own coverage as its alpha.
+TEST(PowerMenuIcons, TheStateRendersTheFiveDrawingsWhiteAt72Pixels) {
+  testing::ShellHarness h;
+  auto& s = h.start();
+  const std::string_view drawings[] = {launcher::icons::builtin_icon(0), launcher::icons::lock_icon_svg(),
+                                       launcher::icons::builtin_icon(2), launcher::icons::builtin_icon(3),
+                                       launcher::icons::builtin_icon(4)};
+  for (std::size_t row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    const auto& icon = s.power_icons[row];
+    ASSERT_NE(icon, nullptr);
+    const auto plain = ovk::theme::assets::rasterize_svg(bytes(drawings[row]), 72);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(std::max(icon->width, icon->height), 72u);
+    ASSERT_EQ(icon->width, plain->width);
+    ASSERT_EQ(icon->height, plain->height);
+    ASSERT_EQ(icon->rgba.size(), plain->rgba.size());
+    std::size_t covered = 0;
+    for (std::size_t i = 0; i < icon->rgba.size(); i += 4) {
+      ASSERT_EQ(icon->rgba[i], 255);
+      ASSERT_EQ(icon->rgba[i + 1], 255);
+      ASSERT_EQ(icon->rgba[i + 2], 255);
+      ASSERT_EQ(icon->rgba[i + 3], plain->rgba[i + 3]);
+      if (icon->rgba[i + 3] == 255) ++covered;
+    }
+    EXPECT_GT(covered, 0u) << "the drawing shows";
+  }
+  // The lock is the one drawing taller than wide (15 × 23).
+  EXPECT_LT(s.power_icons[1]->width, s.power_icons[1]->height);
+}
+
+TEST(PowerMenuIcons, ADrawingThatDoesNotParseGivesNoIcon) {
+  for (const char* svg : {"", "not a drawing", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect"}) {
+    EXPECT_EQ(powermenu::render_icon(svg), nullptr) << svg;
+  }
+  const auto square = powermenu::render_icon(
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="10" height="10"/></svg>)");
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(square->width, 72u);
+  EXPECT_EQ(square->height, 72u);
+  EXPECT_EQ((std::vector<std::uint8_t>(square->rgba.begin(), square->rgba.begin() + 4)),
+            (std::vector<std::uint8_t>{255, 255, 255, 255}));
+}
 
 TEST(PowerMenu, AnIconThatDidNotRenderLeavesOnlyItsRowWithoutAnImage) {
   testing::ShellHarness h;

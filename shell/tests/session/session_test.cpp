@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -330,11 +331,24 @@ TEST_F(SessionFileTest, PipeInThePlaceOfTheFileIsNotWaitedForAndStays) {
   EXPECT_TRUE(fs::exists(path()));
 }
 
+// Permissions do not bind root, so as root the reading runs in a child that has become nobody.
 TEST_F(SessionFileTest, UnreadableFileStaysForTheNextStart) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   testing::write_file(path(), R"({"version":1,"saved_at":"s","reason":"r","apps":["a"]})");
   fs::permissions(path(), fs::perms::none);
-  EXPECT_EQ(read_and_consume(path()), std::nullopt);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(read_and_consume(path()), std::nullopt);
+  } else {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      ::_exit(read_and_consume(path()) == std::nullopt ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become nobody, 4: the file was read";
+  }
   EXPECT_TRUE(fs::exists(path()));
 }
 

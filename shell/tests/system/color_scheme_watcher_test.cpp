@@ -35,6 +35,17 @@ TEST(LineSplitter, CutsAtLineBreaksAndKeepsTheRest) {
       {"FinalLineWithoutBreak", {"a\nlast"}, {"a", "last"}},
       {"BreakArrivesAlone", {"a", "\n"}, {"a"}},
       {"Nothing", {}, {}},
+      {"FinalCarriageReturnStays", {"a\r"}, {"a\r"}},
+      // Past the bound a line is cut, however many reads bring the rest, and the next line is whole.
+      {"LongLineCut", {std::string(3000, 'x') + "\nnext\n"}, {std::string(kMaxLineBytes, 'x'), "next"}},
+      {"LongLineOverManyReads",
+       {std::string(700, 'x'), std::string(700, 'x'), std::string(700, 'x') + "\r\nnext"},
+       {std::string(kMaxLineBytes, 'x'), "next"}},
+      {"LineOfExactlyTheBound", {std::string(kMaxLineBytes, 'x') + "\r\n"}, {std::string(kMaxLineBytes, 'x')}},
+      // A two-byte character across the bound goes whole.
+      {"CutAtAWholeCharacter", {std::string(kMaxLineBytes - 1, 'x') + "\xc3\xa9\n"},
+       {std::string(kMaxLineBytes - 1, 'x')}},
+      {"LongFinalLineCut", {std::string(5000, 'x')}, {std::string(kMaxLineBytes, 'x')}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,6 +145,16 @@ TEST_F(Monitor, EveryLineBecomesOneMessage) {
   // The line that is not UTF-8 is skipped; the same line twice sends twice; the unterminated last counts.
   EXPECT_EQ(r.values(), (std::vector<bool>{true, false, false, true, true}));
   EXPECT_EQ(read_file(log()), "gsettings\tmonitor\torg.gnome.desktop.interface\tcolor-scheme\n");
+}
+
+TEST_F(Monitor, ALineWithoutEndIsCutAndTheLinesAfterItStillCount) {
+  auto o = recording("color-scheme: 'prefer-dark'" + std::string(4 << 20, ' ') + "\n" +
+                     std::string(2 * kMaxLineBytes, ' ') + "'prefer-dark'\n"
+                     "color-scheme: 'prefer-dark'\n");
+  Recorder r;
+  ASSERT_TRUE(watch_within(r.sender(), o));
+  // Only the start of a line counts: the second names the scheme past the bound.
+  EXPECT_EQ(r.values(), (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(Monitor, AGoneLoopEndsTheWatcherAndTheMonitor) {

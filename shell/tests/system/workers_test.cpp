@@ -1,13 +1,22 @@
 // The volume, mute and brightness workers: what each value becomes, collapsing of values sent while a
 // worker is busy, hung tools, and the backlight probe over a test root.
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include <chrono>
+#include <cstddef>
+#include <future>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/log_capture.hpp"
 #include "system/audio.hpp"
 #include "system/brightness.hpp"
 #include "system/fake_tools.hpp"
@@ -173,6 +182,54 @@ TEST(BrightnessWorker, WritesTheRawLevelToTheChosenDevice) {
   ASSERT_TRUE(worker.send(0));
   EXPECT_TRUE(wait_for_content(dir / "brightness", "1"));
   EXPECT_TRUE(tools.calls().empty());  // no fallback to the tool while a device is there
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#endif
+
+// From here on, every write of the calling thread to a descriptor above standard error takes nothing
+// and says so with 0, as a device attribute may; other threads write as before. False when the kernel
+// refuses the filter.
+bool writes_take_nothing_on_this_thread() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),  // the descriptor's low half
+      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),  // the call returns 0 without running
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST(BrightnessWorker, ADeviceThatTakesNothingFailsTheWriteInsteadOfHoldingTheWorker) {
+  testing::CapturedLog log;
+  FakeTools tools{"brightnessctl"};
+  const auto file = tools.root() / "brightness";
+  testing::write_file(file, "80");
+  const brightness::Backlight device{file, 255};
+  // The worker's own thread, where the filter stays: a write that is asked again for ever never returns.
+  auto done = std::make_shared<std::promise<bool>>();
+  auto returned = done->get_future();
+  std::thread([done, device, platform = tools.platform()] {
+    if (!writes_take_nothing_on_this_thread()) return done->set_value(false);
+    brightness::apply_brightness(platform, device, 40, 5s);
+    done->set_value(true);
+  }).detach();
+  ASSERT_EQ(returned.wait_for(10s), std::future_status::ready) << "the write is asked again for ever";
+  ASSERT_TRUE(returned.get()) << "the kernel refused the seccomp filter";
+  EXPECT_EQ(log.lines({"halvoris::system::brightness"}),
+            (std::vector<testing::LogLine>{{"halvoris::system::brightness", spdlog::level::err,
+                                            "Direct sysfs brightness write failed: failed to write whole buffer"}}));
+  EXPECT_TRUE(tools.calls().empty()) << "no fallback to the tool for a device that is there";
 }
 
 TEST(BrightnessWorker, UsesBrightnessctlWithoutADevice) {

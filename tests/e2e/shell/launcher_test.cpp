@@ -92,6 +92,8 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
                 "\nIcon=" + icon.string() + "\n");
     }
 
+    more_applications(data / "applications");
+
     // A launch splash for one second only, so that the screen after a launch shows the home screen
     // again soon (the recorder opens no window that would end it).
     write(root_ / "config" / "tolvo" / "halvoris.toml", "[shell]\nsplash_timeout_secs = 1\n");
@@ -108,7 +110,7 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
     env["NO_COLOR"] = "1";
     env["SPDLOG_LEVEL"] = log_levels_;
     if (protocol_log_) env["WAYLAND_DEBUG"] = "client";
-    env["QUARN_MOBILE"] = "1";
+    env["QUARN_MOBILE"] = mobile_hint_;
     env["PATH"] = "/usr/bin:/bin";
     socket_ = sway_.runtime_dir() + "/halvoris-" + env["WAYLAND_DISPLAY"] + ".sock";
     shell_ = bench::Process::start(
@@ -123,6 +125,9 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
         15s))
         << shell_.err();
   }
+
+  // Further desktop entries a test needs, written before the shell starts.
+  virtual void more_applications(const fs::path& /*dir*/) {}
 
   void TearDown() override {
     shell_.stop();
@@ -179,6 +184,7 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
 
   bool protocol_log_ = false;
   std::string log_levels_ = "halvoris::launcher=debug";
+  const char* mobile_hint_ = "1";  // the paged layout
   bench::Sway sway_;
   bench::Process shell_;
   fs::path root_;
@@ -206,6 +212,50 @@ TEST_P(ShellOnSway, ToggleOpensTheLauncherTypingFiltersAndReturnLaunchesWithATok
   ASSERT_TRUE(wait_shown("launched", false, false, false)) << "the launcher is gone after a launch";
   EXPECT_EQ(shell_.err().find(token), std::string::npos) << "the token is never logged in full";
   EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell_.out() + shell_.err())) << shell_.err();
+}
+
+// In the desktop layout the shell asks for the search field's focus once the launcher is open, so
+// typing needs no click; the arrows, Tab and Shift-Tab move the selection among the results, Return
+// launches the selected one and Escape closes the launcher.
+class DesktopLauncherOnSway : public ShellOnSway {
+ protected:
+  DesktopLauncherOnSway() { mobile_hint_ = "0"; }
+  // Seven results for "qx", in name order, equal in score (name and id begin with the query); only the
+  // fifth records its start.
+  void more_applications(const fs::path& dir) override {
+    for (int i = 1; i <= 7; ++i) {
+      const std::string exec = i == 5 ? (root_ / "record.sh").string() + " fifth" : "true";
+      write(dir / ("qx-" + std::to_string(i) + ".desktop"),
+            "[Desktop Entry]\nType=Application\nName=Qx " + std::to_string(i) + "\nExec=" + exec + "\n");
+    }
+  }
+};
+
+TEST_P(DesktopLauncherOnSway, TheSearchHasTheKeysAndTheKeysMoveTheSelection) {
+  ASSERT_TRUE(wait_shown("desktop-home", false, false, false)) << shell_.err();
+  send(R"({"action":"toggle_launcher"})");
+  ASSERT_TRUE(wait_shown("desktop-open", true, true, true)) << shell_.err();
+  ASSERT_TRUE(sway_.screenshot_settled((out_ / "desktop-open-settled.png").string())) << shell_.err();
+
+  // No click: the keys go to the search field, and the three coloured fixtures leave the results.
+  wtype({"qx"});
+  ASSERT_TRUE(wait_shown("desktop-filtered", false, false, false)) << shell_.err();
+  // Five to a row on a portrait screen. From the first result: Down 5, Up 0, Down 5, Left 4, Right 5,
+  // Shift-Tab 4, Tab 5, ISO_Left_Tab 4; any one of these keys missing or moving the other way ends
+  // elsewhere.
+  wtype({"-k", "Down", "-k", "Up", "-k", "Down", "-k", "Left", "-k", "Right", "-M", "shift", "-k", "Tab", "-m",
+         "shift", "-k", "Tab", "-k", "ISO_Left_Tab"});
+  wtype({"-k", "Return"});
+  ASSERT_TRUE(wait_for([&] { return fs::exists(root_ / "args"); }, 10s))
+      << "the selection did not end on the fifth result\n" << shell_.err();
+  EXPECT_EQ(bench::read_file((root_ / "args").string()), "fifth\n");
+  ASSERT_TRUE(wait_shown("desktop-launched", false, false, false)) << shell_.err();
+
+  send(R"({"action":"toggle_launcher"})");
+  ASSERT_TRUE(wait_shown("desktop-reopened", true, true, true)) << shell_.err();
+  ASSERT_TRUE(sway_.screenshot_settled((out_ / "desktop-reopened-settled.png").string())) << shell_.err();
+  wtype({"-k", "Escape"});
+  ASSERT_TRUE(wait_shown("desktop-escaped", false, false, false)) << shell_.err();
 }
 
 // The swipes go through the bench's virtual pointer: with the button held it moves the pointer as a
@@ -436,6 +486,7 @@ TEST_P(SearchFieldOnSway, AFingerPlacesTheCaretSelectsAWordAndPastesWhereTheMenu
 
 const auto kBackendName = [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); };
 INSTANTIATE_TEST_SUITE_P(Backends, ShellOnSway, ::testing::Values(Backend::Software, Backend::Gles), kBackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, DesktopLauncherOnSway, ::testing::Values(Backend::Software), kBackendName);
 // The drawer's own movement is the same on either back-end; the software one is enough for the swipe.
 INSTANTIATE_TEST_SUITE_P(Backends, SwipeOnSway, ::testing::Values(Backend::Software), kBackendName);
 // The field's painter and its hit test share the canvas they measure text on, whichever it is.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "media_player.hpp"
+#include "missing_dependency.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
 #include "sanitizer.hpp"
@@ -67,8 +68,8 @@ struct Case {
 class QuickSettingsOnSway : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    if (auto missing = bench::media_player_missing()) GTEST_SKIP() << *missing << " missing";
-    if (::access("/usr/bin/busctl", X_OK) != 0) GTEST_SKIP() << "/usr/bin/busctl missing";
+    if (auto missing = bench::media_player_missing()) OVK_MISSING_DEPENDENCY() << *missing << " missing";
+    if (::access("/usr/bin/busctl", X_OK) != 0) OVK_MISSING_DEPENDENCY() << "/usr/bin/busctl missing";
     bench::become_subreaper();
     dir_ = fs::temp_directory_path() / ("halvoris-qs-e2e-" + std::to_string(::getpid()));
     fs::remove_all(dir_);

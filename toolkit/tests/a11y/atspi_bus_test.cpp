@@ -18,6 +18,7 @@
 
 #include "a11y/atspi.hpp"
 #include "a11y/bridge.hpp"
+#include "missing_dependency.hpp"
 
 namespace ovk::a11y {
 namespace {
@@ -120,7 +121,7 @@ class AtspiBus : public ::testing::Test {
   void SetUp() override {
     for (const char* p :
          {"/usr/bin/dbus-daemon", "/usr/bin/dbus-send", "/usr/libexec/at-spi-bus-launcher", kPython}) {
-      if (!available(p)) GTEST_SKIP() << p << " missing";
+      if (!available(p)) OVK_MISSING_DEPENDENCY() << p << " missing";
     }
     // The launcher keeps its flag in the settings; they stay in memory, away from the user's.
     ::setenv("GSETTINGS_BACKEND", "memory", 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../gles/gl_context.hpp"
+#include "missing_dependency.hpp"
 #include "../widgets/widget_env.hpp"
 #include "event_loop/context_menu.hpp"
 #include "event_loop/surface_paint.hpp"
@@ -80,7 +81,7 @@ TEST_F(ContextMenuPaint, TheFallbackNoticeIsDrawnOverTheMenu) {
 
 TEST_F(ContextMenuPaint, TheGpuDamageRepaintDrawsItWithinTheDamage) {
   testing::SurfacelessGl* gl = testing::SurfacelessGl::get();
-  if (!gl) GTEST_SKIP() << "no OpenGL ES context on this system";
+  if (!gl) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
   s_.canvas.emplace(render::GlesCanvas(gl->fns(), gl->gles3(), 200, 200));
   s_.canvas->fill(Color{1, 0, 0, 1});  // the previous frame
   const Rect damage[] = {{150, 60, 40, 80}};

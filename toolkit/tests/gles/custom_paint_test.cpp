@@ -11,6 +11,7 @@
 #include "draw/leaf.hpp"
 #include "egl_context.hpp"
 #include "gles/gl_context.hpp"
+#include "missing_dependency.hpp"
 #include "gles_render/gl.hpp"
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"
@@ -34,7 +35,7 @@ class GlCustomPaint : public ::testing::TestWithParam<GlPaintCase> {
  protected:
   void SetUp() override {
     gl_ = testing::SurfacelessGl::get();
-    if (!gl_) GTEST_SKIP() << "no OpenGL ES context on this system";
+    if (!gl_) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
   }
   // A 2 × 2 texture, premultiplied: the first row (the top of the picture) red, the second green.
   std::uint32_t make_texture() {
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GlCustomPaintWithoutContext, AGpuCanvasWithNoContextGivenDoesNotCallIt) {
   testing::SurfacelessGl* gl = testing::SurfacelessGl::get();
-  if (!gl) GTEST_SKIP() << "no OpenGL ES context on this system";
+  if (!gl) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
   render::Canvas canvas(render::GlesCanvas(gl->fns(), gl->gles3(), 8, 8));
   int calls = 0;
   element::CustomPaint cp;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gles/gl_context.hpp"
+#include "missing_dependency.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/render/gles_canvas.hpp"
 #include "ovk/render/software_canvas.hpp"
@@ -24,7 +25,7 @@ class GlesCanvasTest : public ::testing::Test {
   // get() makes the ES 3 context current again, whichever test ran before.
   void SetUp() override {
     gl_ = testing::SurfacelessGl::get();
-    if (!gl_) GTEST_SKIP() << "no OpenGL ES context on this system";
+    if (!gl_) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
   }
   GlesCanvas make(std::uint32_t w, std::uint32_t h) { return GlesCanvas(gl_->fns(), gl_->gles3(), w, h); }
   static Px at(const std::vector<std::uint8_t>& p, std::uint32_t w, std::uint32_t x, std::uint32_t y) {
@@ -410,7 +411,7 @@ TEST_F(GlesCanvasTest, AnOverlayInsetShadowBlendsWithWhatLiesBelow) {
 // ES 3 entry points are not used.
 TEST(GlesCanvasOnGles2, DrawsShapesTextAndImages) {
   testing::SurfacelessGl* gl = testing::SurfacelessGl::get(2);
-  if (!gl) GTEST_SKIP() << "no OpenGL ES 2 context on this system";
+  if (!gl) OVK_MISSING_DEPENDENCY() << "no OpenGL ES 2 context on this system";
   GlesCanvas c(gl->fns(), false, 120, 50);
   c.fill_rounded_rect({0, 0, 20, 20}, Color{0, 1, 0, 1}, CornerRadii{});
   c.draw_text("Hi", Color{1, 0, 0, 1}, nullptr, 40, 40, 30);

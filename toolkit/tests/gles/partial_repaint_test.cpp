@@ -4,6 +4,7 @@
 
 #include "event_loop/surface_paint.hpp"
 #include "gles/gl_context.hpp"
+#include "missing_dependency.hpp"
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/theme/active.hpp"
@@ -24,7 +25,7 @@ class PartialRepaint : public ::testing::Test {
  protected:
   void SetUp() override {
     gl_ = testing::SurfacelessGl::get();
-    if (!gl_) GTEST_SKIP() << "no OpenGL ES context on this system";
+    if (!gl_) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
     // A real theme, so the fallback notice does not paint over the probes.
     auto theme = theme::load_theme_file(OVK_SHIPPED_THEMES_DIR "/default");
     ASSERT_TRUE(theme.has_value());

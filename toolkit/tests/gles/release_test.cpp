@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gles/gl_context.hpp"
+#include "missing_dependency.hpp"
 #include "ovk/render/gles_canvas.hpp"
 
 namespace ovk::render {
@@ -33,7 +34,7 @@ class GlesReleaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gl_ = testing::SurfacelessGl::get();
-    if (!gl_) GTEST_SKIP() << "no OpenGL ES context on this system";
+    if (!gl_) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
     for (const Kind& k : kKinds) {
       auto* is = reinterpret_cast<IsObject>(gl_->proc(k.query));
       ASSERT_NE(is, nullptr) << k.query;

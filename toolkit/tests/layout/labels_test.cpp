@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gles/gl_context.hpp"
+#include "missing_dependency.hpp"
 #include "layout/fixtures.hpp"
 #include "ovk/render/gles_canvas.hpp"
 
@@ -23,7 +24,7 @@ class IconLabels : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (GetParam() == Backend::Gles && !testing::SurfacelessGl::get())
-      GTEST_SKIP() << "no OpenGL ES context on this system";
+      OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
   }
 
   render::Canvas make(std::uint32_t w, std::uint32_t h) {

@@ -10,6 +10,7 @@
 #include "draw/damage.hpp"
 #include "draw/software.hpp"
 #include "gles/gl_context.hpp"
+#include "missing_dependency.hpp"
 #include "ovk/render/canvas.hpp"
 #include "render/pixels.hpp"
 
@@ -124,7 +125,7 @@ TEST(PaintTarget, CopyRectsBringsOverOnlyTheSnappedRectangles) {
 
 TEST(PaintTarget, TheGpuCanvasHashesASharedImageOnceAndForgetsItWhenItGoes) {
   testing::SurfacelessGl* gl = testing::SurfacelessGl::get();
-  if (!gl) GTEST_SKIP() << "no OpenGL ES context on this system";
+  if (!gl) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
   render::Canvas canvas{render::GlesCanvas(gl->fns(), gl->gles3(), 16, 16)};
   auto image = std::make_shared<Image>(Image{2, 2, std::vector<std::uint8_t>(16, 255)});
   ImageRef ref = image;
