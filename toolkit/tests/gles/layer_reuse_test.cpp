@@ -11,6 +11,7 @@
 
 #include "draw/gles.hpp"
 #include "gles/gl_context.hpp"
+#include "missing_dependency.hpp"
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/theme/active.hpp"
@@ -60,7 +61,7 @@ class LayerReuse : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::SurfacelessGl* gl = testing::SurfacelessGl::get();
-    if (!gl) GTEST_SKIP() << "no OpenGL ES context on this system";
+    if (!gl) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
     auto fns = std::make_shared<gles_render::GlFns>(*gl->fns());
     g_gen_textures = fns->GenTextures;
     g_gen_framebuffers = fns->GenFramebuffers;

@@ -10,6 +10,7 @@
 #include "draw/gles.hpp"
 #include "draw/software.hpp"
 #include "gles/gl_context.hpp"
+#include "missing_dependency.hpp"
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/theme/active.hpp"
@@ -105,7 +106,7 @@ constexpr Px kNightTrack{0x2e, 0x37, 0x44, 255};
 
 TEST_F(ThemeSurfaces, OnTheGpuGradientsRunAcrossAndShadowsDarkenBesideAndInside) {
   testing::SurfacelessGl* gl = testing::SurfacelessGl::get();
-  if (!gl) GTEST_SKIP() << "no OpenGL ES context on this system";
+  if (!gl) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
   render::Canvas canvas(render::GlesCanvas(gl->fns(), gl->gles3(), kW, kH));
   const auto px = paint(canvas);
   const int y = int(kToggle.y + kToggle.height / 2);
@@ -154,7 +155,7 @@ TEST_F(ThemeSurfaces, OnTheSoftwareCanvasTheyAreFlatAndWithoutShadows) {
 // Where no gradient or shadow reaches, both canvases paint the same screen alike.
 TEST_F(ThemeSurfaces, FillsAndThePageAgreeBetweenTheCanvases) {
   testing::SurfacelessGl* gl = testing::SurfacelessGl::get();
-  if (!gl) GTEST_SKIP() << "no OpenGL ES context on this system";
+  if (!gl) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
   render::Canvas gpu(render::GlesCanvas(gl->fns(), gl->gles3(), kW, kH));
   render::Canvas cpu(render::SoftwareCanvas(kW, kH));
   const auto g = paint(gpu), c = paint(cpu);
