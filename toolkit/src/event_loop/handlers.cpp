@@ -361,10 +361,7 @@ void bind_output(AppData& data, const GlobalInfo& g) {
 }
 
 void bind_seat(AppData& data, const GlobalInfo& g) {
-  // The running library may know a newer seat than the headers the listeners were built with; the lower
-  // of the two keeps every event the compositor may send inside the listener tables.
-  const std::uint32_t highest = std::min<std::uint32_t>(10, kSeatVersionBuilt);
-  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, highest);
+  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, 7);
   if (!b) return;
   auto* s = static_cast<wl_seat*>(b->proxy);
   data.globals.seats.push_back(Seat{g.name, b->version, Global<wl_seat>(s), 0});

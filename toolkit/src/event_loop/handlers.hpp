@@ -29,19 +29,9 @@ void attach_wm_base_listener(AppData& data);
 void on_new_global(AppData& data, const GlobalInfo& g);
 void on_global_remove(AppData& data, std::uint32_t name);
 void bind_output(AppData& data, const GlobalInfo& g);
-// The newest wl_seat (with its pointer, keyboard and touch) whose events the headers this library was
-// built with name, and so the newest its listener tables can serve.
-#if defined(WL_KEYBOARD_KEY_STATE_REPEATED_SINCE_VERSION)
-inline constexpr std::uint32_t kSeatVersionBuilt = WL_KEYBOARD_KEY_STATE_REPEATED_SINCE_VERSION;
-#elif defined(WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION)
-inline constexpr std::uint32_t kSeatVersionBuilt = WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION;
-#elif defined(WL_POINTER_AXIS_VALUE120_SINCE_VERSION)
-inline constexpr std::uint32_t kSeatVersionBuilt = WL_POINTER_AXIS_VALUE120_SINCE_VERSION;
-#else
-inline constexpr std::uint32_t kSeatVersionBuilt = 7;
-#endif
-// Binds at the lower of what the compositor advertises, 10, kSeatVersionBuilt and what the running
-// client library knows.
+// Binds at the lower of what the compositor advertises and 7: every seat event the toolkit acts on is
+// there by then; later versions add only what it has no use for (high-resolution wheel steps, scroll
+// direction) or let the compositor repeat keys beside the toolkit's own repeat.
 void bind_seat(AppData& data, const GlobalInfo& g);
 
 // Frame callbacks carry the surface they pace; see frame scheduling.
