@@ -14,6 +14,9 @@ SurfaceLink* link_surface(AppData& data, wl_surface* surface, std::optional<Surf
 // Each gives the role a link for the surface known by `key` (none: a further output's wallpaper) and
 // hangs the listeners of its objects on it; the state made with the role points the link at itself.
 void attach_window_listeners(AppData& data, WindowRole& w, SurfaceKey key);
+// The main window's title bar at each configure: none where the compositor draws its own (server-side
+// decorations), else the height it was made with. A change lays out and rebuilds the main view.
+void apply_decoration_mode(AppData& data, bool server_side);
 void attach_layer_listener(AppData& data, LayerRole& l, std::optional<SurfaceKey> key);
 void attach_popup_listeners(AppData& data, PopupRole& p, OverlayId id);
 
