@@ -1,5 +1,5 @@
 // The laid-out example on the headless sway: widgets where the layout rules put them, the debug outlines
-// on their records, the window title bar, and the fallback theme's notice.
+// on their records, and the fallback theme's notice. (The window title bar: window_decoration_test.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 const bench::Rgba kPage{242, 242, 237, 255};
 const bench::Rgba kFallbackRed{191, 25, 25, 255};
-const bench::Rgba kBar{38, 38, 46, 255};
 
 std::string shot_path(const std::string& name) {
   fs::create_directories(OVK_E2E_OUT);
@@ -104,44 +103,6 @@ TEST_F(LayoutOnSway, TheFallbackThemeShowsItsNotice) {
     for (std::uint32_t y = 4; y < 22; ++y) white += png->at(x, y).g > 200 ? 1 : 0;
   EXPECT_GT(white, 150);
   EXPECT_FALSE(reddish(png->at(2, 30)));
-}
-
-TEST_F(LayoutOnSway, WindowModeShowsTheTitleBarWithItsCloseButton) {
-  auto png = shot({{"HELLO_LAYOUT", "1"}, {"HELLO_WINDOW", "1"}, {"OVK_THEMES_DIR", themes_dir(true)}},
-                  "layout-window");
-  ASSERT_TRUE(png);
-  // The window sits wherever the compositor tiles it: find the bar as a long run of its colour.
-  std::optional<std::uint32_t> bar_row;
-  std::uint32_t bar_left = 0, bar_right = 0;
-  for (std::uint32_t y = 0; y < png->height && !bar_row; ++y) {
-    std::uint32_t run = 0;
-    for (std::uint32_t x = 0; x < png->width; ++x) {
-      run = bench::near(png->at(x, y), kBar, 6) ? run + 1 : 0;
-      if (run == 300) {
-        bar_row = y;
-        bar_left = x - 299;
-      }
-    }
-  }
-  ASSERT_TRUE(bar_row) << "no title bar in the screenshot";
-  bar_right = bar_left;
-  while (bar_right + 1 < png->width && bench::near(png->at(bar_right + 1, *bar_row), kBar, 6)) ++bar_right;
-  // The close button: a lighter square near the right end of the bar with a white X through its centre.
-  bool lighter = false, cross = false;
-  for (std::uint32_t y = *bar_row; y < *bar_row + 36 && y < png->height; ++y) {
-    for (std::uint32_t x = bar_right > 60 ? bar_right - 60 : 0; x < png->width && x < bar_right + 40; ++x) {
-      const bench::Rgba p = png->at(x, y);
-      if (p.r > 45 && p.r < 80 && p.b > 50) lighter = true;
-      if (p.r > 200 && p.g > 200 && p.b > 200) cross = true;
-    }
-  }
-  EXPECT_TRUE(lighter);
-  EXPECT_TRUE(cross);
-  // Below the bar the laid-out page begins.
-  bool page = false;
-  for (std::uint32_t y = *bar_row + 36; y < *bar_row + 90 && y < png->height; ++y)
-    page = page || bench::near(png->at(bar_left + 5, y), kPage, 10);
-  EXPECT_TRUE(page);
 }
 
 }  // namespace

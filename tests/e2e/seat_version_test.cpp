@@ -1,37 +1,25 @@
-// The version the toolkit binds wl_seat at on the test compositor: the lower of what is advertised, 10 and
-// what the installed client library names (its headers and its interface description are one package).
+// The version the toolkit binds wl_seat at on the test compositor: the lower of what is advertised and 7,
+// also where the compositor and the client library know newer seats.
 #include <gtest/gtest.h>
-#include <wayland-client-protocol.h>
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "process.hpp"
 #include "testcomp_client.hpp"
 
 namespace {
 
-#if defined(WL_KEYBOARD_KEY_STATE_REPEATED_SINCE_VERSION)
-constexpr unsigned kLibraryKnows = WL_KEYBOARD_KEY_STATE_REPEATED_SINCE_VERSION;
-#elif defined(WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION)
-constexpr unsigned kLibraryKnows = WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION;
-#elif defined(WL_POINTER_AXIS_VALUE120_SINCE_VERSION)
-constexpr unsigned kLibraryKnows = WL_POINTER_AXIS_VALUE120_SINCE_VERSION;
-#else
-constexpr unsigned kLibraryKnows = 7;
-#endif
-
 class SeatVersion : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(SeatVersion, BoundAtTheLowestOfAdvertisedTenAndTheLibrary) {
+TEST_P(SeatVersion, BoundAtTheLowerOfAdvertisedAndSeven) {
   const unsigned advertised = GetParam();
   auto tc = bench::TestComp::start({"wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3",
                                     "zwlr_layer_shell_v1:4", "wl_seat:" + std::to_string(advertised)});
   auto app =
       bench::Process::start({.argv = {OVK_HELLO}, .env = tc.client_env(), .unset = {"WAYLAND_SOCKET"}});
   ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err() << tc.log();
-  const unsigned want = std::min({advertised, 10u, kLibraryKnows});
+  const unsigned want = std::min(advertised, 7u);
   EXPECT_TRUE(tc.wait_log("bind wl_seat " + std::to_string(want) + "\n")) << tc.log();
   // With a pointer on it, the seat's pointer carries the same version and its events reach the program.
   tc.command("seat-caps 1");

@@ -6,8 +6,9 @@
 //   req IFACE.REQUEST ARG...
 // (--quiet leaves out the req lines: a whole shell drawing makes far too many of them.)
 // Just enough is sent back for a client to come up: shm formats, seat capabilities (--seat-caps, 0 by
-// default), one output, a configure for each window, and one for each layer surface at its first commit
-// and whenever a commit asks for another size. Every xdg_toplevel whose surface shows a buffer is
+// default), one output, a configure for each window (and another after its decoration's mode, server-side
+// unless a command says otherwise), and one for each layer surface at its first commit and whenever a
+// commit asks for another size. Every xdg_toplevel whose surface shows a buffer is
 // announced to the foreign toplevel lists with its title and app id (and the changes of both); it is
 // closed there when the toplevel or its client goes. Lines on standard input drive it:
 //   close              send xdg_toplevel.close to every window
@@ -40,6 +41,9 @@
 //   snapshot-app APP_ID PATH     the same for the toplevel of APP_ID
 //   close-app APP_ID   send xdg_toplevel.close to every toplevel of APP_ID; prints "close-app APP_ID N"
 //                      with the number of toplevels asked
+//   decoration-mode M  from now on decorations are M (1 client-side, 2 server-side, the first mode):
+//                      every toplevel decoration is configured with it, then its window; prints
+//                      "decoration-mode M N" with the number of decorations told
 //   quit               exit
 #include <spng.h>
 #include <sys/mman.h>
@@ -60,6 +64,7 @@
 #include "cursor-shape-v1-server-protocol.h"
 #include "ext-foreign-toplevel-list-v1-server-protocol.h"
 #include "wlr-layer-shell-unstable-v1-server-protocol.h"
+#include "xdg-decoration-unstable-v1-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
 
 namespace {
@@ -115,6 +120,7 @@ std::vector<wl_resource*> g_layer_order;  // live layer surfaces, oldest first
 // A client's window, mirrored to the foreign toplevel lists once its surface shows a buffer.
 struct Window {
   wl_resource* surface = nullptr;
+  wl_resource* xdg_surface = nullptr;
   std::string app_id, title;
   bool mapped = false;
   std::uint32_t number = 0;
@@ -124,6 +130,9 @@ std::map<wl_resource*, Window> g_windows;                 // by xdg_toplevel
 std::vector<wl_resource*> g_window_order;                 // live toplevels, oldest first
 std::map<wl_resource*, wl_resource*> g_xdg_surfaces;      // xdg_surface -> wl_surface
 std::uint32_t g_window_number = 0;
+// Toplevel decorations with the toplevel each decorates, and the mode they are all configured with.
+std::map<wl_resource*, wl_resource*> g_decorations;
+std::uint32_t g_decoration_mode = ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
 
 wl_resource* g_pointer_focus = nullptr;  // the surface the pointer is over
 
@@ -147,6 +156,13 @@ void on_destroy(wl_resource* r) {
   g_pools.erase(r);
   g_buffers.erase(r);
   g_xdg_surfaces.erase(r);
+  g_decorations.erase(r);
+  for (auto& [d, t] : g_decorations) {
+    if (t == r) t = nullptr;
+  }
+  for (auto& [t, w] : g_windows) {
+    if (w.xdg_surface == r) w.xdg_surface = nullptr;
+  }
   if (g_layers.erase(r)) std::erase(g_layer_order, r);
   if (auto w = g_windows.find(r); w != g_windows.end()) {
     // The window's client may be going as a whole; only the other clients' handles hear of it.
@@ -194,8 +210,23 @@ void announce(wl_resource* list, Window& w) {
   w.handles.push_back(h);
 }
 
+// A decoration's mode, then a new configure of its window, which applies it.
+void configure_decoration(wl_resource* decoration) {
+  zxdg_toplevel_decoration_v1_send_configure(decoration, g_decoration_mode);
+  auto w = g_windows.find(g_decorations[decoration]);
+  if (w == g_windows.end() || !w->second.xdg_surface) return;
+  wl_array states;
+  wl_array_init(&states);
+  xdg_toplevel_send_configure(w->first, 0, 0, &states);
+  wl_array_release(&states);
+  xdg_surface_send_configure(w->second.xdg_surface, g_serial++);
+}
+
 void after_create(wl_resource* parent, const wl_message* msg, wl_resource* child, wl_argument* args) {
-  if (is(child, "xdg_toplevel")) {
+  if (is(child, "zxdg_toplevel_decoration_v1")) {
+    g_decorations[child] = reinterpret_cast<wl_resource*>(args[1].o);
+    configure_decoration(child);
+  } else if (is(child, "xdg_toplevel")) {
     wl_array states;
     wl_array_init(&states);
     xdg_toplevel_send_configure(child, 0, 0, &states);
@@ -203,6 +234,7 @@ void after_create(wl_resource* parent, const wl_message* msg, wl_resource* child
     xdg_surface_send_configure(parent, g_serial++);
     Window w;
     w.surface = g_xdg_surfaces.count(parent) ? g_xdg_surfaces[parent] : nullptr;
+    w.xdg_surface = parent;
     w.number = ++g_window_number;
     g_windows[child] = std::move(w);
     g_window_order.push_back(child);
@@ -403,6 +435,7 @@ const wl_interface* known(const std::string& name) {
       &zwlr_layer_shell_v1_interface,
       &ext_foreign_toplevel_list_v1_interface,
       &wp_cursor_shape_manager_v1_interface,
+      &zxdg_decoration_manager_v1_interface,
   };
   for (const wl_interface* i : all) {
     if (name == i->name) return i;
@@ -608,7 +641,12 @@ void command(const std::string& cmd) {
     wl_display_flush_clients(g_display);
     return;
   }
-  if (cmd.rfind("close-app ", 0) == 0) {
+  if (cmd.rfind("decoration-mode ", 0) == 0) {
+    g_decoration_mode = static_cast<std::uint32_t>(std::atoi(cmd.c_str() + 16));
+    for (auto& [d, t] : g_decorations) configure_decoration(d);
+    reply("decoration-mode " + std::to_string(g_decoration_mode) + " " +
+          std::to_string(g_decorations.size()));
+  } else if (cmd.rfind("close-app ", 0) == 0) {
     const std::string app_id = cmd.substr(10);
     int n = 0;
     for (wl_resource* t : g_window_order) {

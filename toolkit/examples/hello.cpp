@@ -60,6 +60,9 @@ class Hello : public ovk::App {
   // With HELLO_POPUP set (and HELLO_LAYOUT) a popup hangs under button "One" until it is dismissed; a tap
   // on "One" shows it again.
   bool popup_ = std::getenv("HELLO_POPUP") != nullptr;
+  // With HELLO_FONTS set the main view and a bottom overlay each show a line in the theme's family "mono"
+  // above the same letters in the primary font, so that tests tell the two faces apart by their widths.
+  bool fonts_ = std::getenv("HELLO_FONTS") != nullptr;
   std::string field_text_;
   std::string password_text_;
   float slider_value_ = 0.4f;
@@ -147,6 +150,16 @@ class Hello : public ovk::App {
 
   std::vector<ovk::OverlaySpec> overlays() override {
     std::vector<ovk::OverlaySpec> out;
+    if (fonts_) {
+      ovk::OverlaySpec lines;
+      lines.id = 4;
+      lines.kind = ovk::OverlayKind::Overlay;
+      lines.view = font_lines(ovk::Color{0.10f, 0.55f, 0.50f, 1}, ovk::Color{1, 1, 1, 1});
+      lines.width = ovk::Length::px(0);
+      lines.height = ovk::Length::px(240);
+      lines.anchors = ovk::Anchors{false, true, true, true};
+      out.push_back(std::move(lines));
+    }
     if (popup_) {
       ovk::OverlaySpec popup;
       popup.id = 3;
@@ -284,9 +297,35 @@ class Hello : public ovk::App {
     return background;
   }
 
+  // Two lines of ten "i" at 40 px, each in an 80 px row from y = 24 and 120: the first in the theme's
+  // "mono" family, the second in the primary font.
+  static ovk::Element font_lines(ovk::Color background, ovk::Color ink) {
+    using namespace ovk::element;
+    Column lines;
+    lines.padding = ovk::Length::px(24);
+    lines.spacing = ovk::Length::px(16);
+    for (bool themed : {true, false}) {
+      Text text;
+      text.text = "iiiiiiiiii";
+      if (themed) text.font = ovk::FontSpec{"mono", 400, 0};
+      text.size = ovk::Length::px(40);
+      text.color = ink;
+      Clip row;
+      row.height = 80;
+      row.child = text;
+      lines.push(row);
+    }
+    Container box;
+    box.background =
+        std::make_shared<const ovk::theme::Paint>(ovk::theme::Paint{ovk::theme::Paint::Solid{background}});
+    box.child = lines;
+    return box;
+  }
+
   // Until the widget painters exist the whole view is one custom paint: a background, a filled rounded
   // rectangle, a stroked one, a line, a small image and a line of text in the primary font.
   ovk::Element view() override {
+    if (fonts_) return font_lines(ovk::Color{0.95f, 0.95f, 0.93f, 1}, ovk::Color{0.1f, 0.1f, 0.15f, 1});
     if (layout_ || fields_) return laid_out();
     ovk::element::CustomPaint paint;
     paint.paint = ovk::CanvasPaintFn([](ovk::render::Canvas& c, ovk::Rect r) {

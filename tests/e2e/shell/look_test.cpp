@@ -55,25 +55,6 @@ class Settled {
   std::optional<bench::Png> last_;
 };
 
-// The coloured icons the picture shows, grouped into rows (tops within 4 px), each row left to right;
-// none when any of them is missing or cut.
-std::optional<std::vector<GridRow>> coloured_rows(const bench::Png& png) {
-  std::vector<GridRow> rows;
-  for (std::uint32_t colour : kIconColours) {
-    const Box b = find_colour(png, colour);
-    if (b.empty() || b.width() < 32 || std::abs(b.width() - b.height()) > 2) return std::nullopt;
-    auto row = std::find_if(rows.begin(), rows.end(), [&](const GridRow& r) { return std::abs(r.icons[0].y0 - b.y0) <= 4; });
-    if (row == rows.end()) {
-      rows.push_back({.icons = {b}, .label_top = b.y1 + 2, .label_bottom = b.y1 + 2 + b.height() / 3});
-    } else {
-      row->icons.insert(std::upper_bound(row->icons.begin(), row->icons.end(), b,
-                                         [](const Box& l, const Box& r) { return l.x0 < r.x0; }),
-                        b);
-    }
-  }
-  return rows;
-}
-
 // The light sun of the desktop's empty home screen is round: the wallpaper keeps its aspect.
 void expect_round_sun(const bench::Png& png) {
   const int W = static_cast<int>(png.width), H = static_cast<int>(png.height);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "sanitizer.hpp"
@@ -69,6 +70,24 @@ std::vector<FixtureApp> long_named_apps(std::size_t count) {
     apps.push_back({.id = id, .name = name, .colour = i < std::size(kIconColours) ? kIconColours[i] : kIconGrey});
   }
   return apps;
+}
+
+std::optional<std::vector<GridRow>> coloured_rows(const bench::Png& png) {
+  std::vector<GridRow> rows;
+  for (std::uint32_t colour : kIconColours) {
+    const Box b = find_colour(png, colour);
+    if (b.empty() || b.width() < 32 || std::abs(b.width() - b.height()) > 2) return std::nullopt;
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const GridRow& r) { return std::abs(r.icons[0].y0 - b.y0) <= 4; });
+    if (row == rows.end()) {
+      rows.push_back({.icons = {b}, .label_top = b.y1 + 2, .label_bottom = b.y1 + 2 + b.height() / 3});
+    } else {
+      row->icons.insert(std::upper_bound(row->icons.begin(), row->icons.end(), b,
+                                         [](const Box& l, const Box& r) { return l.x0 < r.x0; }),
+                        b);
+    }
+  }
+  return rows;
 }
 
 std::optional<GridRow> grid_row(const bench::Png& png, const std::uint32_t* colours, std::size_t n) {

@@ -51,6 +51,9 @@ struct GridRow {
   int right_end = -1;  // where the last cell's label may reach unseen; -1: the screen's edge
 };
 [[nodiscard]] std::optional<GridRow> grid_row(const bench::Png& png, const std::uint32_t* colours, std::size_t n);
+// The coloured icons the picture shows, grouped into rows (tops within 4 px), each row left to right;
+// none when any of them is missing or cut.
+[[nodiscard]] std::optional<std::vector<GridRow>> coloured_rows(const bench::Png& png);
 // Every label of the row lies inside its cell (the icon boxes of the row are its cells) and, when `cut`,
 // ends in dots there; the gaps between cells and the margins beside the grid hold no ink.
 void expect_labels_inside(const bench::Png& png, const GridRow& row, const std::string& where, bool cut = true);

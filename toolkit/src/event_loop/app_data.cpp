@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "input/pointer/tooltip.hpp"
 #include "ovk/render/length.hpp"
 #include "ovk/render/saturate.hpp"
 
@@ -66,6 +67,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> recreate_pool(SurfaceStat
     return std::nullopt;
   }
   if (wl_surface* ws = s.surface()) wl_surface_set_buffer_scale(ws, s.effective_scale());
+  // Text and every scaled length follow the canvas's scale; a change that keeps the physical size
+  // leaves the canvas its size, so painting alone would not bring the scale over.
+  if (s.canvas) s.canvas->set_device_scale(static_cast<float>(s.effective_scale()));
   if (s.egl_surface && bytes > 0) {
     s.egl_surface->resize(static_cast<std::int32_t>(pw), static_cast<std::int32_t>(ph));
   } else if (shm && bytes > 0) {
@@ -76,6 +80,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> recreate_pool(SurfaceStat
       std::fprintf(stderr, "[ovk] SlotPool resize failed: %s — keeping previous allocation\n",
                    pool.error().c_str());
     }
+  }
+  if (s.canvas && bytes > 0 && (s.canvas->width() != pw || s.canvas->height() != ph)) {
+    s.canvas->resize(pw, ph);
   }
   s.dirty = true;
   s.needs_relayout = true;
@@ -130,9 +137,14 @@ namespace ovk::event_loop {
 void AppData::scale_factor_changed(const SurfaceLink& link, std::int32_t scale) {
   if (scale <= 0 || !link.state) return;
   const std::optional<SurfaceKey> key = link.key;
+  // A tooltip's chip was placed and sized for the old scale.
+  const auto drop_tooltips = [this] {
+    input::pointer::tooltip::hide(pointer);
+    overlays_flag = true;
+  };
   if (key && key->is_main()) {
     if (auto size = recreate_pool(main, globals.shm.get(), scale)) {
-      overlays_flag = true;
+      drop_tooltips();
       render::set_ui_scale(static_cast<float>(scale));
       app->resized(size->first, size->second);
       view_flag = true;
@@ -141,7 +153,7 @@ void AppData::scale_factor_changed(const SurfaceLink& link, std::int32_t scale) 
     return;
   }
   if (key) {
-    if (recreate_pool(*link.state, globals.shm.get(), scale)) overlays_flag = true;
+    if (recreate_pool(*link.state, globals.shm.get(), scale)) drop_tooltips();
     return;
   }
   recreate_pool(*link.state, globals.shm.get(), scale);

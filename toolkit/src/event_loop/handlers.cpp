@@ -124,10 +124,13 @@ void xdg_surface_configure(void* d, xdg_surface* xs, std::uint32_t serial) {
   }
   // The main window: each side the compositor leaves open takes the default.
   std::uint32_t width = 800, height = 600;
+  bool server_side = false;
   if (WindowRole* w = main_window(data)) {
     if (w->proposed_width > 0) width = w->proposed_width;
     if (w->proposed_height > 0) height = w->proposed_height;
+    server_side = w->server_side;
   }
+  apply_decoration_mode(data, server_side);
   xdg_surface_set_window_geometry(xs, 0, 0, static_cast<std::int32_t>(width),
                                   static_cast<std::int32_t>(height));
   data.configure_main_surface(width, height);
@@ -165,6 +168,17 @@ const xdg_toplevel_listener kToplevelListener{
 #ifdef XDG_TOPLEVEL_WM_CAPABILITIES_SINCE_VERSION
     .wm_capabilities = toplevel_wm_capabilities,
 #endif
+};
+
+// The compositor's choice of who draws the title bar; it takes effect at the xdg_surface configure.
+void decoration_configure(void* d, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+  SurfaceLink& link = link_from(d);
+  if (!link.state) return;
+  if (auto* win = std::get_if<WindowRole>(&link.state->role))
+    win->server_side = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+}
+const zxdg_toplevel_decoration_v1_listener kDecorationListener{
+    .configure = decoration_configure,
 };
 
 // --- popups ----------------------------------------------------------------------------------------
@@ -321,6 +335,15 @@ void attach_window_listeners(AppData& data, WindowRole& w, SurfaceKey key) {
   SurfaceLink* link = link_surface(data, w.surface.get(), key, w.link);
   xdg_surface_add_listener(w.xdg.get(), &kXdgSurfaceListener, link);
   xdg_toplevel_add_listener(w.toplevel.get(), &kToplevelListener, link);
+  if (w.decoration) zxdg_toplevel_decoration_v1_add_listener(w.decoration.get(), &kDecorationListener, link);
+}
+
+void apply_decoration_mode(AppData& data, bool server_side) {
+  const float inset = server_side ? 0.0f : data.main.configured_title_bar_height;
+  if (inset == data.main.title_bar_height) return;
+  data.main.title_bar_height = inset;
+  data.main.needs_relayout = true;
+  data.view_flag = true;
 }
 
 void attach_popup_listeners(AppData& data, PopupRole& p, OverlayId id) {
@@ -361,10 +384,7 @@ void bind_output(AppData& data, const GlobalInfo& g) {
 }
 
 void bind_seat(AppData& data, const GlobalInfo& g) {
-  // The running library may know a newer seat than the headers the listeners were built with; the lower
-  // of the two keeps every event the compositor may send inside the listener tables.
-  const std::uint32_t highest = std::min<std::uint32_t>(10, kSeatVersionBuilt);
-  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, highest);
+  auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, 7);
   if (!b) return;
   auto* s = static_cast<wl_seat*>(b->proxy);
   data.globals.seats.push_back(Seat{g.name, b->version, Global<wl_seat>(s), 0});

@@ -14,6 +14,9 @@ SurfaceLink* link_surface(AppData& data, wl_surface* surface, std::optional<Surf
 // Each gives the role a link for the surface known by `key` (none: a further output's wallpaper) and
 // hangs the listeners of its objects on it; the state made with the role points the link at itself.
 void attach_window_listeners(AppData& data, WindowRole& w, SurfaceKey key);
+// The main window's title bar at each configure: none where the compositor draws its own (server-side
+// decorations), else the height it was made with. A change lays out and rebuilds the main view.
+void apply_decoration_mode(AppData& data, bool server_side);
 void attach_layer_listener(AppData& data, LayerRole& l, std::optional<SurfaceKey> key);
 void attach_popup_listeners(AppData& data, PopupRole& p, OverlayId id);
 
@@ -29,19 +32,9 @@ void attach_wm_base_listener(AppData& data);
 void on_new_global(AppData& data, const GlobalInfo& g);
 void on_global_remove(AppData& data, std::uint32_t name);
 void bind_output(AppData& data, const GlobalInfo& g);
-// The newest wl_seat (with its pointer, keyboard and touch) whose events the headers this library was
-// built with name, and so the newest its listener tables can serve.
-#if defined(WL_KEYBOARD_KEY_STATE_REPEATED_SINCE_VERSION)
-inline constexpr std::uint32_t kSeatVersionBuilt = WL_KEYBOARD_KEY_STATE_REPEATED_SINCE_VERSION;
-#elif defined(WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION)
-inline constexpr std::uint32_t kSeatVersionBuilt = WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION;
-#elif defined(WL_POINTER_AXIS_VALUE120_SINCE_VERSION)
-inline constexpr std::uint32_t kSeatVersionBuilt = WL_POINTER_AXIS_VALUE120_SINCE_VERSION;
-#else
-inline constexpr std::uint32_t kSeatVersionBuilt = 7;
-#endif
-// Binds at the lower of what the compositor advertises, 10, kSeatVersionBuilt and what the running
-// client library knows.
+// Binds at the lower of what the compositor advertises and 7: every seat event the toolkit acts on is
+// there by then; later versions add only what it has no use for (high-resolution wheel steps, scroll
+// direction) or let the compositor repeat keys beside the toolkit's own repeat.
 void bind_seat(AppData& data, const GlobalInfo& g);
 
 // Frame callbacks carry the surface they pace; see frame scheduling.

@@ -193,7 +193,8 @@ std::expected<void, RunError> create_main_surface(AppData& data, const Registry&
       auto again = bind_global(registry, &xdg_wm_base_interface, 1, 6);
       return std::unexpected(missing("xdg_wm_base", again ? std::string("NotPresent") : again.error()));
     }
-    role = create_xdg_window(data.globals.compositor.get(), data.globals.wm_base.get(), title, data.app_id);
+    role = create_xdg_window(data.globals.compositor.get(), data.globals.wm_base.get(),
+                             data.globals.decoration.get(), title, data.app_id);
     handlers::attach_window_listeners(data, std::get<WindowRole>(role), SurfaceKey::main());
     if (!config) title.clear();  // the fallback window draws no title bar
   }

@@ -34,12 +34,16 @@ void SurfaceState::relink() {
   if (SurfaceLink* l = link()) l->state = this;
 }
 
-WindowRole create_xdg_window(wl_compositor* compositor, xdg_wm_base* wm_base, const std::string& title,
+WindowRole create_xdg_window(wl_compositor* compositor, xdg_wm_base* wm_base,
+                             zxdg_decoration_manager_v1* decorations, const std::string& title,
                              const std::string& app_id) {
   WindowRole w;
   w.surface.reset(wl_compositor_create_surface(compositor));
   w.xdg.reset(xdg_wm_base_get_xdg_surface(wm_base, w.surface.get()));
   w.toplevel.reset(xdg_surface_get_toplevel(w.xdg.get()));
+  // No mode is asked for: the compositor decides, and its configure says what it chose.
+  if (decorations)
+    w.decoration.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, w.toplevel.get()));
   xdg_toplevel_set_title(w.toplevel.get(), title.c_str());
   xdg_toplevel_set_app_id(w.toplevel.get(), app_id.c_str());
   xdg_toplevel_set_min_size(w.toplevel.get(), 360, 480);

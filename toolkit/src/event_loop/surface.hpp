@@ -12,10 +12,10 @@
 
 #include "draw/damage.hpp"
 #include "draw/records.hpp"
-#include "input/state.hpp"
+#include "egl_context.hpp"
 #include "event_loop/clipboard.hpp"
 #include "event_loop/context_menu.hpp"
-#include "egl_context.hpp"
+#include "input/state.hpp"
 #include "ovk/geometry.hpp"
 #include "ovk/overlay.hpp"
 #include "ovk/render/canvas.hpp"
@@ -23,6 +23,7 @@
 #include "platform/shm_pool.hpp"
 #include "platform/wl.hpp"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace ovk::event_loop {
@@ -65,9 +66,14 @@ struct WindowRole {
   platform::SurfacePtr surface;
   platform::XdgSurfacePtr xdg;
   platform::XdgToplevelPtr toplevel;
-  // The toplevel's configure proposes a size; the xdg_surface configure that follows applies it.
+  // The main window's say in who draws its title bar, when the compositor offers decorations; declared
+  // after the toplevel, so it goes first.
+  platform::ToplevelDecorationPtr decoration;
+  // The toplevel's configure proposes a size, and the decoration's the mode (client-side until the
+  // compositor says otherwise); the xdg_surface configure that follows applies both.
   std::uint32_t proposed_width = 0;
   std::uint32_t proposed_height = 0;
+  bool server_side = false;
   // The user data of the objects above; read only while they live.
   std::unique_ptr<SurfaceLink> link;
 };
@@ -164,8 +170,10 @@ void build_region(wl_surface* surface, wl_compositor* compositor,
                   const std::optional<std::vector<Rect>>& rects, std::int32_t scale);
 
 // Creates the main surface as an xdg window (when the compositor offers no layer shell, or the
-// application asked for a window).
+// application asked for a window). With a decoration manager the window gets its decoration object
+// before its first commit, as the protocol requires.
 [[nodiscard]] WindowRole create_xdg_window(wl_compositor* compositor, xdg_wm_base* wm_base,
-                                           const std::string& title, const std::string& app_id);
+                                           zxdg_decoration_manager_v1* decorations, const std::string& title,
+                                           const std::string& app_id);
 
 }  // namespace ovk::event_loop

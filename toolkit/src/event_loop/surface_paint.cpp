@@ -9,6 +9,7 @@
 #include "ovk/render/gles_canvas.hpp"
 #include "ovk/render/saturate.hpp"
 #include "ovk/render/software_canvas.hpp"
+#include "ovk/theme/fonts.hpp"
 
 namespace ovk::event_loop {
 namespace {
@@ -18,12 +19,18 @@ namespace {
   std::abort();
 }
 
+// A new canvas draws at the surface's scale, with the faces the active theme ships.
+void set_up(render::Canvas& canvas, std::int32_t scale) {
+  canvas.set_device_scale(static_cast<float>(scale));
+  if (auto fonts = theme::theme_fonts()) canvas.set_font_registry(std::move(fonts));
+}
+
 // The surface's GPU canvas at the buffer size, made or resized as needed.
 render::Canvas& gles_canvas(SurfaceState& s, const egl_context::EglContext& egl, std::uint32_t w,
                             std::uint32_t h, std::int32_t scale) {
   if (!s.canvas || !s.canvas->gles()) {
     s.canvas.emplace(render::GlesCanvas(egl.gl(), egl.gles3(), w, h));
-    s.canvas->set_device_scale(static_cast<float>(scale));
+    set_up(*s.canvas, scale);
   } else if (s.canvas->width() != w || s.canvas->height() != h) {
     s.canvas->resize(w, h);
     s.canvas->set_device_scale(static_cast<float>(scale));
@@ -36,7 +43,7 @@ render::Canvas& gles_canvas(SurfaceState& s, const egl_context::EglContext& egl,
 render::SoftwareCanvas& software_canvas(SurfaceState& s, std::uint32_t w, std::uint32_t h, std::int32_t scale) {
   if (!s.canvas || !s.canvas->software()) {
     s.canvas.emplace(render::SoftwareCanvas(w, h));
-    s.canvas->set_device_scale(static_cast<float>(scale));
+    set_up(*s.canvas, scale);
   } else if (s.canvas->width() != w || s.canvas->height() != h) {
     s.canvas->resize(w, h);
     s.canvas->set_device_scale(static_cast<float>(scale));

@@ -8,6 +8,7 @@
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace ovk::platform {
@@ -33,6 +34,7 @@ OVK_WL_OWNER(CallbackPtr, wl_callback, wl_callback_destroy);
 OVK_WL_OWNER(LayerSurfacePtr, zwlr_layer_surface_v1, zwlr_layer_surface_v1_destroy);
 OVK_WL_OWNER(XdgSurfacePtr, xdg_surface, xdg_surface_destroy);
 OVK_WL_OWNER(XdgToplevelPtr, xdg_toplevel, xdg_toplevel_destroy);
+OVK_WL_OWNER(ToplevelDecorationPtr, zxdg_toplevel_decoration_v1, zxdg_toplevel_decoration_v1_destroy);
 OVK_WL_OWNER(XdgPopupPtr, xdg_popup, xdg_popup_destroy);
 OVK_WL_OWNER(XdgPositionerPtr, xdg_positioner, xdg_positioner_destroy);
 OVK_WL_OWNER(ToplevelHandlePtr, ext_foreign_toplevel_handle_v1, ext_foreign_toplevel_handle_v1_destroy);

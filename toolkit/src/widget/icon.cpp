@@ -30,7 +30,7 @@ std::optional<ImageRef> theme_icon(std::string_view name, std::uint32_t px) {
   auto tinted = std::make_shared<Image>();
   tinted->width = icon->width;
   tinted->height = icon->height;
-  tinted->rgba = theme::assets::tint_mask(icon->rgba, theme::palette().icon);
+  tinted->rgba = theme::assets::tint_mask(icon->rgba, theme::palette().text_primary);
   return ImageRef(std::move(tinted));
 }
 

@@ -61,6 +61,8 @@ struct RecordingApp : App {
     return out;
   }
   void on_first_frame() override { ++first_frames; }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> resized_to;  // physical sizes, in order
+  void resized(std::uint32_t width, std::uint32_t height) override { resized_to.emplace_back(width, height); }
   bool is_animating() override { return animating; }
   bool defer_main_redraw() override { return defer; }
   std::optional<Message> activation_token_message(const std::string& key, const std::string& token) override {

@@ -9,6 +9,7 @@
 #include "event_loop/run.hpp"
 #include "event_loop/text_scale.hpp"
 #include "ovk/render/length.hpp"
+#include "ovk/render/software_canvas.hpp"
 #include "recording_app.hpp"
 
 namespace ovk {
@@ -134,6 +135,81 @@ TEST(ScaleChange, GetsTheSameSizeBoundsAsAConfigure) {
   EXPECT_EQ(*size, (std::pair<std::uint32_t, std::uint32_t>{300, 150}));
   EXPECT_TRUE(small.dirty);
   EXPECT_TRUE(small.needs_relayout);
+}
+
+// Sway answers an output scale change with a configure of half the logical size and the new scale, so
+// the buffer often keeps its physical size and painting finds no canvas to resize: the canvas must
+// take the scale from the change itself, or text stays at the old scale.
+TEST(ScaleChange, TheCanvasTakesTheNewScaleAndSize) {
+  struct Case {
+    const char* name;
+    std::uint32_t w, h;                // logical size when the scale arrives
+    std::uint32_t canvas_w, canvas_h;  // what the canvas must be at scale 2
+  } cases[] = {
+      {"physical size kept", 360, 640, 720, 1280},
+      {"physical size doubled", 720, 1280, 1440, 2560},
+  };
+  for (const Case& c : cases) {
+    SurfaceState s;
+    configure(s, c.w, c.h);
+    s.canvas.emplace(render::SoftwareCanvas(720, 1280));
+    s.canvas->set_device_scale(1);
+    ASSERT_TRUE(event_loop::recreate_pool(s, nullptr, 2).has_value()) << c.name;
+    EXPECT_FLOAT_EQ(s.canvas->device_scale(), 2) << c.name;
+    EXPECT_EQ(s.canvas->width(), c.canvas_w) << c.name;
+    EXPECT_EQ(s.canvas->height(), c.canvas_h) << c.name;
+  }
+}
+
+// Which surface's scale changed decides what follows: the main surface's reports its new size to the
+// application, the main surface's and an overlay's drop the tooltips (placed for the old scale), a
+// further output's wallpaper only gets new buffers; a scale already in force, or none at all, changes
+// nothing.
+TEST(ScaleChange, DropsTheTooltipsAndResizesAsTheOwnerAsks) {
+  enum class Owner { Main, Overlay, Secondary };
+  struct Case {
+    const char* name;
+    Owner owner;
+    std::int32_t scale;
+    bool drops_tooltips;
+    bool resized;
+  } cases[] = {
+      {"main, new scale", Owner::Main, 2, true, true},
+      {"main, scale in force", Owner::Main, 1, false, false},
+      {"main, no scale", Owner::Main, 0, false, false},
+      {"overlay, new scale", Owner::Overlay, 3, true, false},
+      {"overlay, scale in force", Owner::Overlay, 1, false, false},
+      {"further output, new scale", Owner::Secondary, 2, false, false},
+  };
+  for (const Case& c : cases) {
+    test::RecordingFixture f;
+    AppData& d = f.data;
+    configure(d.main, 540, 1170);
+    d.overlays[5] = SurfaceState{};
+    configure(d.overlays[5], 200, 100);
+    d.secondaries.push_back(event_loop::SecondarySurface{nullptr, SurfaceState{}});
+    configure(d.secondaries.back().state, 800, 600);
+    d.pointer.pending_tooltip = input::PendingTooltip{"next", K::main(), 2, {0, 0, 10, 10}, {}};
+    d.pointer.active_tooltip = input::ActiveTooltip{"shown", K::overlay(5), {0, 0, 10, 10}};
+    d.overlays_flag = d.view_flag = false;
+    event_loop::SurfaceLink link{&d, &d.main, K::main()};
+    if (c.owner == Owner::Overlay) link = {&d, &d.overlays[5], K::overlay(5)};
+    if (c.owner == Owner::Secondary) link = {&d, &d.secondaries.back().state, std::nullopt};
+
+    d.scale_factor_changed(link, c.scale);
+
+    EXPECT_EQ(!d.pointer.pending_tooltip, c.drops_tooltips) << c.name;
+    EXPECT_EQ(!d.pointer.active_tooltip, c.drops_tooltips) << c.name;
+    EXPECT_EQ(d.overlays_flag, c.drops_tooltips) << c.name;
+    EXPECT_EQ(d.view_flag, c.resized) << c.name;
+    using Sizes = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const Sizes want = c.resized ? Sizes{{1080, 2340}} : Sizes{};
+    EXPECT_EQ(f.app->resized_to, want) << c.name;
+    const bool changed = c.scale > 1;
+    EXPECT_EQ(link.state->buffer_scale, changed ? c.scale : 1) << c.name;
+    EXPECT_EQ(link.state->needs_relayout, changed) << c.name;
+  }
+  render::set_ui_scale(1);
 }
 
 TEST(PerfWarn, OnlyEmptyAndZeroMeanOff) {

@@ -10,6 +10,15 @@ namespace {
 using namespace std::chrono_literals;
 using event_loop::tooltip_chip;
 
+// The low 32 bits of SipHash-1-3, both keys 0, over the bytes of "ovk-tooltip" and one byte 0xFF: the
+// digest is 0xE1C71D75636A8FD8, worked out apart from the toolkit from the algorithm's description
+// (checked first against the published SipHash-2-4 test vector).
+constexpr OverlayId kTooltipId = 0x636A8FD8;
+
+TEST(TooltipId, IsTheFixedDigestOfItsName) {
+  EXPECT_EQ(event_loop::tooltip_overlay_id(), kTooltipId);
+}
+
 TEST(TooltipChip, SizeFollowsTheTextWithinItsLimits) {
   struct Case {
     const char* text;
@@ -70,7 +79,7 @@ TEST(TooltipPromotion, WaitsForItsShowTimeThenBecomesAnOverlayThatTakesNoInput) 
   EXPECT_TRUE(f.data.main.needs_relayout);
   auto decl = f.data.tooltip_overlay();
   ASSERT_TRUE(decl);
-  EXPECT_EQ(decl->id, event_loop::tooltip_overlay_id());
+  EXPECT_EQ(decl->id, kTooltipId);
   ASSERT_TRUE(decl->input_region);
   EXPECT_TRUE(decl->input_region->empty()) << "presses pass to the surfaces beneath";
   EXPECT_EQ(decl->kind, OverlayKind::Overlay);

@@ -9,13 +9,13 @@ namespace {
 
 class ThemeIconButtonTest : public CanvasTest {};
 
-TEST_F(ThemeIconButtonTest, CatalogueIconIsTintedWithThePaletteIconColour) {
+TEST_F(ThemeIconButtonTest, CatalogueIconIsTintedWithThePrimaryTextColour) {
   const element::Button b = widget::icon::catalogue_icon_button("actions/visible", "?");
   const auto* icon = std::get_if<ButtonIcon>(&b.content);
   ASSERT_NE(icon, nullptr);
   ASSERT_TRUE(icon->image);
   EXPECT_EQ(icon->image->width, widget::icon::kCatalogueIconPx);
-  const Color c = theme::palette().icon;
+  const Color c = theme::palette().text_primary;
   bool opaque_seen = false;
   for (std::size_t i = 0; i < icon->image->rgba.size(); i += 4) {
     if (icon->image->rgba[i + 3] == 0) continue;

@@ -22,10 +22,11 @@ using IconLookup = std::function<std::optional<ImageRef>(std::string_view name, 
 [[nodiscard]] element::Button catalogue_icon_button(std::string_view name, std::string fallback,
                                                     const IconLookup& lookup);
 
-// The same with the active theme's catalogue icon, tinted with the palette's icon colour.
+// The same with the active theme's catalogue icon, tinted with the palette's primary text colour.
 [[nodiscard]] element::Button catalogue_icon_button(std::string_view name, std::string fallback);
 
-// The theme's lookup: the catalogue icon of `name` at `px`, tinted with the palette's icon colour.
+// The theme's lookup: the catalogue icon of `name` at `px`, tinted with the palette's primary text colour:
+// the button stands among text and takes the text's colour, like its fallback character does.
 [[nodiscard]] std::optional<ImageRef> theme_icon(std::string_view name, std::uint32_t px);
 
 }  // namespace ovk::widget::icon
