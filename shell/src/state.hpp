@@ -75,6 +75,7 @@ class Halvoris final : public ovk::App {
   std::optional<const char*> focus_request() override;
   void resized(std::uint32_t width, std::uint32_t height) override;
   bool is_animating() override;
+  bool defer_main_redraw() override;
   std::string overlay_title(ovk::OverlayId id) override;
   std::optional<ovk::DragPosition> drag_position() override;
   bool can_drop(float x, float y) override;
@@ -84,6 +85,7 @@ class Halvoris final : public ovk::App {
   std::optional<ovk::Message> activation_token_message(const std::string& key, const std::string& token) override;
   std::optional<ovk::Message> toplevel_message(const ovk::ToplevelEvent& event) override;
   float swipe_threshold() override;
+  float top_zone_fraction() override;
   void pull_progress(float progress) override;
   void vertical_pan(std::optional<float> up, std::optional<float> down) override;
   bool main_view_settled() override;
@@ -245,6 +247,9 @@ class Halvoris final : public ovk::App {
       : platform(std::move(options.platform)), start_workers_(options.start_workers) {}
   bool start_workers_ = true;
   void handle_launch_window_session(Message& m);
+  // The home pages pan, settle, or hand over between the main surface and their subsurfaces: the main
+  // surface itself shows this motion.
+  [[nodiscard]] bool home_strip_moving() const;
 };
 
 }  // namespace halvoris::state

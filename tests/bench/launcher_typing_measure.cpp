@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol_log.hpp"
 #include "shell_session.hpp"
 
 namespace {
@@ -57,50 +58,8 @@ bool parse(int argc, char** argv, Settings& s) {
   return true;
 }
 
-// Two pages of the portrait grid filled with the first applications (5 columns, 6 rows).
-std::string two_full_pages() {
-  std::string t;
-  std::size_t app = 0;
-  for (int page = 0; page < 2; ++page) {
-    t += "\n[[mobile.pages]]\n";
-    for (std::uint32_t row = 0; row < 6; ++row)
-      for (std::uint32_t col = 0; col < 5; ++col) {
-        char id[24];
-        std::snprintf(id, sizeof id, "app-%04zu", app++);
-        t += "\n[[mobile.pages.items]]\ntype = \"app\"\napp_id = \"" + std::string(id) + ".desktop\"\ncell = [" +
-             std::to_string(col) + ", " + std::to_string(row) + "]\n";
-      }
-  }
-  return t;
-}
-
-struct Event {
-  double ms = 0;
-  bool request = false;
-  std::string object;  // "wl_surface@12"
-  std::string name;    // "commit"
-  std::string args;
-};
-
-// The lines of libwayland's client protocol log: "[1234567.890]  -> wl_surface@12.commit()".
-std::vector<Event> protocol_events(const std::string& log) {
-  static const std::regex line(R"(^\[\s*(\d+)\.(\d+)\]\s+(-> )?(?:\{[^}]*\} )?(\w+@\d+)\.(\w+)\((.*)\)\s*$)");
-  std::vector<Event> out;
-  std::istringstream in(log);
-  std::string l;
-  std::smatch m;
-  while (std::getline(in, l)) {
-    if (!std::regex_match(l, m, line)) continue;
-    Event e;
-    e.ms = std::stod(m[1].str()) + std::stod(m[2].str()) / 1000.0;
-    e.request = m[3].matched;
-    e.object = m[4].str();
-    e.name = m[5].str();
-    e.args = m[6].str();
-    out.push_back(std::move(e));
-  }
-  return out;
-}
+using Event = halvoris::e2e::ProtocolEvent;
+using halvoris::e2e::protocol_events;
 
 // A key press on the keyboard: its state argument, the last one, is 1 (a release is 0).
 bool is_press(const Event& e) {
@@ -136,7 +95,7 @@ int main(int argc, char** argv) {
   ShellSession session({.width = settings.width,
                         .height = settings.height,
                         .input_devices = true,
-                        .settings = two_full_pages(),
+                        .settings = halvoris::e2e::full_home_pages(2),
                         .apps = halvoris::e2e::generated_apps(settings.apps)});
   ShellSession::Launch launch;
   launch.env["WAYLAND_DEBUG"] = "client";

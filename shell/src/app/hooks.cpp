@@ -140,6 +140,13 @@ std::optional<const char*> Halvoris::focus_request() {
 
 float Halvoris::swipe_threshold() { return config.shell.swipe_threshold; }
 
+// A pull that starts in the top 28 logical pixels is an edge pull: the band of the compositor's status
+// bar, whatever the screen's size or scale.
+float Halvoris::top_zone_fraction() {
+  if (height == 0) return 0.05f;
+  return 28.0f * static_cast<float>(std::max(scale, 1u)) / static_cast<float>(height);
+}
+
 void Halvoris::horizontal_pan(float offset) {
   if (desktop_layout() || launcher.is_shown() || drag || width == 0) return;
   const float w = static_cast<float>(width);

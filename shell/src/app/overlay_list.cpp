@@ -201,15 +201,6 @@ std::vector<ovk::SubsurfaceSpec> Halvoris::subsurface_view() {
   return out;
 }
 
-bool Halvoris::main_view_settled() {
-  const auto& l = launcher;
-  const bool launcher_moving = l.open_anim.has_value() || l.wipe_active || l.close_delay != 0 ||
-                               (!l.settled_open && l.progress > 0.0f);
-  const auto& q = quick_settings;
-  const bool panel_moving = q.wipe_active || q.animation.has_value() || (q.progress > 0.0f && q.progress < 1.0f);
-  return !launcher_moving && !panel_moving && !panning && !settle.active();
-}
-
 void Halvoris::pull_progress(float pull) {
   auto& l = launcher;
   if (quick_settings.wipe_active || quick_settings.animation) return;

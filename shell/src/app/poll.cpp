@@ -236,6 +236,22 @@ ovk::RedrawTargets Halvoris::redraw_targets_of(const Message& msg) {
   }
 }
 
+// The launcher and the quick-settings panel move on overlay surfaces (the sliding drawer is a
+// subsurface of the launcher's overlay), so nothing the main surface draws changes while they move: its
+// frames then only keep the clock running. The home strip's own motion is drawn on the main surface, and
+// holds the deferral back whenever it runs at the same time.
+bool Halvoris::defer_main_redraw() {
+  return (launcher.in_transition() || quick_settings.in_transition()) && !home_strip_moving();
+}
+
+bool Halvoris::main_view_settled() {
+  return !launcher.in_transition() && !quick_settings.in_transition() && !panning && !settle.active();
+}
+
+bool Halvoris::home_strip_moving() const {
+  return panning || settle.active() || pan_start_frames != 0 || pan_end_frames != 0;
+}
+
 bool Halvoris::is_animating() {
   return quick_settings.animation.has_value() || launcher.open_anim.has_value() || launcher.settle_frames != 0 ||
          launcher.close_delay != 0 || dock.anim.has_value() || dock.hide_deadline.has_value() || settle.active() ||

@@ -50,6 +50,12 @@ struct LauncherState {
 
   // Settled open, animating, or partly open.
   [[nodiscard]] bool is_shown() const { return settled_open || open_anim.has_value() || progress > 0.0f; }
+  // Sliding, pulled, partly open at rest, or in the turns that hand it between the drawer and the
+  // settled overlay: anything but closed or settled open.
+  [[nodiscard]] bool in_transition() const {
+    return open_anim.has_value() || wipe_active || close_delay != 0 || settle_frames != 0 ||
+           (!settled_open && progress > 0.0f);
+  }
 
   void toggle();
   void finish_wipe(bool committed, float progress);

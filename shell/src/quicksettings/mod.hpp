@@ -31,6 +31,10 @@ struct QuickSettingsPanel {
 
   // Pulled, animating or partly open: the overlay is declared. The open request does not count.
   [[nodiscard]] bool is_active() const { return wipe_active || animation.has_value() || progress > 0.0f; }
+  // Pulled, animating, or partly open at rest: anything but closed or fully open.
+  [[nodiscard]] bool in_transition() const {
+    return wipe_active || animation.has_value() || (progress > 0.0f && progress < 1.0f);
+  }
 
   void toggle(platform::Instant now);
   void finish_wipe(bool committed, float progress, platform::Instant now);

@@ -2,6 +2,10 @@
 // pull-to-close, and the subsurfaces that move while the launcher slides or the pages pan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+
+#include "input/gesture.hpp"
 #include "launcher/tree.hpp"
 #include "support/shell_harness.hpp"
 
@@ -105,6 +109,77 @@ TEST(PanelGestures, APullBackToTheTopClosesThePanel) {
   s.vertical_pan(std::nullopt, 0.0f);
   EXPECT_FALSE(s.quick_settings.wipe_active);
   EXPECT_EQ(s.quick_settings.animation, 0.0f);
+}
+
+// A press at (x, y0) moved straight down to y1 and let go, through the toolkit's recogniser with the
+// thresholds the shell answers; its pans and releases reach the shell as input dispatch hands them on.
+void pull_down(state::Halvoris& s, float x, float y0, float y1) {
+  namespace g = ovk::input::gesture;
+  auto config = [&] {
+    g::GestureConfig c;
+    c.top_zone_fraction = s.top_zone_fraction();
+    c.horizontal_fraction = std::clamp(s.swipe_threshold(), 0.1f, 0.9f);
+    c.width = s.width;
+    c.height = s.height;
+    return c;
+  };
+  g::GestureState st;
+  g::ScrollOffsets offsets;
+  (void)g::begin(st, {}, {}, x, y0, g::Clock::now());
+  constexpr int kSteps = 12;
+  for (int i = 1; i <= kSteps; ++i) {
+    const float y = y0 + (y1 - y0) * static_cast<float>(i) / kSteps;
+    const g::MotionOutcome outcome = g::update(st, {}, offsets, config(), x, y, false);
+    if (const auto* pan = std::get_if<g::motion::Pan>(&outcome)) s.vertical_pan(pan->up, pan->down);
+  }
+  for (const auto& o : g::finish(st, {}, config(), false, x, y1)) {
+    if (std::holds_alternative<r::EdgeSwipeDown>(o) || std::holds_alternative<r::SwipeCancel>(o) ||
+        std::holds_alternative<r::SwipeUp>(o))
+      s.gesture_released(o);
+  }
+}
+
+struct EdgeCase {
+  const char* name;
+  std::uint32_t width, height;  // buffer pixels
+  float scale;
+  float start_y;  // buffer pixels from the top
+  bool opens;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
+class TopEdgeZone : public ::testing::TestWithParam<EdgeCase> {};
+
+// The zone is the top 28 logical pixels at any size and scale; a zone of a twentieth of the height
+// took pulls from 72 px down on a 1440 px screen.
+TEST_P(TopEdgeZone, OnlyAPullFromTheTop28LogicalPixelsOpensThePanel) {
+  const auto& c = GetParam();
+  ShellHarness h;
+  auto& s = h.start();
+  h.resize(c.width, c.height, c.scale);
+  EXPECT_FLOAT_EQ(s.top_zone_fraction() * static_cast<float>(c.height), 28.0f * c.scale);
+  pull_down(s, static_cast<float>(c.width) / 2, c.start_y, c.start_y + 0.5f * static_cast<float>(c.height));
+  if (c.opens) {
+    EXPECT_EQ(s.quick_settings.animation, 1.0f) << "opening";
+  } else {
+    EXPECT_FALSE(s.quick_settings.is_active()) << "nothing pulled, nothing opening";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TopEdgeZone,
+                         ::testing::Values(EdgeCase{"From20PxOfA1440PxScreen", 720, 1440, 1.0f, 20, true},
+                                           EdgeCase{"From30PxOfA1440PxScreen", 720, 1440, 1.0f, 30, false},
+                                           EdgeCase{"From27LogicalPxAtScale3", 1080, 2340, 3.0f, 81, true},
+                                           EdgeCase{"From30LogicalPxAtScale3", 1080, 2340, 3.0f, 90, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(TopEdgeZone, ATwentiethOfTheHeightBeforeTheFirstSize) {
+  ShellHarness h;
+  auto& s = h.start();
+  EXPECT_FLOAT_EQ(s.top_zone_fraction(), 0.05f);
+  h.resize(720, 0);
+  EXPECT_FLOAT_EQ(s.top_zone_fraction(), 0.05f) << "a height of 0 has no zone of its own";
 }
 
 struct PullCase {

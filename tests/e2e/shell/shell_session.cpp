@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "png_probe.hpp"
+#include "protocol_log.hpp"
 #include "sanitizer.hpp"
 
 namespace halvoris::e2e {
@@ -243,6 +244,22 @@ std::vector<FixtureApp> generated_apps(std::size_t count) {
   return apps;
 }
 
+std::string full_home_pages(std::size_t pages) {
+  std::string t;
+  std::size_t app = 0;
+  for (std::size_t page = 0; page < pages; ++page) {
+    t += "\n[[mobile.pages]]\n";
+    for (std::uint32_t row = 0; row < 6; ++row)
+      for (std::uint32_t col = 0; col < 5; ++col) {
+        char id[24];
+        std::snprintf(id, sizeof id, "app-%04zu", app++);
+        t += "\n[[mobile.pages.items]]\ntype = \"app\"\napp_id = \"" + std::string(id) + ".desktop\"\ncell = [" +
+             std::to_string(col) + ", " + std::to_string(row) + "]\n";
+      }
+  }
+  return t;
+}
+
 std::string solid_png(std::uint32_t w, std::uint32_t h, std::uint32_t rgba) {
   std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4);
   for (std::size_t i = 0; i < pixels.size(); i += 4) {
@@ -347,7 +364,7 @@ bench::Process& ShellSession::start(Launch launch) {
   for (const auto& u : launch.unset) e.erase(u);
   for (const auto& [k, v] : launch.env) e[k] = v;
   std::vector<std::string> argv = launch.wrapper;
-  argv.push_back(HALVORIS_BIN);
+  argv.push_back(launch.program.empty() ? std::string(HALVORIS_BIN) : launch.program);
   argv.insert(argv.end(), launch.args.begin(), launch.args.end());
   shell_ = bench::Process::start({.argv = argv, .env = e, .clean_env = true, .log_dir = dir_.string()});
   return shell_;
@@ -371,6 +388,23 @@ bool ShellSession::wait_running(std::chrono::milliseconds deadline) const {
     if (Clock::now() >= end) return false;
     std::this_thread::sleep_for(10ms);
   }
+}
+
+bool ShellSession::wait_quiet(std::chrono::milliseconds deadline) {
+  const auto end = bench::deadline_in(deadline);
+  std::size_t last = commits_in(shell_.err());
+  auto since = Clock::now();
+  while (Clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+    const std::size_t now = commits_in(shell_.err());
+    if (now != last) {
+      last = now;
+      since = Clock::now();
+    } else if (now != 0 && Clock::now() - since >= 500ms) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void ShellSession::write_settings(const std::string& text) const { write_text(settings_path(), text); }

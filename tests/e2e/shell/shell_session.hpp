@@ -76,6 +76,10 @@ struct FixtureApp {
 // `count` distinct applications "app-0000" ... named "Application 0000" ...
 [[nodiscard]] std::vector<FixtureApp> generated_apps(std::size_t count);
 
+// Settings whose first `pages` home pages are full of the applications of `generated_apps`, in order: five
+// columns of six rows each, the portrait grid.
+[[nodiscard]] std::string full_home_pages(std::size_t pages);
+
 // A whole PNG of w x h pixels in one RGBA colour.
 [[nodiscard]] std::string solid_png(std::uint32_t w, std::uint32_t h, std::uint32_t rgba);
 
@@ -125,6 +129,7 @@ class ShellSession {
     bench::Env env;                  // added or replacing
     std::vector<std::string> unset;  // removed from the session's environment
     std::vector<std::string> wrapper;  // a program the shell runs under (strace, perf), with its arguments
+    std::string program;  // another build of the shell, for figures before and after a change; empty: this one
   };
 
   explicit ShellSession(Options options);
@@ -141,6 +146,9 @@ class ShellSession {
   bool wait_log(const std::string& needle, std::chrono::milliseconds deadline = 10s) const;
   // True once the shell's loop runs: its socket, made in the loop's start hook, is there.
   bool wait_running(std::chrono::milliseconds deadline = 10s) const;
+  // For a shell started with its protocol log on (WAYLAND_DEBUG=client): true once it has committed
+  // nothing for half a second, so whatever moved has settled.
+  bool wait_quiet(std::chrono::milliseconds deadline = 20s);
 
   // The shell's own socket, $XDG_RUNTIME_DIR/halvoris-$WAYLAND_DISPLAY.sock.
   [[nodiscard]] std::filesystem::path shell_socket() const;
