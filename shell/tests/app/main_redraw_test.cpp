@@ -15,13 +15,7 @@ namespace {
 namespace m = message;
 using namespace std::chrono_literals;
 using testing::ShellHarness;
-
-config::ShellConfig pages(std::size_t n) {
-  config::ShellConfig c;
-  c.display.mode = config::DisplayMode::Mobile;
-  c.mobile.pages.assign(n, config::Page{});
-  return c;
-}
+using testing::paged_layout;
 
 // Turns 16 ms apart until nothing animates (at most two seconds of them); at each turn whose frames the
 // toolkit keeps coming, the main surface must be left alone. The number of such turns.
@@ -51,7 +45,7 @@ class OverlayMotion : public ::testing::TestWithParam<MotionCase> {};
 
 TEST_P(OverlayMotion, DefersTheMainSurfaceUntilItHasSettled) {
   const auto& c = GetParam();
-  ShellHarness h(pages(2));
+  ShellHarness h(paged_layout(2));
   auto& s = h.start();
   h.resize(720, 1440);
   EXPECT_FALSE(s.defer_main_redraw());
@@ -110,7 +104,7 @@ class MainRedraw : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(MainRedraw, DefersOnlyWhatTheMainSurfaceDoesNotShow) {
   const auto& c = GetParam();
-  ShellHarness h(pages(3));
+  ShellHarness h(paged_layout(3));
   auto& s = h.start();
   h.resize(720, 1440);
   c.set(s);

@@ -16,13 +16,7 @@ namespace m = message;
 namespace r = ovk::input::gesture::release;
 using namespace std::chrono_literals;
 using testing::ShellHarness;
-
-config::ShellConfig pages(std::size_t n) {
-  config::ShellConfig c;
-  c.display.mode = config::DisplayMode::Mobile;
-  c.mobile.pages.assign(n, config::Page{});
-  return c;
-}
+using testing::paged_layout;
 
 struct SwipeCase {
   const char* name;
@@ -39,7 +33,7 @@ class PageSwipe : public ::testing::TestWithParam<SwipeCase> {};
 
 TEST_P(PageSwipe, ChangesThePageAndSettlesTheStrip) {
   const auto& c = GetParam();
-  auto cfg = pages(3);
+  auto cfg = paged_layout(3);
   cfg.display.mode = c.mode;
   ShellHarness h(cfg);
   auto& s = h.start();
@@ -329,7 +323,7 @@ TEST(OutsideRelease, LeavesEditModeOnlyWithoutAMenuOrInfoCard) {
 }
 
 TEST(Subsurfaces, NoneWhileNothingMoves) {
-  ShellHarness h(pages(3));
+  ShellHarness h(paged_layout(3));
   auto& s = h.start();
   h.resize(1080, 2340);
   EXPECT_TRUE(s.subsurface_view().empty());
@@ -385,7 +379,7 @@ TEST(Subsurfaces, TheDrawerRepaintsExactlyWhenItsPictureChanges) {
 }
 
 TEST(Subsurfaces, APanDeclaresTheCurrentPageAndItsNeighboursThenOnlyMovesThem) {
-  ShellHarness h(pages(3));
+  ShellHarness h(paged_layout(3));
   auto& s = h.start();
   h.resize(1080, 2340);
   s.horizontal_pan(-0.05f);
@@ -413,7 +407,7 @@ TEST(Subsurfaces, APanDeclaresTheCurrentPageAndItsNeighboursThenOnlyMovesThem) {
 }
 
 TEST(Subsurfaces, TheDesktopLayoutHasNoPageLayers) {
-  auto cfg = pages(3);
+  auto cfg = paged_layout(3);
   cfg.display.mode = config::DisplayMode::Desktop;
   ShellHarness h(cfg);
   auto& s = h.start();

@@ -15,6 +15,14 @@
 
 namespace halvoris::testing {
 
+// Settings of the paged layout with `n` empty home pages.
+[[nodiscard]] inline config::ShellConfig paged_layout(std::size_t n) {
+  config::ShellConfig c;
+  c.display.mode = config::DisplayMode::Mobile;
+  c.mobile.pages.assign(n, config::Page{});
+  return c;
+}
+
 class ShellHarness {
  public:
   explicit ShellHarness(config::ShellConfig cfg = {}, bool dark = false)

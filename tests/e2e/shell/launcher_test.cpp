@@ -258,11 +258,11 @@ TEST_P(DesktopLauncherOnSway, TheSearchHasTheKeysAndTheKeysMoveTheSelection) {
   ASSERT_TRUE(wait_shown("desktop-escaped", false, false, false)) << shell_.err();
 }
 
-// The swipes go through the bench's virtual pointer: with the button held it moves the pointer as a
-// mouse would, where the compositor's own cursor commands only warp it between presses.
-class SwipeOnSway : public ShellOnSway {
+// The shell on sway with the bench's virtual pointer, given up before the compositor stops. With the
+// button held it moves the pointer as a mouse would, where the compositor's own cursor commands only
+// warp it between presses.
+class PointerOnSway : public ShellOnSway {
  protected:
-  SwipeOnSway() { protocol_log_ = true; }
   void SetUp() override {
     ShellOnSway::SetUp();
     if (HasFatalFailure()) return;
@@ -274,6 +274,12 @@ class SwipeOnSway : public ShellOnSway {
     pointer_.reset();
     ShellOnSway::TearDown();
   }
+  std::optional<bench::VirtualPointer> pointer_;
+};
+
+class SwipeOnSway : public PointerOnSway {
+ protected:
+  SwipeOnSway() { protocol_log_ = true; }
   // Press, move in steps to the end point, release: a finger's swipe with the pointer.
   void swipe(int x, int y0, int y1) {
     auto& p = *pointer_;
@@ -291,7 +297,6 @@ class SwipeOnSway : public ShellOnSway {
     const auto release = log.find(".button(", press + 1);
     return log.find(".motion(", press) < release;
   }
-  std::optional<bench::VirtualPointer> pointer_;
 };
 
 TEST_P(SwipeOnSway, PointerSwipesTheDrawerOpenAndPullsItClosed) {
@@ -313,26 +318,22 @@ TEST_P(SwipeOnSway, PointerSwipesTheDrawerOpenAndPullsItClosed) {
 // caret stands right after the last letter typed, so the leftmost column in which the field changes when
 // more letters follow is the boundary after the earlier ones. The shell's log tells when it has taken
 // each edit, so no screen is read before the edit it should show.
-class SearchFieldOnSway : public ShellOnSway {
+class SearchFieldOnSway : public PointerOnSway {
  protected:
   enum class Input { Pointer, Touch };
 
   SearchFieldOnSway() { log_levels_ += ",halvoris::app=debug"; }
 
   void SetUp() override {
-    ShellOnSway::SetUp();
+    PointerOnSway::SetUp();
     if (HasFatalFailure()) return;
-    auto vp = bench::VirtualPointer::create(sway_.client_env(), kWidth, kHeight);
-    ASSERT_TRUE(vp) << vp.error();
-    pointer_.emplace(std::move(*vp));
     auto touch = bench::TouchScreen::connect(sway_.runtime_dir(), kWidth, kHeight);
     ASSERT_TRUE(touch) << touch.error() << sway_.log();
     touch_.emplace(std::move(*touch));
   }
   void TearDown() override {
-    pointer_.reset();
     touch_.reset();
-    ShellOnSway::TearDown();
+    PointerOnSway::TearDown();
   }
 
   // The search row's middle: the field holds this point.
@@ -472,7 +473,6 @@ class SearchFieldOnSway : public ShellOnSway {
     ASSERT_TRUE(wait_shown("pasted", false, true, false)) << "\"beta\", not \"e\": " << shell_.err();
   }
 
-  std::optional<bench::VirtualPointer> pointer_;
   std::optional<bench::TouchScreen> touch_;
 };
 
