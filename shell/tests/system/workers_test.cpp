@@ -190,18 +190,21 @@ constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
 constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
 #endif
 
-// From here on, every write of the calling thread to a descriptor above standard error takes nothing
-// and says so with 0, as a device attribute may; other threads write as before. False when the kernel
-// refuses the filter.
-bool writes_take_nothing_on_this_thread() {
+// From here on, every write of the calling thread of exactly `size` bytes to a descriptor above standard
+// error takes nothing and says so with 0, as a device attribute may; other writes and other threads go on
+// as before. The size keeps the filter off the sanitizers' own probes, which test memory by writing it
+// to a pipe. False when the kernel refuses the filter.
+bool writes_of_size_take_nothing_on_this_thread(std::uint32_t size) {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 3),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 5),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),  // the descriptor's low half
-      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),  // the size's low half
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, size, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),  // the call returns 0 without running
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
@@ -220,7 +223,8 @@ TEST(BrightnessWorker, ADeviceThatTakesNothingFailsTheWriteInsteadOfHoldingTheWo
   auto done = std::make_shared<std::promise<bool>>();
   auto returned = done->get_future();
   std::thread([done, device, platform = tools.platform()] {
-    if (!writes_take_nothing_on_this_thread()) return done->set_value(false);
+    // 40 % of 255 is written as "102".
+    if (!writes_of_size_take_nothing_on_this_thread(3)) return done->set_value(false);
     brightness::apply_brightness(platform, device, 40, 5s);
     done->set_value(true);
   }).detach();

@@ -86,7 +86,7 @@ struct MenuFixture : test::KeyFixture {
   void open(std::uint64_t caret, std::uint64_t anchor, std::string clipboard, std::optional<Point> at = {}) {
     focus_field("hello world", caret, anchor);
     data.clipboard_text = std::move(clipboard);
-    cm::open_context_menu(data, SurfaceKey::main(), 1, at.value_or(after_hello()));
+    cm::open_context_menu(data, SurfaceKey::main(), 1, at ? *at : after_hello());  // measures only if asked
   }
   // The field's text starts 20 px from its left edge.
   Point after_hello() {
@@ -132,7 +132,7 @@ TEST(ContextMenuOpen, SurfacePixelsFollowTheBufferScale) {
 TEST(ContextMenuOpen, NoPressOffsetWithoutACanvas) {
   MenuFixture f;
   f.main().canvas.reset();
-  f.open(0, 0, "");
+  f.open(0, 0, "", Point{30, 100});
   EXPECT_FALSE(f.main().context_menu->press_offset);
 }
 
