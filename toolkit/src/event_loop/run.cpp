@@ -20,6 +20,7 @@
 #include "input/pointer/motion.hpp"
 #include "platform/pixel_memory.hpp"
 #include "render/prepared_image.hpp"
+#include "render/resampled_image.hpp"
 #include "utf8.hpp"
 
 namespace ovk {
@@ -202,6 +203,7 @@ void trim_idle_memory(AppData& data) {
   for (auto& [id, sub] : data.subsurfaces)
     if (sub.pool) sub.pool->trim();
   render::release_prepared_images();
+  render::release_resampled_images();
   platform::release_free_memory();
 }
 

@@ -169,6 +169,13 @@ class SoftwareCanvas {
   // when it is not kept, and the caller resamples as it draws.
   bool draw_resampled(const ImageRef& image, std::span<const std::uint8_t> premultiplied, bool opaque,
                       std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh);
+  // The same for a picture larger than the canvas: the part of it inside the canvas, from a copy that
+  // every canvas of the process shares (made at the part's second draw, on whichever canvas).
+  bool draw_resampled_part(const ImageRef& image, std::span<const std::uint8_t> premultiplied, bool opaque,
+                           std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh);
+  // Draws the `area` of a kept copy (premultiplied, w × h) placed at (x, y), pixel for pixel.
+  void draw_copy(const std::vector<std::uint8_t>& copy, bool opaque, std::int32_t x, std::int32_t y, std::int32_t w,
+                 std::int32_t h, Rect area);
   // A picture this canvas draws stretched to one size (a wallpaper cut for its viewport, frame after
   // frame): seen once, then with its resampled copy from the second draw on. Kept while the canvas
   // lives at its size, the latest few, so a surface's copies go with the surface.
