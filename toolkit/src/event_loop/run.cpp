@@ -18,10 +18,8 @@
 #include "input/cursor.hpp"
 #include "input/hold.hpp"
 #include "input/pointer/motion.hpp"
-#include "ovk/render/pixel_block.hpp"
 #include "platform/pixel_memory.hpp"
 #include "render/prepared_image.hpp"
-#include "render/resampled_image.hpp"
 #include "utf8.hpp"
 
 namespace ovk {
@@ -204,8 +202,6 @@ void trim_idle_memory(AppData& data) {
   for (auto& [id, sub] : data.subsurfaces)
     if (sub.pool) sub.pool->trim();
   render::release_prepared_images();
-  render::release_resampled_images();
-  render::release_recycled_blocks();
   platform::release_free_memory();
 }
 

@@ -46,7 +46,7 @@ void SoftwareCanvas::set_clip(std::span<const Rect> rects) {
 
 void SoftwareCanvas::write_mask(std::vector<ClipBox> boxes) {
   const std::size_t n = std::size_t(width_) * height_;
-  PixelBlock mask;
+  std::vector<std::uint8_t> mask;
   std::vector<ClipBox> set;
   if (clip_mask_) {
     mask = std::move(*clip_mask_);
@@ -62,7 +62,7 @@ void SoftwareCanvas::write_mask(std::vector<ClipBox> boxes) {
     }
   };
   if (mask.size() != n) {
-    mask = PixelBlock::zeroed(n);
+    mask.assign(n, 0);
   } else {
     for (const ClipBox& box : set) paint(box, 0);
   }
@@ -96,7 +96,7 @@ void SoftwareCanvas::clear_rects(std::span<const Rect> rects) {
     std::int64_t bottom = std::min<std::int64_t>(ceil_saturate<std::int64_t>(r.y + r.height), h);
     if (left >= right || top >= bottom) continue;
     for (std::int64_t y = top; y < bottom; ++y) {
-      std::memset(pixels_.data() + (std::size_t(y) * width_ + std::size_t(left)) * 4, 0,
+      std::memset(pixels_.get() + (std::size_t(y) * width_ + std::size_t(left)) * 4, 0,
                   std::size_t(right - left) * 4);
     }
   }

@@ -11,7 +11,6 @@
 #include "ovk/render/saturate.hpp"
 #include "ovk/render/software_canvas.hpp"
 #include "render/prepared_image.hpp"
-#include "render/resampled_image.hpp"
 
 namespace ovk::render {
 namespace {
@@ -158,49 +157,12 @@ void SoftwareCanvas::draw_image_source(const ImageSource& src, Rect dest, float 
   end_draw(std::move(cr));
 }
 
-namespace {
-
-// The picture drawn alone at (dx, dy), stretched to dw × dh, onto a transparent target of part_w ×
-// part_h with the transform and filter of a direct draw, so each pixel is the sample a direct draw
-// blends at the same place.
-std::shared_ptr<std::vector<std::uint8_t>> resample(std::span<const std::uint8_t> premultiplied, bool opaque,
-                                                    std::uint32_t width, std::uint32_t height, std::int32_t dx,
-                                                    std::int32_t dy, std::int32_t dw, std::int32_t dh,
-                                                    std::int32_t part_w, std::int32_t part_h) {
-  const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
-  auto copy = std::make_shared<std::vector<std::uint8_t>>(std::size_t(part_w) * std::size_t(part_h) * 4);
-  using Surface = std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)>;
-  Surface from(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(premultiplied.data()), format,
-                                                   int(width), int(height), int(width * 4)),
-               cairo_surface_destroy);
-  Surface to(cairo_image_surface_create_for_data(copy->data(), format, part_w, part_h, part_w * 4),
-             cairo_surface_destroy);
-  if (cairo_surface_status(from.get()) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_status(to.get()) != CAIRO_STATUS_SUCCESS)
-    return nullptr;
-  cairo_t* cr = cairo_create(to.get());
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_translate(cr, dx, dy);
-  cairo_scale(cr, double(dw) / double(width), double(dh) / double(height));
-  cairo_set_source_surface(cr, from.get(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_rectangle(cr, 0, 0, width, height);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(to.get());
-  return copy;
-}
-
-}  // namespace
-
 bool SoftwareCanvas::draw_resampled(const ImageRef& image, std::span<const std::uint8_t> premultiplied, bool opaque,
                                     std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh) {
   const std::uint32_t width = image->width, height = image->height;
-  // Only a stretched picture.
+  // Only a stretched picture that stays within a canvas's worth of pixels.
   if (dw <= 0 || dh <= 0 || (std::uint32_t(dw) == width && std::uint32_t(dh) == height)) return false;
-  if (std::uint64_t(dw) * std::uint64_t(dh) > std::uint64_t(width_) * height_)
-    return draw_resampled_part(image, premultiplied, opaque, dx, dy, dw, dh);
+  if (std::uint64_t(dw) * std::uint64_t(dh) > std::uint64_t(width_) * height_) return false;
 
   std::erase_if(resampled_, [](const Resampled& r) { return r.owner.expired(); });
   auto it = std::find_if(resampled_.begin(), resampled_.end(), [&](const Resampled& r) {
@@ -217,53 +179,43 @@ bool SoftwareCanvas::draw_resampled(const ImageRef& image, std::span<const std::
     return false;
   }
   it->last_use = ++resample_clock_;
-  if (!it->copy) {
-    it->copy = resample(premultiplied, opaque, width, height, 0, 0, dw, dh, dw, dh);
-    if (!it->copy) return false;
-  }
-  draw_copy(*it->copy, opaque, dx, dy, dw, dh, Rect{float(dx), float(dy), float(dw), float(dh)});
-  return true;
-}
 
-bool SoftwareCanvas::draw_resampled_part(const ImageRef& image, std::span<const std::uint8_t> premultiplied,
-                                         bool opaque, std::int32_t dx, std::int32_t dy, std::int32_t dw,
-                                         std::int32_t dh) {
-  // What the canvas shows of the picture; any canvas of at least that size showing the picture at the
-  // same place shows the same.
-  const std::int64_t left = std::max<std::int64_t>(dx, 0), top = std::max<std::int64_t>(dy, 0);
-  const std::int64_t right = std::min<std::int64_t>(std::int64_t(dx) + dw, width_);
-  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(dy) + dh, height_);
-  if (left >= right || top >= bottom) return false;
-  const ResampledPart part{dx, dy, dw, dh, std::int32_t(right), std::int32_t(bottom), opaque};
-  ResampledLookup found = find_resampled(image, part);
-  ResampledCopy copy = std::move(found.copy);
-  if (!copy) {
-    // Seen once: resampled as it is drawn, and only remembered.
-    if (!found.seen) return false;
-    auto made = resample(premultiplied, opaque, image->width, image->height, dx, dy, dw, dh, part.right,
-                         part.bottom);
-    if (!made) return false;
-    copy = made;
-    keep_resampled(image, part, copy);
-  }
-  draw_copy(*copy, opaque, 0, 0, part.right, part.bottom, Rect{float(left), float(top), float(right - left),
-                                                               float(bottom - top)});
-  return true;
-}
-
-void SoftwareCanvas::draw_copy(const std::vector<std::uint8_t>& copy, bool opaque, std::int32_t x, std::int32_t y,
-                               std::int32_t w, std::int32_t h, Rect area) {
+  const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
   using Surface = std::unique_ptr<cairo_surface_t, CairoDeleter>;
-  Surface surface(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(copy.data()),
-                                                      opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h, w * 4));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
+  if (!it->copy) {
+    // The copy is the picture drawn alone into its own rectangle with the transform and filter of a
+    // direct draw, so each of its pixels is the sample a direct draw blends at the same place.
+    auto copy = std::make_shared<std::vector<std::uint8_t>>(std::size_t(dw) * std::size_t(dh) * 4);
+    Surface from(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(premultiplied.data()), format,
+                                                     int(width), int(height), int(width * 4)));
+    Surface to(cairo_image_surface_create_for_data(copy->data(), format, dw, dh, dw * 4));
+    if (cairo_surface_status(from.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_status(to.get()) != CAIRO_STATUS_SUCCESS)
+      return false;
+    ContextPtr cr(cairo_create(to.get()));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_scale(cr.get(), double(dw) / double(width), double(dh) / double(height));
+    cairo_set_source_surface(cr.get(), from.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr.get(), 0, 0, width, height);
+    cairo_fill(cr.get());
+    cr.reset();
+    cairo_surface_flush(to.get());
+    it->copy = std::move(copy);
+  }
+
+  Surface copy(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(it->copy->data()), format, dw, dh,
+                                                   dw * 4));
+  if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return false;
   ContextPtr cr = begin_draw();
-  if (!cr) return;
-  cairo_set_source_surface(cr.get(), surface.get(), x, y);
+  if (!cr) return true;
+  cairo_set_source_surface(cr.get(), copy.get(), dx, dy);
   cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
-  cairo_rectangle(cr.get(), area.x, area.y, area.width, area.height);
+  cairo_rectangle(cr.get(), dx, dy, dw, dh);
   cairo_fill(cr.get());
   end_draw(std::move(cr));
+  return true;
 }
 
 void SoftwareCanvas::blit(const SoftwareCanvas& source, std::int32_t x, std::int32_t y,

@@ -14,6 +14,19 @@ namespace ovk::render {
 static_assert(std::endian::native == std::endian::little,
               "the rasteriser's 32-bit pixels are read as RGBA bytes only on little-endian machines");
 
+void CanvasPixelsDeleter::operator()(std::uint8_t* p) const {
+  if (owned) std::free(p);
+}
+
+std::unique_ptr<std::uint8_t[], SoftwareCanvas::FreeDeleter> SoftwareCanvas::zeroed_pixels(std::size_t bytes) {
+  auto* p = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+  if (!p) {
+    std::fprintf(stderr, "[ovk] SoftwareCanvas: out of memory for %zu bytes of pixels\n", bytes);
+    std::abort();
+  }
+  return std::unique_ptr<std::uint8_t[], FreeDeleter>(p);
+}
+
 void SoftwareCanvas::CairoDeleter::operator()(cairo_surface_t* s) const {
   cairo_surface_destroy(s);
 }
@@ -45,21 +58,18 @@ SoftwareCanvas::SoftwareCanvas(std::uint32_t width, std::uint32_t height, system
     : width_(width), height_(height), primary_font_(fonts.primary_font()), fonts_(&fonts) {
   check_size(width, height);
   pixel_bytes_ = std::size_t(width) * height * 4;
-  pixels_ = PixelBlock::zeroed(pixel_bytes_);
+  pixels_ = zeroed_pixels(pixel_bytes_);
   make_surface();
 }
 
-SoftwareCanvas::~SoftwareCanvas() {
-  // Kept for the next canvas of this size, which need not clear what was never drawn on.
-  pixels_.set_zero(untouched_);
-}
+SoftwareCanvas::~SoftwareCanvas() = default;
 SoftwareCanvas::SoftwareCanvas(SoftwareCanvas&&) noexcept = default;
 SoftwareCanvas& SoftwareCanvas::operator=(SoftwareCanvas&&) noexcept = default;
 
 void SoftwareCanvas::make_surface() {
   // The rasteriser draws into our own bytes. It is handed colours with red and blue exchanged, so its
   // native-endian ARGB words come out as R, G, B, A in memory: the layout this canvas promises.
-  surface_.reset(cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, int(width_),
+  surface_.reset(cairo_image_surface_create_for_data(pixels_.get(), CAIRO_FORMAT_ARGB32, int(width_),
                                                      int(height_), int(width_ * 4)));
 }
 
@@ -79,10 +89,9 @@ void SoftwareCanvas::resize(std::uint32_t width, std::uint32_t height) {
   surface_.reset();
   width_ = width;
   height_ = height;
-  pixels_.set_zero(untouched_);
-  pixels_ = PixelBlock();
+  pixels_.reset();
   pixel_bytes_ = std::size_t(width) * height * 4;
-  pixels_ = PixelBlock::zeroed(pixel_bytes_);
+  pixels_ = zeroed_pixels(pixel_bytes_);
   untouched_ = true;
   make_surface();
   resampled_.clear();
@@ -103,14 +112,10 @@ void SoftwareCanvas::draw_into(std::span<std::uint8_t> target, bool zeroed) {
                  width_, height_);
     std::abort();
   }
-  if (pixels_.data() == target.data()) {
-    untouched_ = zeroed;
-    return;
-  }
-  surface_.reset();
-  pixels_.set_zero(untouched_);
-  pixels_ = PixelBlock::borrowed(target);
   untouched_ = zeroed;
+  if (pixels_.get() == target.data()) return;
+  surface_.reset();
+  pixels_ = std::unique_ptr<std::uint8_t[], FreeDeleter>(target.data(), FreeDeleter{false});
   make_surface();
 }
 
@@ -140,17 +145,17 @@ void SoftwareCanvas::clear_transparent() {
   // would be a second full pass before the first frame.
   if (untouched_) return;
   if (surface_) cairo_surface_flush(surface_.get());
-  std::memset(pixels_.data(), 0, pixel_bytes_);
+  std::memset(pixels_.get(), 0, pixel_bytes_);
   if (surface_) cairo_surface_mark_dirty(surface_.get());
 }
 
 void SoftwareCanvas::copy_to_buffer(std::span<std::uint8_t> dest, bool swap_red_blue) const {
   const std::size_t n = std::min(pixel_bytes_, dest.size());
   if (!swap_red_blue) {
-    std::memcpy(dest.data(), pixels_.data(), n);
+    std::memcpy(dest.data(), pixels_.get(), n);
     return;
   }
-  const std::uint8_t* src = pixels_.data();
+  const std::uint8_t* src = pixels_.get();
   std::uint8_t* out = dest.data();
   const std::size_t whole = n / 4;
   std::size_t i = 0;

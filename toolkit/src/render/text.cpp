@@ -125,7 +125,7 @@ void SoftwareCanvas::draw_text(std::string_view text, Color color, const FontRef
         if (mask && mask[at] == 0) continue;
         const Blend& b = blend[cov];
         if (!(b.a > 0)) continue;  // also NaN: such a colour leaves the pixel alone
-        std::uint8_t* px4 = pixels_.data() + at * 4;
+        std::uint8_t* px4 = pixels_.get() + at * 4;
         px4[0] = clamp_to_byte(float(px4[0]) * b.keep + b.add[0]);
         px4[1] = clamp_to_byte(float(px4[1]) * b.keep + b.add[1]);
         px4[2] = clamp_to_byte(float(px4[2]) * b.keep + b.add[2]);

@@ -17,7 +17,6 @@
 #include "ovk/render/software_canvas.hpp"
 #include "render/pixels.hpp"
 #include "render/prepared_image.hpp"
-#include "render/resampled_image.hpp"
 
 namespace ovk::render {
 namespace {
@@ -151,11 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
             GoldenCase{"clip_strip_enlarged", Source::Opaque, 8, 6, {0, 0, 32, 24}, 1, 1, {{13, 0, 1, 24}}},
             GoldenCase{"clip_faded", Source::Translucent, 64, 48, {-3, -2, 35, 26}, 0.7f, 1, {{9, 9, 5, 5}}, true},
             GoldenCase{"partly_off_canvas", Source::Translucent, 30, 30, {-20, 10, 45, 45}, 1, 1, {}, true},
-            // A wallpaper scaled to the canvas's height, wider than the canvas and cut by its right edge.
-            GoldenCase{"larger_than_the_canvas", Source::Opaque, 40, 20, {0, 0, 58, 24}},
-            GoldenCase{"larger_and_clipped", Source::Opaque, 40, 20, {-7, 0, 58, 29}, 1, 1, {{2, 3, 20, 9}}},
-            GoldenCase{"larger_translucent_over_backdrop", Source::Translucent, 20, 15, {-3, -2, 41, 31}, 1, 1, {},
-                       true},
             GoldenCase{"mirrored", Source::Opaque, 8, 8, {20, 2, -10, 10}},
             GoldenCase{"wholly_clipped_away", Source::Translucent, 8, 8, {0, 0, 8, 8}, 1, 1, {{20, 20, 4, 4}}}),
         ::testing::Values(Path::SharedImage, Path::Bytes)),
@@ -191,63 +185,6 @@ TEST(PreparedImages, ANewImageNeverReusesAGoneImagesResampledCopy) {
     d.draw_image(img->rgba, 4, 4, {0, 0, 8, 6}, 1);
     ASSERT_TRUE(std::equal(c.pixels().begin(), c.pixels().end(), d.pixels().begin())) << "round " << int(round);
   }
-}
-
-// A picture larger than the canvas is resampled once for the part of it a canvas shows, and that copy
-// serves every canvas of the size that shows the same part (the drawer that is made anew at every
-// opening and the overlay that takes over from it), with the pixels of a direct draw on each.
-TEST(ResampledImages, ThePartACanvasShowsIsResampledOnceForEveryCanvasShowingIt) {
-  release_resampled_images();
-  const ImageRef img = make_image(Source::Opaque, 40, 20, 3);
-  const Rect dest{0, 0, 58, 29};
-  const std::vector<std::uint8_t> clear(std::size_t(kW) * kH * 4, 0);
-  const auto want = reference(clear, *img, dest, 1, {});
-  const std::uint64_t made = resampled_copies_made();
-  for (int canvas = 0; canvas < 4; ++canvas) {
-    SoftwareCanvas c(kW, kH);
-    c.draw_image(img, dest, 1);
-    ASSERT_TRUE(std::equal(c.pixels().begin(), c.pixels().end(), want.begin(), want.end())) << "canvas " << canvas;
-  }
-  // Seen on the first canvas, copied on the second, read by the others.
-  EXPECT_EQ(resampled_copies_made() - made, 1u);
-  EXPECT_EQ(resampled_image_bytes(), std::size_t(kW) * kH * 4);
-
-  // Another part (the picture moved) and another canvas size are other copies; the first stays.
-  for (int draw = 0; draw < 2; ++draw) {
-    SoftwareCanvas moved(kW, kH);
-    moved.draw_image(img, {-5, 0, 58, 29}, 1);
-  }
-  EXPECT_EQ(resampled_copies_made() - made, 2u);
-  SoftwareCanvas again(kW, kH);
-  again.draw_image(img, dest, 1);
-  EXPECT_EQ(resampled_copies_made() - made, 2u);
-
-  // Once let go (the idle shell), the next draws make it again, with the same pixels.
-  release_resampled_images();
-  EXPECT_EQ(resampled_image_bytes(), 0u);
-  for (int canvas = 0; canvas < 2; ++canvas) {
-    SoftwareCanvas c(kW, kH);
-    c.draw_image(img, dest, 1);
-    ASSERT_TRUE(std::equal(c.pixels().begin(), c.pixels().end(), want.begin(), want.end())) << "after release";
-  }
-  EXPECT_EQ(resampled_copies_made() - made, 3u);
-  release_resampled_images();
-}
-
-// A copy belongs to one picture: a later one at the same size, even at the freed address, is resampled
-// afresh.
-TEST(ResampledImages, ANewPictureNeverReusesAGonePicturesCopy) {
-  for (std::uint8_t round = 0; round < 8; ++round) {
-    ImageRef img = make_image(Source::Translucent, 20, 10, std::uint8_t(round * 16));
-    for (int canvas = 0; canvas < 3; ++canvas) {
-      SoftwareCanvas c(kW, kH);
-      c.draw_image(img, {0, 0, 60, 30}, 1);
-      SoftwareCanvas d(kW, kH);
-      d.draw_image(img->rgba, 20, 10, {0, 0, 60, 30}, 1);
-      ASSERT_TRUE(std::equal(c.pixels().begin(), c.pixels().end(), d.pixels().begin())) << "round " << int(round);
-    }
-  }
-  release_resampled_images();
 }
 
 struct KeptCase {

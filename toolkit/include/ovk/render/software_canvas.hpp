@@ -16,7 +16,6 @@
 #include "ovk/geometry.hpp"
 #include "ovk/image.hpp"
 #include "ovk/render/font_registry.hpp"
-#include "ovk/render/pixel_block.hpp"
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
@@ -58,6 +57,12 @@ using GlyphCache = std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash>;
 // When a miss finds this many entries, half of them go.
 inline constexpr std::size_t kGlyphCacheLimit = 8192;
 
+// Frees pixels a canvas allocated; leaves alone those it was given to draw into.
+struct CanvasPixelsDeleter {
+  bool owned = true;
+  void operator()(std::uint8_t* p) const;
+};
+
 class SoftwareCanvas {
  public:
   // Transparent pixels, no clip, the process's primary font. Width 1 to kMaxCanvasWidth, height ≥ 1.
@@ -78,7 +83,7 @@ class SoftwareCanvas {
   [[nodiscard]] std::uint32_t width() const { return width_; }
   [[nodiscard]] std::uint32_t height() const { return height_; }
   // Premultiplied RGBA, rows top to bottom without padding.
-  [[nodiscard]] std::span<const std::uint8_t> pixels() const { return {pixels_.data(), pixel_bytes_}; }
+  [[nodiscard]] std::span<const std::uint8_t> pixels() const { return {pixels_.get(), pixel_bytes_}; }
 
   // From now on the canvas draws into `target` (exactly width × height × 4 bytes, rows without padding,
   // in the canvas's byte order) instead of pixels of its own, which are released: presenting needs no
@@ -88,17 +93,14 @@ class SoftwareCanvas {
   // clearing it to transparent can be skipped.
   void draw_into(std::span<std::uint8_t> target, bool zeroed = false);
   // True while the canvas draws into memory it was given (draw_into) rather than its own.
-  [[nodiscard]] bool draws_into_target() const { return !pixels_.owned(); }
+  [[nodiscard]] bool draws_into_target() const { return !pixels_.get_deleter().owned; }
 
   void set_clip(std::span<const Rect> rects);
   void reset_clip();
   // The rects last given to set_clip while a clip is in force, else none.
   [[nodiscard]] std::vector<Rect> clip_rects() const;
   // One byte per pixel, non-zero inside the clip; absent when nothing is clipped.
-  [[nodiscard]] std::optional<std::span<const std::uint8_t>> clip_mask() const {
-    if (!clip_mask_) return std::nullopt;
-    return std::span<const std::uint8_t>(clip_mask_->data(), clip_mask_->size());
-  }
+  [[nodiscard]] const std::optional<std::vector<std::uint8_t>>& clip_mask() const { return clip_mask_; }
 
   void clear_transparent();
   void fill(Color color);
@@ -144,6 +146,10 @@ class SoftwareCanvas {
   void set_opacity(float o) { opacity_ = o; }
 
  private:
+  using FreeDeleter = CanvasPixelsDeleter;
+  // Zeroed bytes from the allocator: a large block comes as untouched zero pages, so a new canvas is
+  // transparent without a pass over it and the first frame's fill is the only write.
+  static std::unique_ptr<std::uint8_t[], FreeDeleter> zeroed_pixels(std::size_t bytes);
   struct CairoDeleter {
     void operator()(cairo_surface_t* s) const;
     void operator()(cairo_t* c) const;
@@ -163,13 +169,6 @@ class SoftwareCanvas {
   // when it is not kept, and the caller resamples as it draws.
   bool draw_resampled(const ImageRef& image, std::span<const std::uint8_t> premultiplied, bool opaque,
                       std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh);
-  // The same for a picture larger than the canvas: the part of it inside the canvas, from a copy that
-  // every canvas of the process shares (made at the part's second draw, on whichever canvas).
-  bool draw_resampled_part(const ImageRef& image, std::span<const std::uint8_t> premultiplied, bool opaque,
-                           std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh);
-  // Draws the `area` of a kept copy (premultiplied, w × h) placed at (x, y), pixel for pixel.
-  void draw_copy(const std::vector<std::uint8_t>& copy, bool opaque, std::int32_t x, std::int32_t y, std::int32_t w,
-                 std::int32_t h, Rect area);
   // A picture this canvas draws stretched to one size (a wallpaper cut for its viewport, frame after
   // frame): seen once, then with its resampled copy from the second draw on. Kept while the canvas
   // lives at its size, the latest few, so a surface's copies go with the surface.
@@ -190,20 +189,18 @@ class SoftwareCanvas {
   const RasterGlyph* glyph(const FontRef& font, float px, std::uint16_t glyph_id,
                            const std::vector<GlyphKey>& keep);
 
-  // Its own pixels (from PixelBlock::zeroed: a new canvas is transparent without a pass over them), or
-  // the target it draws into.
-  PixelBlock pixels_;
+  std::unique_ptr<std::uint8_t[], FreeDeleter> pixels_;
   std::size_t pixel_bytes_ = 0;
-  // Nothing has been drawn since the pixels were last all zero (made, cleared or handed over zeroed).
+  // Nothing has been drawn since the pixels were allocated, so they are all still zero.
   mutable bool untouched_ = true;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::vector<Rect> clip_rects_;
-  std::optional<PixelBlock> clip_mask_;
+  std::optional<std::vector<std::uint8_t>> clip_mask_;
   std::vector<ClipBox> clip_boxes_;
   // The mask's storage while no clip is in force, and the boxes still set in it (clip_boxes_ while a
   // clip is in force).
-  PixelBlock spare_mask_;
+  std::vector<std::uint8_t> spare_mask_;
   std::vector<ClipBox> spare_boxes_;
   FontRef primary_font_;
   std::shared_ptr<const FontLookup> font_registry_;
