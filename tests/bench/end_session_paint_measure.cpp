@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "measure_args.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
 #include "sanitizer.hpp"
@@ -39,26 +40,13 @@ struct Settings {
 };
 
 bool parse(int argc, char** argv, Settings& s) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--software") {
-      s.software = true;
-    } else if (a == "--shell") {
-      const char* v = next();
-      if (!v) return false;
-      s.shell = v;
-    } else if (a == "--windows" || a == "--moves") {
-      const char* v = next();
-      if (!v) return false;
-      const int n = std::atoi(v);
-      if (n < 1) return false;
-      (a == "--windows" ? s.windows : s.moves) = n;
-    } else {
-      return false;
-    }
-  }
-  return true;
+  const bench::Option options[] = {
+      {"--software", &s.software},
+      {"--shell", &s.shell},
+      {"--windows", bench::Count{1, [&](long n) { s.windows = static_cast<int>(n); }}},
+      {"--moves", bench::Count{1, [&](long n) { s.moves = static_cast<int>(n); }}},
+  };
+  return bench::parse_args(argc, argv, options, nullptr);
 }
 
 struct Box {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "measure_args.hpp"
 #include "protocol_log.hpp"
 #include "shell_session.hpp"
 
@@ -36,24 +37,16 @@ struct Settings {
 };
 
 bool parse(int argc, char** argv, Settings& s) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--gles") {
-      s.gles = true;
-    } else if (a == "--apps" || a == "--rounds") {
-      const char* v = next();
-      if (!v) return false;
-      const long n = std::strtol(v, nullptr, 10);
-      if (n < 1) return false;
-      if (a == "--apps") s.apps = static_cast<std::size_t>(n);
-      if (a == "--rounds") s.rounds = static_cast<int>(n);
-    } else if (int w = 0, h = 0; std::sscanf(a.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
-      s.width = w;
-      s.height = h;
-    } else {
-      return false;
-    }
+  const bench::Option options[] = {
+      {"--gles", &s.gles},
+      {"--apps", bench::Count{1, [&](long n) { s.apps = static_cast<std::size_t>(n); }}},
+      {"--rounds", bench::Count{1, [&](long n) { s.rounds = static_cast<int>(n); }}},
+  };
+  std::vector<bench::ScreenSize> sizes;
+  if (!bench::parse_args(argc, argv, options, &sizes)) return false;
+  if (!sizes.empty()) {
+    s.width = sizes.back().width;
+    s.height = sizes.back().height;
   }
   return true;
 }
@@ -64,12 +57,6 @@ using halvoris::e2e::protocol_events;
 // A key press on the keyboard: its state argument, the last one, is 1 (a release is 0).
 bool is_press(const Event& e) {
   return !e.request && e.name == "key" && e.object.rfind("wl_keyboard@", 0) == 0 && e.args.ends_with(", 1");
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void cursor(const ShellSession& session, std::vector<std::string> args) {
@@ -167,9 +154,9 @@ int main(int argc, char** argv) {
   session.terminate();
   std::printf("%dx%d, %zu apps, %s: key press -> next commit of the launcher: median %.2f ms over %zu keys\n",
               settings.width, settings.height, settings.apps, settings.gles ? "GLES" : "software",
-              median(to_launcher), to_launcher.size());
+              bench::median(to_launcher), to_launcher.size());
   std::printf("%dx%d, %zu apps, %s: key press -> first commit of any surface: median %.2f ms over %zu keys\n",
-              settings.width, settings.height, settings.apps, settings.gles ? "GLES" : "software", median(to_any),
+              settings.width, settings.height, settings.apps, settings.gles ? "GLES" : "software", bench::median(to_any),
               to_any.size());
   return to_launcher.empty() ? 1 : 0;
 }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "measure_args.hpp"
 #include "protocol_log.hpp"
 #include "sanitizer.hpp"
 #include "shell_session.hpp"
@@ -42,29 +43,18 @@ struct Settings {
 };
 
 bool parse(int argc, char** argv, Settings& s) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--gles") {
-      s.gles = true;
-    } else if (a == "--shell") {
-      const char* v = next();
-      if (!v) return false;
-      s.shells.emplace_back(v);
-    } else if (a == "--apps" || a == "--rounds" || a == "--runs") {
-      const char* v = next();
-      if (!v) return false;
-      const long n = std::strtol(v, nullptr, 10);
-      if (n < 1) return false;
-      if (a == "--apps") s.apps = static_cast<std::size_t>(n);
-      if (a == "--rounds") s.rounds = static_cast<int>(n);
-      if (a == "--runs") s.runs = static_cast<int>(n);
-    } else if (int w = 0, h = 0; std::sscanf(a.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
-      s.width = w;
-      s.height = h;
-    } else {
-      return false;
-    }
+  const bench::Option options[] = {
+      {"--gles", &s.gles},
+      {"--shell", &s.shells},
+      {"--apps", bench::Count{1, [&](long n) { s.apps = static_cast<std::size_t>(n); }}},
+      {"--rounds", bench::Count{1, [&](long n) { s.rounds = static_cast<int>(n); }}},
+      {"--runs", bench::Count{1, [&](long n) { s.runs = static_cast<int>(n); }}},
+  };
+  std::vector<bench::ScreenSize> sizes;
+  if (!bench::parse_args(argc, argv, options, &sizes)) return false;
+  if (!sizes.empty()) {
+    s.width = sizes.back().width;
+    s.height = sizes.back().height;
   }
   if (s.shells.empty()) s.shells.emplace_back();  // this build's
   return true;
@@ -142,12 +132,6 @@ std::vector<double> measure_cpu(std::vector<std::unique_ptr<ShellSession>>& sess
   return out;
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,7 +182,7 @@ int main(int argc, char** argv) {
                 sum.others_open);
     std::printf("  launcher closing: %.1f buffers on the main surface, %.1f on the others\n", sum.main_close,
                 sum.others_close);
-    std::printf("  CPU per open-and-close round: median %.1f ms (runs:", median(f.cpu_per_round) * 1000);
+    std::printf("  CPU per open-and-close round: median %.1f ms (runs:", bench::median(f.cpu_per_round) * 1000);
     for (double c : f.cpu_per_round) std::printf(" %.1f", c * 1000);
     std::printf(")\n");
   }

@@ -33,6 +33,7 @@
 #include "config.hpp"
 #include "config/writer.hpp"
 #include "homescreen/view/geometry.hpp"
+#include "measure_args.hpp"
 #include "shell_session.hpp"
 
 namespace {
@@ -41,10 +42,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using halvoris::e2e::ShellSession;
 
-struct Size {
-  int width;
-  int height;
-};
+using Size = bench::ScreenSize;
 
 struct Settings {
   std::size_t apps = 300;
@@ -93,38 +91,20 @@ std::optional<std::string> home_settings(const Settings& s, Size size,
 }
 
 bool parse(int argc, char** argv, Settings& s) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--log") {
-      s.log = true;
-    } else if (a == "--memory") {
-      s.memory = true;
-    } else if (a == "--gles") {
-      s.gles = true;
-    } else if (a == "--icons") {
-      const char* v = next();
-      if (!v) return false;
-      s.icons = v;
-    } else if (a == "--wrap") {
-      const char* v = next();
-      if (!v) return false;
-      s.wrapper = words_of(v);
-    } else if (a == "--apps" || a == "--runs" || a == "--idle-seconds" || a == "--pages") {
-      const char* v = next();
-      if (!v) return false;
-      const long n = std::strtol(v, nullptr, 10);
-      if (n < 0) return false;
-      if (a == "--apps") s.apps = static_cast<std::size_t>(n);
-      if (a == "--runs") s.runs = static_cast<int>(std::max(1L, n));
-      if (a == "--idle-seconds") s.idle_seconds = static_cast<int>(n);
-      if (a == "--pages") s.pages = static_cast<std::size_t>(n);
-    } else if (int w = 0, h = 0; std::sscanf(a.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
-      s.sizes.push_back({w, h});
-    } else {
-      return false;
-    }
-  }
+  std::string wrapper;
+  const bench::Option options[] = {
+      {"--log", &s.log},
+      {"--memory", &s.memory},
+      {"--gles", &s.gles},
+      {"--icons", &s.icons},
+      {"--wrap", &wrapper},
+      {"--apps", bench::Count{0, [&](long n) { s.apps = static_cast<std::size_t>(n); }}},
+      {"--runs", bench::Count{0, [&](long n) { s.runs = static_cast<int>(std::max(1L, n)); }}},
+      {"--idle-seconds", bench::Count{0, [&](long n) { s.idle_seconds = static_cast<int>(n); }}},
+      {"--pages", bench::Count{0, [&](long n) { s.pages = static_cast<std::size_t>(n); }}},
+  };
+  if (!bench::parse_args(argc, argv, options, &s.sizes)) return false;
+  if (!wrapper.empty()) s.wrapper = words_of(wrapper);
   if (s.sizes.empty()) s.sizes = {{720, 1440}, {1080, 2340}};
   return true;
 }

@@ -32,10 +32,10 @@ TEST_P(MenuOnOverlay, ItsPressEndsThere) {
   test::InputFixture f;
   const SurfaceKey key = SurfaceKey::overlay(kOverlay);
   event_loop::SurfaceState& s = f.add_overlay(kOverlay, 400, 800, Anchors{true, true, true, true});
-  OverlaySpec spec;
-  spec.id = kOverlay;
-  spec.dismiss = test::msg(kDismiss);
-  f.app->overlay_list = {std::move(spec)};
+  OverlaySpec overlay;
+  overlay.id = kOverlay;
+  overlay.dismiss = test::msg(kDismiss);
+  f.app->overlay_list = {std::move(overlay)};
   interaction::TextEdit field;
   field.text = "ab";
   s.layout.records = {test::record(5, {0, 0, 400, 50}, field)};
