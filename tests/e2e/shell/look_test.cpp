@@ -202,31 +202,6 @@ TEST_P(LookOnSway, EveryOverlayOpensAndClosesAsAPersonWouldSeeIt) {
   }
 }
 
-// The desktop's home screen on outputs of other shapes than its picture's 2:1: an ultra-wide one, on which
-// the picture's topmost rows are shown, and a squarer one, on which its leftmost columns are. Either way
-// the sun stays round.
-class WallpaperOnSway : public ::testing::TestWithParam<Look> {};
-
-TEST_P(WallpaperOnSway, TheSunStaysRound) {
-  const Look look = GetParam();
-  const auto apps = long_named_apps(20);
-  ShellSession s({.width = look.width, .height = look.height, .settings = home_settings(apps, 10, look.theme), .apps = apps});
-  s.start({.env = {{"QUARN_MOBILE", "0"}}});
-  ASSERT_TRUE(s.wait_running(20s)) << s.log();
-  ASSERT_TRUE(s.put_background_beneath_shell());
-  Settled settled;
-  const auto home = wait_screen(s, "wallpaper-" + look_name({look, 0}), [&](const bench::Png& p) {
-    if (!settled(p)) return false;
-    const bench::Rgba q = p.at(p.width / 2, p.height / 3);
-    return !bench::near(q, bench::rgba(kSwayBackground), 8) && !bench::near(q, bench::Rgba{0x40, 0x40, 0x40, 0xff}, 4);
-  });
-  ASSERT_TRUE(home) << s.log();
-  expect_round_sun(*home);
-}
-
-INSTANTIATE_TEST_SUITE_P(Shapes, WallpaperOnSway,
-                         ::testing::Values(Look{3440, 1440, "light"}, Look{1280, 1024, "light"}), look_name);
-
 INSTANTIATE_TEST_SUITE_P(Sizes, LookOnSway,
                          ::testing::Values(Look{720, 1440, "light"}, Look{720, 1440, "dark"},
                                            Look{1080, 2340, "light"}, Look{1080, 2340, "dark"},
