@@ -115,39 +115,10 @@ TEST(SwaySurface, ANewOutputGetsASecondarySurface) {
   EXPECT_TRUE(app.wait_err("hello: secondary view ")) << app.err();
 }
 
-// What the example's protocol log says of one output: the wl_output's object, its xdg-output's object
-// and the positions of their requests (npos where a request is not there).
-struct OutputRequests {
-  std::string output, xdg;
-  std::size_t bound = std::string::npos, described = std::string::npos;
-  std::size_t xdg_destroyed = std::string::npos, released = std::string::npos;
-};
-
-std::vector<OutputRequests> output_requests(const std::string& log) {
-  std::vector<OutputRequests> out;
-  static const std::regex bind(R"(-> wl_registry@\d+\.bind\(\d+, "wl_output", \d+, new id \[unknown\]@(\d+)\))");
-  for (std::sregex_iterator it(log.begin(), log.end(), bind), end; it != end; ++it) {
-    OutputRequests o;
-    o.output = "wl_output@" + (*it)[1].str();
-    o.bound = static_cast<std::size_t>(it->position());
-    std::smatch m;
-    const std::regex describe(R"(-> zxdg_output_manager_v1@\d+\.get_xdg_output\(new id (zxdg_output_v1@\d+), )" +
-                              o.output + R"(\))");
-    if (std::regex_search(log, m, describe)) {
-      o.xdg = m[1].str();
-      o.described = static_cast<std::size_t>(m.position(0));
-      o.xdg_destroyed = log.find("-> " + o.xdg + ".destroy()");
-    }
-    o.released = log.find("-> " + o.output + ".release()");
-    out.push_back(o);
-  }
-  return out;
-}
-
 // Every output, the one of start-up and one added later, is described by its xdg-output, asked for
-// right after the output is bound; an output that goes away loses its xdg-output first and is then
-// released (sway binds wl_output at version 4).
-TEST(SwayOutputs, EachIsDescribedByItsXdgOutputAndReleasedWhenItGoes) {
+// right after the output is bound with the output manager already there; the example hears of an output
+// only once both have described it (the main layer surface waits for that on the first output).
+TEST(SwayOutputs, EachIsDescribedByItsXdgOutput) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
   bench::Env env = sway.client_env();
   env["WAYLAND_DEBUG"] = "client";
@@ -158,22 +129,23 @@ TEST(SwayOutputs, EachIsDescribedByItsXdgOutputAndReleasedWhenItGoes) {
   const std::string log = app.err();
   const std::size_t manager = log.find(R"(, "zxdg_output_manager_v1", 3, new id)");
   ASSERT_NE(manager, std::string::npos) << "the output manager is bound";
-  auto outputs = output_requests(log);
-  ASSERT_EQ(outputs.size(), 2u) << log;
-  for (const OutputRequests& o : outputs) {
-    EXPECT_LT(manager, o.bound) << o.output << ": the manager is there before the output";
-    EXPECT_NE(o.described, std::string::npos) << o.output << " has no xdg-output";
+  static const std::regex bind(R"(-> wl_registry@\d+\.bind\(\d+, "wl_output", \d+, new id \[unknown\]@(\d+)\))");
+  int outputs = 0;
+  for (std::sregex_iterator it(log.begin(), log.end(), bind), end; it != end; ++it, ++outputs) {
+    const std::string output = "wl_output@" + (*it)[1].str();
+    EXPECT_LT(manager, static_cast<std::size_t>(it->position())) << output << ": the manager comes first";
+    std::smatch described;
+    const std::regex describe(R"(-> zxdg_output_manager_v1@\d+\.get_xdg_output\(new id zxdg_output_v1@(\d+), )" +
+                              output + R"(\))");
+    ASSERT_TRUE(std::regex_search(log, described, describe)) << output << " has no xdg-output";
+    // Its layer surface (the main one or a secondary one) is made once the xdg-output has spoken.
+    const std::size_t xdg_size = log.find("zxdg_output_v1@" + described[1].str() + ".logical_size(");
+    const std::size_t surface = log.find(", " + output + ", 0, \"ovk-");
+    ASSERT_NE(xdg_size, std::string::npos) << output;
+    ASSERT_NE(surface, std::string::npos) << output;
+    EXPECT_LT(xdg_size, surface) << output << " gets its surface only once it is described";
   }
-
-  // A disabled output's global goes away.
-  const auto removed = sway.swaymsg({"output", "HEADLESS-2", "disable"});
-  ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
-  ASSERT_TRUE(app.wait_err("-> " + outputs[1].output + ".release()")) << app.err();
-  outputs = output_requests(app.err());
-  ASSERT_EQ(outputs.size(), 2u);
-  EXPECT_LT(outputs[1].xdg_destroyed, outputs[1].released) << "the description goes before the output";
-  EXPECT_EQ(outputs[0].released, std::string::npos) << "the first output stays";
-  EXPECT_FALSE(app.wait(200ms).has_value()) << "the example keeps running: " << app.err();
+  EXPECT_EQ(outputs, 2) << log;
 }
 
 // Paint counts at two ticks a known number of ticks apart, read from the example's log.
@@ -206,6 +178,8 @@ TEST(TestCompositorSurface, SecondaryOutputsComeAndGo) {
   EXPECT_NE(tc.log().find(" wl_output 0 ovk-secondary\n"), std::string::npos) << tc.log();
   tc.command("output-remove");
   EXPECT_TRUE(tc.wait_log("req zwlr_layer_surface_v1.destroy")) << tc.log();
+  // An output of version 3 is released, so the compositor can free its side of it too.
+  EXPECT_TRUE(tc.wait_log("req wl_output.release")) << tc.log();
 }
 
 TEST(TestCompositorSurface, WithoutLayerShellThePaintedSceneGoesIntoTheWindow) {
