@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@ using e2e::count;
 class ClipboardOnSway : public e2e::FieldsOnSway {
  protected:
   void TearDown() override {
+    watcher_.stop();
     copier_.stop();
     FieldsOnSway::TearDown();
   }
@@ -61,6 +63,7 @@ class ClipboardOnSway : public e2e::FieldsOnSway {
   }
   void ctrl(const std::string& letter) { wtype({"-M", "ctrl", letter, "-m", "ctrl"}); }
   bench::Process copier_;
+  bench::Process watcher_;
 };
 
 TEST_F(ClipboardOnSway, CopiedTextIsPastedElsewhereAndOtherTextIsPastedHere) {
@@ -77,6 +80,42 @@ TEST_F(ClipboardOnSway, CopiedTextIsPastedElsewhereAndOtherTextIsPastedHere) {
   key("End");  // nothing selected: the paste goes after the text
   ctrl("v");
   ASSERT_TRUE(app_.wait_err("hello: field text=héllo wörld ünd mehr\n")) << app_.err();
+}
+
+// A second copy hands the selection straight from the first text to the second. The example's protocol
+// log shows its requests and what the compositor told it: the new source is the selection before the old
+// one goes, so the compositor never reports the selection emptied between; and another client watching
+// the clipboard sees the two texts.
+class SecondCopyOnSway : public ClipboardOnSway {
+ protected:
+  SecondCopyOnSway() { extra_env_["WAYLAND_DEBUG"] = "client"; }
+};
+
+TEST_F(SecondCopyOnSway, ReplacesTheSelectionWithoutEmptyingIt) {
+  watcher_ = bench::Process::start(
+      {.argv = as_bench_user({"wl-paste", "--watch", "sh", "-c", R"sh(printf 'seen %s\n' "$(cat)")sh"}),
+       .unset = {"WAYLAND_SOCKET"}});
+  wtype({"one"});
+  ASSERT_TRUE(app_.wait_err("hello: field text=one\n")) << app_.err();
+  ctrl("a");
+  ctrl("c");
+  ASSERT_TRUE(watcher_.wait_out("seen one\n")) << watcher_.out() << watcher_.err();
+  wtype({"two"});  // over the selection
+  ASSERT_TRUE(app_.wait_err("hello: field text=two\n")) << app_.err();
+  const std::size_t second = app_.err().size();
+  ctrl("a");
+  ctrl("c");
+  ASSERT_TRUE(watcher_.wait_out("seen two\n")) << watcher_.out() << watcher_.err();
+  EXPECT_EQ(watcher_.out(), "seen one\nseen two\n");
+
+  const std::string log = app_.err().substr(second);
+  static const std::regex set(R"(-> wl_data_device@\d+\.set_selection\(wl_data_source@\d+, )");
+  static const std::regex destroy(R"(-> wl_data_source@\d+\.destroy\(\))");
+  std::smatch set_at, destroyed_at;
+  ASSERT_TRUE(std::regex_search(log, set_at, set)) << log;
+  ASSERT_TRUE(std::regex_search(log, destroyed_at, destroy)) << "the first source is destroyed\n" << log;
+  EXPECT_LT(set_at.position(0), destroyed_at.position(0)) << "the new selection is set first\n" << log;
+  EXPECT_EQ(log.find(".selection(nil)"), std::string::npos) << "the compositor emptied the selection\n" << log;
 }
 
 TEST_F(ClipboardOnSway, AMaskedPasswordIsNeitherCopiedNorCut) {

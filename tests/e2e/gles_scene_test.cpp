@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -146,6 +147,38 @@ TEST(GlesSurfaces, ScaleTwoRedrawsAtFullResolution) {
   EXPECT_TRUE(bench::near(png->at(190, 130), {51, 115, 217, 255}, 10));
   EXPECT_TRUE(bench::near(png->at(700, 600), {242, 242, 237, 255}, 10));
   EXPECT_TRUE(bench::near(png->at(360, 260), {26, 26, 26, 255}, 10));
+}
+
+// A main surface whose context cannot be made current (the fault preload refuses it while its file
+// exists) is left unpainted without a word, and is painted at its next mark once the context works.
+TEST(GlesSurfaces, AFailedMakeCurrentSkipsThePaintSilently) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  const std::string fault = bench::make_temp_dir("egl-fault") + "/refuse";
+  std::ofstream(fault) << "refuse\n";
+  bench::Env env = sway.client_env();
+  env["OVK_FORCE_SOFTWARE"] = "0";
+  env["OVK_TEST_EGL_FAULT_FILE"] = fault;
+#ifdef OVK_KEEP_GL_LOADED
+  env["LD_PRELOAD"] = std::string(OVK_EGL_FAULT) + ":" + OVK_KEEP_GL_LOADED;
+#else
+  env["LD_PRELOAD"] = OVK_EGL_FAULT;
+#endif
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("egl-fault: eglMakeCurrent refused")) << app.err();
+  // Each tick marks the surface again, and each of its paints is refused too.
+  ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
+  ASSERT_GE(count(app.err(), "egl-fault: eglMakeCurrent refused"), 2) << app.err();
+  std::filesystem::remove(fault);
+  const auto scene = [](const bench::Png& png) {
+    return png.width == 720u && bench::near(png.at(190, 130), {51, 115, 217, 255}, 10) &&
+           bench::near(png.at(700, 600), {242, 242, 237, 255}, 10);
+  };
+  EXPECT_TRUE(sway.screenshot_until(shot_path("gles-make-current-recovered"), scene).has_value())
+      << "the next mark paints the scene\n" << app.err();
+  // The refusals are the preload's lines alone: the toolkit reported none of them.
+  const std::string log = app.err();
+  EXPECT_EQ(count(log, "eglMakeCurrent"), count(log, "egl-fault: eglMakeCurrent refused")) << log;
+  EXPECT_NE(log.find("[ovk] render backend: GLES"), std::string::npos) << log;
 }
 
 TEST(GlesSurfaces, ContinuousAnimationKeepsFramesComing) {

@@ -51,6 +51,7 @@ class FieldsOnSway : public ::testing::Test {
     ASSERT_NE(seats.out.find("\"capabilities\": 7"), std::string::npos) << seats.out << sway_.log();
     bench::Env env = sway_.client_env();
     env["HELLO_FIELDS"] = "1";
+    for (const auto& [k, v] : extra_env_) env[k] = v;
     app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
     ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
     // The layer surface takes keyboard focus on demand: a click on empty space gives it (a click on the
@@ -132,6 +133,7 @@ class FieldsOnSway : public ::testing::Test {
 
   bench::Sway sway_;
   bench::Process app_;
+  bench::Env extra_env_;  // for the example, set by a fixture's constructor
 };
 
 }  // namespace e2e

@@ -91,6 +91,21 @@ TEST_F(KeyboardOnSway, EscapeCollapsesTheSelectionThenTakesTheFocus) {
   EXPECT_EQ(count(app_.err(), "hello: field text="), 11u) << "with no focus typing edits nothing";
 }
 
+// Dead keys compose through the system's tables for the locale the environment names: the example runs
+// with LC_ALL for German, whose table is the UTF-8 one, and the keys come from a virtual keyboard.
+class ComposeOnSway : public e2e::FieldsOnSway {
+ protected:
+  ComposeOnSway() { extra_env_["LC_ALL"] = "de_DE.UTF-8"; }
+};
+
+TEST_F(ComposeOnSway, ADeadKeyAndALetterTypeOneCharacter) {
+  wtype({"-k", "dead_acute", "-k", "e"});
+  ASSERT_TRUE(app_.wait_err("hello: field text=\xC3\xA9\n")) << app_.err();
+  wtype({"-k", "dead_acute", "-k", "a"});
+  ASSERT_TRUE(app_.wait_err("hello: field text=\xC3\xA9\xC3\xA1\n")) << app_.err();
+  EXPECT_EQ(count(app_.err(), "hello: field text="), 2u) << "the dead keys typed nothing of their own";
+}
+
 #endif
 
 }  // namespace

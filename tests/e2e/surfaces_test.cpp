@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -114,6 +115,39 @@ TEST(SwaySurface, ANewOutputGetsASecondarySurface) {
   EXPECT_TRUE(app.wait_err("hello: secondary view ")) << app.err();
 }
 
+// Every output, the one of start-up and one added later, is described by its xdg-output, asked for
+// right after the output is bound with the output manager already there; the example hears of an output
+// only once both have described it (the main layer surface waits for that on the first output).
+TEST(SwayOutputs, EachIsDescribedByItsXdgOutput) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  bench::Env env = sway.client_env();
+  env["WAYLAND_DEBUG"] = "client";
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
+  ASSERT_EQ(sway.swaymsg({"create_output"}).status, 0);
+  ASSERT_TRUE(app.wait_err("hello: secondary view ")) << app.err();
+  const std::string log = app.err();
+  const std::size_t manager = log.find(R"(, "zxdg_output_manager_v1", 3, new id)");
+  ASSERT_NE(manager, std::string::npos) << "the output manager is bound";
+  static const std::regex bind(R"(-> wl_registry@\d+\.bind\(\d+, "wl_output", \d+, new id \[unknown\]@(\d+)\))");
+  int outputs = 0;
+  for (std::sregex_iterator it(log.begin(), log.end(), bind), end; it != end; ++it, ++outputs) {
+    const std::string output = "wl_output@" + (*it)[1].str();
+    EXPECT_LT(manager, static_cast<std::size_t>(it->position())) << output << ": the manager comes first";
+    std::smatch described;
+    const std::regex describe(R"(-> zxdg_output_manager_v1@\d+\.get_xdg_output\(new id zxdg_output_v1@(\d+), )" +
+                              output + R"(\))");
+    ASSERT_TRUE(std::regex_search(log, described, describe)) << output << " has no xdg-output";
+    // Its layer surface (the main one or a secondary one) is made once the xdg-output has spoken.
+    const std::size_t xdg_size = log.find("zxdg_output_v1@" + described[1].str() + ".logical_size(");
+    const std::size_t surface = log.find(", " + output + ", 0, \"ovk-");
+    ASSERT_NE(xdg_size, std::string::npos) << output;
+    ASSERT_NE(surface, std::string::npos) << output;
+    EXPECT_LT(xdg_size, surface) << output << " gets its surface only once it is described";
+  }
+  EXPECT_EQ(outputs, 2) << log;
+}
+
 // Paint counts at two ticks a known number of ticks apart, read from the example's log.
 unsigned paints_at(const std::string& log, int tick) {
   std::size_t at = log.find("hello: update tick " + std::to_string(tick) + " ");
@@ -144,6 +178,8 @@ TEST(TestCompositorSurface, SecondaryOutputsComeAndGo) {
   EXPECT_NE(tc.log().find(" wl_output 0 ovk-secondary\n"), std::string::npos) << tc.log();
   tc.command("output-remove");
   EXPECT_TRUE(tc.wait_log("req zwlr_layer_surface_v1.destroy")) << tc.log();
+  // An output of version 3 is released, so the compositor can free its side of it too.
+  EXPECT_TRUE(tc.wait_log("req wl_output.release")) << tc.log();
 }
 
 TEST(TestCompositorSurface, WithoutLayerShellThePaintedSceneGoesIntoTheWindow) {

@@ -12,22 +12,29 @@ namespace ovk::wallpaper {
 
 namespace {
 
-// The leftmost columns of the image whose width over its height is the viewport's aspect (the whole
-// image when it is not wider than that), so that drawing it over the viewport keeps its shapes round.
+// round(a / b × c) in 32-bit floats, saturated into the unsigned range, limited to `limit` and at least 1.
+std::uint32_t scaled_side(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t limit) {
+  const float f = std::round(static_cast<float>(a) / static_cast<float>(b) * static_cast<float>(c));
+  const std::uint32_t n = f >= 4294967295.0f ? std::numeric_limits<std::uint32_t>::max()
+                          : f > 0            ? static_cast<std::uint32_t>(f)
+                                             : 0;
+  return std::max<std::uint32_t>(std::min(n, limit), 1);
+}
+
+// The part of the image whose width over its height is the viewport's aspect, so that drawing it over
+// the viewport keeps its shapes round: the leftmost columns of an image wider than that, the topmost rows
+// of one taller than that (a desktop output wider than the picture), else the whole image.
 ImageRef crop_to_aspect(const ImageRef& pixels, std::uint32_t vw, std::uint32_t vh) {
   const Image& src = *pixels;
   if (src.width == 0 || src.height == 0) return pixels;
-  const float cw_f = std::round(static_cast<float>(vw) / static_cast<float>(vh) * static_cast<float>(src.height));
-  std::uint32_t cw = cw_f >= 4294967295.0f ? std::numeric_limits<std::uint32_t>::max()
-                     : cw_f > 0            ? static_cast<std::uint32_t>(cw_f)
-                                           : 0;
-  cw = std::max<std::uint32_t>(std::min(cw, src.width), 1);
-  if (cw == src.width) return pixels;
+  const std::uint32_t cw = scaled_side(vw, vh, src.height, src.width);
+  const std::uint32_t ch = cw < src.width ? src.height : scaled_side(vh, vw, src.width, src.height);
+  if (cw == src.width && ch == src.height) return pixels;
   auto crop = std::make_shared<Image>();
   crop->width = cw;
-  crop->height = src.height;
-  crop->rgba = platform::make_pixels(static_cast<std::size_t>(cw) * src.height * 4);
-  for (std::uint32_t y = 0; y < src.height; ++y) {
+  crop->height = ch;
+  crop->rgba = platform::make_pixels(static_cast<std::size_t>(cw) * ch * 4);
+  for (std::uint32_t y = 0; y < ch; ++y) {
     const std::uint8_t* from = src.rgba.data() + static_cast<std::size_t>(y) * src.width * 4;
     std::copy(from, from + static_cast<std::size_t>(cw) * 4, crop->rgba.data() + static_cast<std::size_t>(y) * cw * 4);
   }

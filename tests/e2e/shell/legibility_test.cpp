@@ -95,20 +95,36 @@ TEST_P(LabelsOnSway, HomePageLabelsStayOnTheirPageAt1080) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, LabelsOnSway, ::testing::Values(Backend::Software, Backend::Gles), backend_name);
 
-TEST(WallpaperOnSway, TheDesktopSunIsRoundAt1920x1080) {
-  ShellSession s({.width = 1920, .height = 1080, .settings = "[shell]\ntheme = \"light\"\n"});
+// The desktop's sun is round whatever the output's shape: the picture is 2400 x 1200 with a sun of
+// radius 110, and the output shows the part of it that has its own aspect, stretched to fit.
+struct SunCase {
+  int width, height;
+  int diameter;  // of the sun on the screen
+};
+class WallpaperOnSway : public ::testing::TestWithParam<SunCase> {};
+
+TEST_P(WallpaperOnSway, TheDesktopSunIsRound) {
+  const SunCase c = GetParam();
+  ShellSession s({.width = c.width, .height = c.height, .settings = "[shell]\ntheme = \"light\"\n"});
   start_on(s, Backend::Software, {{"QUARN_MOBILE", "0"}});
   if (HasFatalFailure()) return;
   Box disc;
-  auto png = wait_screen(s, "wallpaper-desktop-1920", [&](const bench::Png& p) {
-    disc = find(p, sun, 0, 0, 1919, 700);
+  const std::string name = "wallpaper-desktop-" + std::to_string(c.width) + "x" + std::to_string(c.height);
+  auto png = wait_screen(s, name, [&](const bench::Png& p) {
+    disc = find(p, sun, 0, 0, c.width - 1, c.height * 2 / 3);
     return disc.width() > 100;
   });
   ASSERT_TRUE(png) << s.log();
-  // The picture is 2400 x 1200 with a sun of radius 110: 198 px across once its height fits 1080 px.
   EXPECT_NEAR(disc.width(), disc.height(), 2) << disc.width() << " x " << disc.height();
-  EXPECT_NEAR(disc.height(), 198, 4);
+  EXPECT_NEAR(disc.height(), c.diameter, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WallpaperOnSway,
+    ::testing::Values(SunCase{1920, 1080, 198},  // narrower than the picture: its height fits, 220 x 1080 / 1200
+                      SunCase{1280, 1024, 188},  // narrower still: 220 x 1024 / 1200
+                      SunCase{3440, 1440, 315}),  // wider: its width fits, 220 x 3440 / 2400
+    [](const auto& info) { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
 
 // The launcher's action buttons: text-primary (#18202B) on the light theme, darker than its labels
 // (text-secondary) and than any part of the wallpaper.

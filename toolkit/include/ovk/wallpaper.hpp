@@ -20,9 +20,10 @@ class Wallpaper {
   // A wallpaper of pixels decoded elsewhere (for example a rasterised SVG).
   static Wallpaper from_image(ImageRef pixels) { return Wallpaper(std::move(pixels)); }
 
-  // The leftmost columns that match the viewport's aspect ratio (the whole image when it is not wider),
-  // so that a view which stretches it over the viewport keeps its shapes. One crop is remembered for
-  // the last portrait size asked for and one for the last landscape or square size.
+  // The part of the image that matches the viewport's aspect ratio, so that a view which stretches it
+  // over the viewport keeps its shapes: its leftmost columns when the image is wider, its topmost rows
+  // when it is taller. One crop is remembered for the last portrait size asked for and one for the last
+  // landscape or square size.
   [[nodiscard]] ImageRef for_viewport(std::uint32_t width, std::uint32_t height) const;
 
   [[nodiscard]] const ImageRef& pixels() const { return pixels_; }

@@ -57,13 +57,20 @@ using Seat = input::seat::Seat;
 
 struct AppData;
 
-// One bound wl_output; its listener gets this record.
+// One bound wl_output with its xdg-output description; both listeners get this record.
 struct Output {
   std::uint32_t name = 0;
   std::uint32_t version = 0;
-  Global<wl_output> output;
+  platform::OutputPtr output;
   std::int32_t scale = 1;
   AppData* data = nullptr;  // the loop state its announcements change
+  // Destroyed before the output it describes (members go in reverse order).
+  platform::XdgOutputPtr xdg;
+  // The first description is complete once the wl_output's done has come and so has the xdg-output's
+  // part: from version 3 its events are closed by a later wl_output done, before that by its own done.
+  bool awaiting_output_done = true;
+  bool awaiting_xdg = false;
+  bool xdg_heard = false;  // an xdg-output event came since the description was last complete
 };
 
 struct ToplevelFields {

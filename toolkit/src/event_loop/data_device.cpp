@@ -254,15 +254,14 @@ void finish_drops(AppData& data) {
 void offer_selection(AppData& data) {
   DataDevice* dev = device_of(data);
   if (!dev) return;
-  if (dev->active_source) {
-    wl_data_source_destroy(dev->active_source);
-    dev->active_source = nullptr;
-  }
   wl_data_source* source = wl_data_device_manager_create_data_source(data.globals.data_device_manager.get());
   for (std::string_view mime : clipboard::kTextMimes) wl_data_source_offer(source, std::string(mime).c_str());
   wl_data_source_add_listener(source, &kSourceListener, dev);
-  dev->active_source = source;
   wl_data_device_set_selection(dev->device, source, data.contact.last_serial);
+  // The old source goes only once the new one holds the selection: destroyed first, it would leave the
+  // compositor without a selection in between, and clipboard watchers would see the clipboard emptied.
+  if (dev->active_source) wl_data_source_destroy(dev->active_source);
+  dev->active_source = source;
 }
 
 }  // namespace ovk::event_loop::data_device

@@ -265,11 +265,22 @@ const zwlr_layer_surface_v1_listener kLayerListener{
 void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                      const char*, const char*, std::int32_t) {}
 void output_mode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+// The toolkit hears of an output once its description is complete, and again after every change.
+void output_described(Output& out) {
+  if (out.awaiting_output_done || out.awaiting_xdg) return;
+  new_output(*out.data, out.output.get());
+  rescale_surfaces_on(*out.data, out.output.get());
+}
+
 // Each gets the output's own record.
-void output_done(void* d, wl_output* o) {
-  AppData& data = *static_cast<Output*>(d)->data;
-  new_output(data, o);
-  rescale_surfaces_on(data, o);
+void output_done(void* d, wl_output*) {
+  Output& out = *static_cast<Output*>(d);
+  out.awaiting_output_done = false;
+  if (out.xdg && out.xdg_heard && zxdg_output_v1_get_version(out.xdg.get()) >= 3) {
+    out.awaiting_xdg = false;
+    out.xdg_heard = false;
+  }
+  output_described(out);
 }
 void output_scale(void* d, wl_output*, std::int32_t scale) {
   static_cast<Output*>(d)->scale = scale;
@@ -291,6 +302,34 @@ const wl_output_listener kOutputListener{
 #ifdef WL_OUTPUT_DESCRIPTION_SINCE_VERSION
     .description = output_description,
 #endif
+};
+
+// The logical geometry and the names are not used; they only tell that the xdg-output has spoken.
+void xdg_output_heard(Output& out) {
+  out.xdg_heard = true;
+}
+void xdg_output_position(void* d, zxdg_output_v1*, std::int32_t, std::int32_t) {
+  xdg_output_heard(*static_cast<Output*>(d));
+}
+void xdg_output_size(void* d, zxdg_output_v1*, std::int32_t, std::int32_t) {
+  xdg_output_heard(*static_cast<Output*>(d));
+}
+void xdg_output_text(void* d, zxdg_output_v1*, const char*) {
+  xdg_output_heard(*static_cast<Output*>(d));
+}
+// Sent only before version 3.
+void xdg_output_done(void* d, zxdg_output_v1*) {
+  Output& out = *static_cast<Output*>(d);
+  out.awaiting_xdg = false;
+  out.xdg_heard = false;
+  output_described(out);
+}
+const zxdg_output_v1_listener kXdgOutputListener{
+    .logical_position = xdg_output_position,
+    .logical_size = xdg_output_size,
+    .done = xdg_output_done,
+    .name = xdg_output_text,
+    .description = xdg_output_text,
 };
 
 // --- frame callbacks ---------------------------------------------------------------------------------
@@ -379,8 +418,13 @@ void bind_output(AppData& data, const GlobalInfo& g) {
   auto b = bind_entry(*data.registry, g, &wl_output_interface, 1, 4);
   if (!b) return;
   auto* o = static_cast<wl_output*>(b->proxy);
-  Output& out = data.globals.outputs.emplace_back(Output{g.name, b->version, Global<wl_output>(o), 1, &data});
+  Output& out = data.globals.outputs.emplace_back(Output{g.name, b->version, platform::OutputPtr(o), 1, &data});
   wl_output_add_listener(o, &kOutputListener, &out);
+  if (zxdg_output_manager_v1* manager = data.globals.output_manager.get()) {
+    out.xdg.reset(zxdg_output_manager_v1_get_xdg_output(manager, o));
+    zxdg_output_v1_add_listener(out.xdg.get(), &kXdgOutputListener, &out);
+    out.awaiting_xdg = true;
+  }
 }
 
 void bind_seat(AppData& data, const GlobalInfo& g) {

@@ -204,17 +204,18 @@ std::expected<void, RunError> create_main_surface(AppData& data, const Registry&
 }
 
 // Bound after the main window exists, so that its first configure still comes before the outputs
-// describe themselves.
+// describe themselves. The output manager comes first: every output, those of start-up too, is described
+// with its xdg-output.
 void bind_seats_and_outputs(AppData& data, Registry& registry) {
   registry.data = &data;
   for (const GlobalInfo& g : std::vector<GlobalInfo>(registry.globals)) {
     if (g.interface == wl_seat_interface.name) handlers::bind_seat(data, g);
   }
-  for (const GlobalInfo& g : std::vector<GlobalInfo>(registry.globals)) {
-    if (g.interface == wl_output_interface.name) handlers::bind_output(data, g);
-  }
   if (auto b = bind_global(registry, &zxdg_output_manager_v1_interface, 1, 3)) {
     data.globals.output_manager.reset(static_cast<zxdg_output_manager_v1*>(b->proxy));
+  }
+  for (const GlobalInfo& g : std::vector<GlobalInfo>(registry.globals)) {
+    if (g.interface == wl_output_interface.name) handlers::bind_output(data, g);
   }
   if (auto b = bind_global(registry, &wp_cursor_shape_manager_v1_interface, 1, 2)) {
     data.globals.cursor_shape_manager.reset(static_cast<wp_cursor_shape_manager_v1*>(b->proxy));

@@ -156,10 +156,8 @@ bool repaint_gles_full(SurfaceState& s, const egl_context::EglContext& egl, cons
                        bool debug_layout, std::uint32_t W, std::uint32_t H, std::int32_t scale,
                        const draw::damage::Tracked& now, const FrameHook& hook) {
   if (!s.egl_surface) return false;
-  if (auto r = egl.make_current(*s.egl_surface); !r) {
-    std::fprintf(stderr, "[ovk] %s\n", r.error().c_str());
-    return false;
-  }
+  // A surface whose context cannot be made current is painted at its next mark; nothing is reported.
+  if (!egl.make_current(*s.egl_surface)) return false;
   render::Canvas& canvas = gles_canvas(s, egl, W, H, scale);
   commit(s, draw::gles::paint_full(canvas, chrome_of(s), view, s.layout, W, H, scale, now, debug_layout), now);
   if (wl_surface* ws = s.surface()) hook(ws);

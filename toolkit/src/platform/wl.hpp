@@ -9,6 +9,7 @@
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace ovk::platform {
@@ -39,5 +40,18 @@ OVK_WL_OWNER(XdgPopupPtr, xdg_popup, xdg_popup_destroy);
 OVK_WL_OWNER(XdgPositionerPtr, xdg_positioner, xdg_positioner_destroy);
 OVK_WL_OWNER(ToplevelHandlePtr, ext_foreign_toplevel_handle_v1, ext_foreign_toplevel_handle_v1_destroy);
 OVK_WL_OWNER(ActivationTokenPtr, xdg_activation_token_v1, xdg_activation_token_v1_destroy);
+OVK_WL_OWNER(XdgOutputPtr, zxdg_output_v1, zxdg_output_v1_destroy);
+
+// An output bound at version 3 or later is released, so that the compositor frees its side too; before
+// that the protocol has no request for it.
+struct OutputDeleter {
+  void operator()(wl_output* o) const {
+    if (wl_output_get_version(o) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+      wl_output_release(o);
+    else
+      wl_output_destroy(o);
+  }
+};
+using OutputPtr = std::unique_ptr<wl_output, OutputDeleter>;
 
 }  // namespace ovk::platform

@@ -11,6 +11,7 @@
 #include "ovk/render/length.hpp"
 #include "ovk/render/software_canvas.hpp"
 #include "recording_app.hpp"
+#include "support/offline_display.hpp"
 
 namespace ovk {
 namespace {
@@ -289,6 +290,62 @@ TEST(FrameDone, MainCallbackWhileAnimatingRepaints) {
   EXPECT_TRUE(f.data.view_flag);
   EXPECT_TRUE(f.data.main.dirty);
 }
+
+// A main surface with a real wl_surface, so that a re-armed frame clock shows as a callback asked for.
+struct LiveMainFixture {
+  LiveMainFixture() {
+    event_loop::LayerRole role;
+    role.surface.reset(display.make_surface());
+    f.data.main = SurfaceState::create(std::move(role), "", 0);
+  }
+  ~LiveMainFixture() {
+    for (auto& [cb, key] : f.data.frame_callbacks) wl_callback_destroy(cb);
+    f.data.frame_callbacks.clear();
+    f.data.main = SurfaceState{};  // before the display it was made on
+  }
+  test::OfflineDisplay display;
+  test::RecordingFixture f;
+};
+
+struct RearmCase {
+  const char* name;
+  bool animating, defer, software, just_painted;
+  bool want_rearm;    // a new frame callback on the main surface, which stays clean
+  bool want_repaint;  // the main surface is marked for a new view and paint
+};
+class MainFrameDone : public ::testing::TestWithParam<RearmCase> {};
+
+TEST_P(MainFrameDone, RepaintsReArmsOrRests) {
+  const RearmCase& c = GetParam();
+  LiveMainFixture live;
+  auto& data = live.f.data;
+  live.f.app->animating = c.animating;
+  live.f.app->defer = c.defer;
+  data.software_only = c.software;
+  if (c.just_painted) data.pacer.last_frame = std::chrono::steady_clock::now();
+  data.view_flag = false;
+  data.main.frame_pending = true;
+  event_loop::on_frame_done(data, K::main());
+  EXPECT_EQ(data.main.frame_pending, c.want_rearm);
+  EXPECT_EQ(data.frame_callbacks.size(), c.want_rearm ? 1u : 0u);
+  if (c.want_rearm) EXPECT_EQ(data.frame_callbacks.begin()->second.key, K::main());
+  EXPECT_EQ(data.main.dirty, c.want_repaint);
+  EXPECT_EQ(data.view_flag, c.want_repaint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainFrameDone,
+    ::testing::Values(
+        // The application's animation leaves the main view as it is: only the clock keeps running.
+        RearmCase{"deferred", true, true, false, false, true, false},
+        RearmCase{"deferred_on_software", true, true, true, false, true, false},
+        RearmCase{"gles_repaints", true, false, false, true, false, true},
+        // A software repaint less than 33 ms after the last one waits for the next callback.
+        RearmCase{"software_throttled", true, false, true, true, true, false},
+        RearmCase{"software_paced_in", true, false, true, false, false, true},
+        // Deferring means nothing once the animation is over.
+        RearmCase{"settled", false, true, false, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Turn, AsksTargetsBeforeEachUpdateAndMergesThem) {
   test::RecordingFixture f;

@@ -14,7 +14,6 @@
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/theme/active.hpp"
-#include "ovk/theme/gradient_lut.hpp"
 #include "ovk/theme/theme.hpp"
 
 namespace ovk {
@@ -88,15 +87,6 @@ class ThemeSurfaces : public ::testing::Test {
     EXPECT_NEAR(got.g, want.g, tolerance) << what << " at x = " << x;
     EXPECT_NEAR(got.b, want.b, tolerance) << what << " at x = " << x;
   }
-  // The dark toggle's gradient, #17766B to #13665C mixed in linear light, at the centres of column x of
-  // a box: 90°, so left to right.
-  static Px night_fill(int x, Rect box) {
-    const std::vector<theme::ColorStop> stops = {{Color{0x17 / 255.0f, 0x76 / 255.0f, 0x6b / 255.0f, 1}, 0},
-                                                 {Color{0x13 / 255.0f, 0x66 / 255.0f, 0x5c / 255.0f, 1}, 1}};
-    const float t = (float(x) + 0.5f - box.x) / box.width;
-    const Color c = theme::gradient_lut::sample_gradient(stops, t, theme::GradientSpace::LinearRgb);
-    return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f), 255};
-  }
 };
 
 constexpr Px kFirstStop{0x17, 0x76, 0x6b, 255};
@@ -111,14 +101,26 @@ TEST_F(ThemeSurfaces, OnTheGpuGradientsRunAcrossAndShadowsDarkenBesideAndInside)
   const auto px = paint(canvas);
   const int y = int(kToggle.y + kToggle.height / 2);
 
-  for (int x : {22, 60, 120, 180, 217}) expect_near(at(px, x, y), night_fill(x, kToggle), 2, "toggle", x);
+  // The dark toggle's gradient, #17766B to #13665C mixed in linear light, at the centres of columns of
+  // its box: 90°, so left to right. Worked out by hand from the mixing rule, not by the toolkit.
+  struct Column {
+    int x;
+    Px fill;
+  };
+  const Column toggle[] = {{22, {23, 118, 107, 255}},
+                           {60, {22, 115, 104, 255}},
+                           {120, {21, 110, 100, 255}},
+                           {180, {20, 105, 95, 255}},
+                           {217, {19, 102, 92, 255}}};
+  for (const Column& c : toggle) expect_near(at(px, c.x, y), c.fill, 2, "toggle", c.x);
   EXPECT_NEAR(at(px, 22, y).g, 0x76, 2) << "starts at the first stop";
   EXPECT_NEAR(at(px, 217, y).g, 0x66, 2) << "ends at the second";
   // Half opacity: half the gradient over the white page, not the whole gradient.
-  for (int x : {245, 295}) {
-    const Px g = night_fill(x, kFaded);
-    expect_near(at(px, x, y), Px{(g.r + 255) / 2, (g.g + 255) / 2, (g.b + 255) / 2, 255}, 3, "faded toggle",
-                x);
+  const Column faded[] = {{245, {23, 117, 106, 255}}, {295, {19, 103, 93, 255}}};
+  for (const Column& c : faded) {
+    const Px g = c.fill;
+    expect_near(at(px, c.x, y), Px{(g.r + 255) / 2, (g.g + 255) / 2, (g.b + 255) / 2, 255}, 3, "faded toggle",
+                c.x);
   }
 
   // The card's two shadows fall below it and spread to its sides; far off the page stays white.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "event_loop/handlers.hpp"
@@ -142,6 +144,54 @@ TEST(Compose, DeadKeyThenLetterGivesOneComposedCharacter) {
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(f.app->inputs[i].utf8, want[i]) << i;
   EXPECT_EQ(f.app->inputs[0].keysym, XKB_KEY_dead_acute);
 }
+
+// A keyboard as the program gets it when a seat announces one: its compose table comes from the
+// system's tables for the locale the environment names.
+struct LocaleCase {
+  const char* name;
+  const char* lc_all;
+  bool has_table;
+  std::optional<std::string> acute, e;  // what dead acute and then e type
+};
+class ComposeForLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(ComposeForLocale, TheSeatsKeyboardComposesWithTheLocalesTable) {
+  const LocaleCase& c = GetParam();
+  const char* old = std::getenv("LC_ALL");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("LC_ALL", c.lc_all, 1);
+  test::OfflineDisplay display;
+  wl_seat* seat = display.make_seat();
+  {
+    KeyFixture f;
+    input::keyboard::keyboard_added(f.data, seat);
+    if (saved)
+      ::setenv("LC_ALL", saved->c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
+    ASSERT_TRUE(f.data.keyboard);
+    EXPECT_EQ(f.data.keyboard->xkb.has_compose(), c.has_table);
+    const std::string text = read_fixture("test.xkb");
+    input::keyboard::on_keymap(f.data, input::keyboard::kKeymapFormatXkbV1, keymap_fd(text),
+                               static_cast<std::uint32_t>(text.size() + 1));
+    input::keyboard::on_enter(f.data, nullptr);
+    input::keyboard::on_key(f.data, 100, kAcute, kPress);
+    input::keyboard::on_key(f.data, 101, kE, kPress);
+    ASSERT_EQ(f.app->inputs.size(), 2u);
+    EXPECT_EQ(f.app->inputs[0].utf8, c.acute);
+    EXPECT_EQ(f.app->inputs[1].utf8, c.e);
+  }
+  wl_seat_destroy(seat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ComposeForLocale,
+    ::testing::Values(LocaleCase{"utf8", "en_US.UTF-8", true, std::nullopt, "é"},
+                      // Named in the tables' index as another name of the same table.
+                      LocaleCase{"german", "de_DE.UTF-8", true, std::nullopt, "é"},
+                      // No table: the dead key types nothing and the letter comes alone.
+                      LocaleCase{"unknown", "xx_XX.UTF-8", false, "", "e"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Compose, TheLocaleComesFromTheFirstNonEmptyVariable) {
   struct Env {

@@ -33,6 +33,10 @@ class OfflineDisplay {
 
   // The caller destroys it (wl_surface_destroy, or a SurfacePtr) before this display goes.
   [[nodiscard]] wl_surface* make_surface() { return wl_compositor_create_surface(compositor_); }
+  // A seat of another made-up global name; the caller destroys it (wl_seat_destroy) likewise.
+  [[nodiscard]] wl_seat* make_seat() {
+    return static_cast<wl_seat*>(wl_registry_bind(registry_, 2, &wl_seat_interface, 1));
+  }
 
  private:
   int fds_[2] = {-1, -1};

@@ -15,6 +15,21 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
+// The palette's defaults as the toolkit documents them, written out here so that a changed default in
+// the code cannot pass as its own oracle.
+const CorePalette kDefaults{
+    .bg_page = {1, 1, 1, 1},
+    .surface = {1, 1, 1, 1},
+    .surface_alt = {1, 1, 1, 1},
+    .text_primary = {0, 0, 0, 1},
+    .text_secondary = {0, 0, 0, 0.6f},
+    .accent = {0, 206 / 255.f, 177 / 255.f, 1},
+    .divider = {0, 0, 0, 0.08f},
+    .icon = {0, 0, 0, 1},
+    .danger = {168 / 255.f, 0, 16 / 255.f, 1},
+    .danger_bg = {1, 0.85f, 0.88f, 1},
+};
+
 const char* kNotice =
     "[ovk] default theme not found (theme `default` not found in any search path); using embedded B/W "
     "fallback. Install the `ovk-theme-default` Debian package (Provides: ovk-theme) or set `OVK_THEMES_DIR` "
@@ -63,8 +78,8 @@ TEST_F(ActiveThemeTest, MissingDefaultFallsBackOnceWithTheNotice) {
   EXPECT_EQ(p.accent, (Color{0, 0, 0, 1}));
   EXPECT_EQ(p.icon, (Color{0, 0, 0, 1}));
   EXPECT_EQ(p.divider, (Color{0, 0, 0, 0.1f}));
-  EXPECT_EQ(p.danger, CorePalette{}.danger);
-  EXPECT_EQ(p.danger_bg, CorePalette{}.danger_bg);
+  EXPECT_EQ(p.danger, kDefaults.danger);  // the fallback has no danger colours of its own
+  EXPECT_EQ(p.danger_bg, kDefaults.danger_bg);
 }
 
 TEST_F(ActiveThemeTest, BrokenDefaultFallsBackWithItsError) {
@@ -135,6 +150,16 @@ TEST_F(ActiveThemeTest, SwitchingFromManyThreadsIsSafe) {
   EXPECT_FALSE(bad);
 }
 
+TEST(Palette, EachMissingSlotTakesItsDefault) {
+  EXPECT_EQ(core_palette(SlotMap{}), kDefaults);
+  // One colour given leaves the other nine at their defaults.
+  SlotMap one;
+  one.emplace("divider", Slot{Slot::Color{{1, 0, 0, 1}}, {}});
+  CorePalette want = kDefaults;
+  want.divider = {1, 0, 0, 1};
+  EXPECT_EQ(core_palette(one), want);
+}
+
 TEST(Palette, LookupsByKind) {
   auto t = load_theme_bytes("/t", test::doc_with_light(R"({"slots":{
       "accent":{"type":"linear","angle_deg":0,"stops":[]},
@@ -151,8 +176,8 @@ TEST(Palette, LookupsByKind) {
   const SlotMap& slots = t->modes[0].slots;
 
   CorePalette p = core_palette(slots);
-  EXPECT_EQ(p.accent, CorePalette{}.accent);    // a gradient called accent gives the default
-  EXPECT_EQ(p.surface, CorePalette{}.surface);  // so does a surface called surface
+  EXPECT_EQ(p.accent, kDefaults.accent);    // a gradient called accent gives the default
+  EXPECT_EQ(p.surface, kDefaults.surface);  // so does a surface called surface
   EXPECT_EQ(p.icon, (Color{0, 0, 1, 1}));
 
   Shadow drop{{0, 1}, 2, 0, {0, 0, 0, 1}, BlendMode::Normal};

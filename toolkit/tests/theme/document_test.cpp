@@ -17,6 +17,9 @@ using test::doc_with_slot;
 const std::string kColorMsgTail = "` (expected `#RRGGBB`, `#RRGGBBAA` or `rgb[a](\xE2\x80\xA6)`)";
 const std::string kInvalidTail = "` (expected #RRGGBB, #RRGGBBAA or rgb[a](\xE2\x80\xA6))";
 const std::string kParse = "parsing /t/default: ";
+const std::string kTooManyCopies =
+    "invalid colour `references to `gradients` and `inset_stacks` copy more than 1000000 values into the "
+    "document" + kInvalidTail;
 
 std::string invalid(const std::string& msg) {
   return "invalid colour `" + msg + kInvalidTail;
@@ -123,8 +126,12 @@ std::vector<DocCase> top_level_cases() {
        R"({"theme":{"id":"t","name":"T"},"modes":{"light":{"window_controls":{}},"dark":{"window_controls":{"bar_bg":"#000000","icon":null}}}})",
        "",
        [](const Theme& t) {
-         EXPECT_EQ(t.modes[0].window_controls, WindowControls{});
-         WindowControls dark;
+         // Each colour the document leaves out takes the default written down for it.
+         const WindowControls defaults{{1, 1, 1, 1},       {0, 0, 0, 1}, {0, 0, 0, 0.08f},
+                                       {0, 0, 0, 0.12f},   {0.92f, 0.18f, 0.18f, 0.9f},
+                                       {1, 1, 1, 1},       {4 / 255.f, 217 / 255.f, 254 / 255.f, 1}};
+         EXPECT_EQ(t.modes[0].window_controls, defaults);
+         WindowControls dark = defaults;
          dark.bar_bg = {0, 0, 0, 1};
          EXPECT_EQ(t.modes[1].window_controls, dark);
        }},
@@ -161,6 +168,13 @@ std::vector<DocCase> font_cases() {
                                                   {"/abs/b.ttf", 0, FontStyle::Italic},
                                                   {"/t/default/c.ttf", 65535, FontStyle::Normal}}}));
        }},
+      // A source's style is an enum of the document's top level: only null may stand for its variant.
+      {"source style as a variant object",
+       font_doc(R"({"name":"S","sources":[{"weight":400,"style":{"italic":null},"path":"/a"}]})"), "",
+       [](const Theme& t) { EXPECT_EQ(t.fonts.at("ui").sources.at(0).style, FontStyle::Italic); }},
+      {"source style variant holding an empty object",
+       font_doc(R"({"name":"S","sources":[{"weight":400,"style":{"italic":{}},"path":"/a"}]})"),
+       kParse + "invalid type: map, expected unit variant"},
       {"family without name", font_doc(R"({"sources":[]})"), kParse + "missing field `name`"},
       {"weight with fraction", font_doc(R"({"name":"S","sources":[{"weight":400.0,"path":"a"}]})"),
        kParse + "invalid type: floating point `400.0`, expected u16"},
@@ -344,6 +358,11 @@ std::vector<DocCase> slot_cases() {
          EXPECT_EQ(std::get<Slot::Typography>(light_slot(t).kind).typography.line_height,
                    (LineHeight{LineHeight::Multiplier{1.5f}}));
        }},
+      {"typography style variant holding an empty object",
+       doc_with_slot("{" + typo_base + R"(,"line_height":{"px":20},"style":{"italic":{}}})"), "",
+       [](const Theme& t) {
+         EXPECT_EQ(std::get<Slot::Typography>(light_slot(t).kind).typography.style, FontStyle::Italic);
+       }},
       {"line height bare number", doc_with_slot("{" + typo_base + R"(,"line_height":20})"),
        kParse + "data did not match any variant of untagged enum RawLineHeight"},
       {"line height other key", doc_with_slot("{" + typo_base + R"(,"line_height":{"em":1}})"),
@@ -373,6 +392,27 @@ std::vector<DocCase> slot_cases() {
        kParse + "unknown variant `x`, expected one of `color`, `linear`, `radial`, `shadows`, `surface`, "
                 "`typography`"},
   };
+}
+
+// A light mode of `refs` surfaces whose inset shadows all name one stack of `shadows` shadows: each
+// reference copies 1 + 6 × `shadows` values (the array, and per shadow its object, the offset array
+// with its two numbers, the blur and the colour).
+std::string stack_references(int shadows, int refs) {
+  std::string stack = "[";
+  for (int i = 0; i < shadows; ++i) stack += (i ? "," : "") + kShadow;
+  std::string slots;
+  for (int i = 0; i < refs; ++i)
+    slots += fmt::format(R"({}"s{}":{{"type":"surface","fill":{},"inset_shadows":"@st"}})", i ? "," : "", i, kFill);
+  return doc_with_light("{\"slots\":{" + slots + "}}", R"("inset_stacks":{"st":)" + stack + "]},");
+}
+
+// A small file that grows without end when each reference is copied: one long gradient, named by a
+// few thousand fills.
+std::string gradient_references(int stops, int refs) {
+  std::string slots;
+  for (int i = 0; i < refs; ++i) slots += fmt::format(R"({}"s{}":{{"type":"surface","fill":"@g"}})", i ? "," : "", i);
+  return doc_with_light("{\"slots\":{" + slots + "}}",
+                        R"("gradients":{"g":{"type":"linear","angle_deg":0,"stops":)" + stop_list(stops) + "}},");
 }
 
 std::vector<DocCase> reference_cases() {
@@ -450,6 +490,16 @@ std::vector<DocCase> reference_cases() {
        invalid("`inset_stacks` must be an object")},
       {"inset stack not an array", doc_with_slot(kFill, R"("inset_stacks":{"s":{}},)"),
        invalid("`inset_stacks.s` must be array of inset-shadow definitions")},
+      // 1600 references of 625 values each copy exactly the million values a document may take.
+      {"references copying as much as a document may take", stack_references(104, 1600), "",
+       [](const Theme& t) {
+         EXPECT_EQ(t.modes[0].slots.size(), 1600u);
+         EXPECT_EQ(std::get<Slot::Surface>(t.modes[0].slots.at("s1599").kind).surface.inset_shadows.size(),
+                   104u);
+       }},
+      {"one reference more", stack_references(104, 1601), kTooManyCopies},
+      {"a small file naming a long gradient thousands of times", gradient_references(2000, 5000),
+       kTooManyCopies},
   };
 }
 

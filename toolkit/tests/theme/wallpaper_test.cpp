@@ -178,19 +178,22 @@ TEST(Wallpaper, ThemeWallpapersLoadFromTheThemeDirectory) {
 
 TEST(Wallpaper, ViewportCropKeepsTheViewportAspect) {
   // A view stretches the result over the viewport, so anything but the viewport's aspect distorts it:
-  // the leftmost columns are kept, and an image not wider than the viewport is given whole.
+  // the leftmost columns of a wider image are kept, the topmost rows of a taller one.
   struct Case {
     std::uint32_t image_w, image_h, viewport_w, viewport_h;
-    std::uint32_t crop_w;
+    std::uint32_t crop_w, crop_h;
   };
   const Case cases[] = {
-      {1920, 1080, 1080, 2340, 498},   // portrait phone: round(1080 / 2340 x 1080)
-      {2400, 1200, 1920, 1080, 2133},  // landscape desktop: round(1920 / 1080 x 1200)
-      {2400, 1200, 1200, 1200, 1200},  // square
-      {1000, 1000, 400, 800, 500},
-      {1000, 1000, 400, 400, 1000},    // already the viewport's aspect
-      {1000, 1000, 1920, 1080, 1000},  // narrower than the viewport: nothing to cut
-      {100, 2000, 1080, 1920, 100},
+      {1920, 1080, 1080, 2340, 498, 1080},    // portrait phone: round(1080 / 2340 x 1080) columns
+      {2400, 1200, 1920, 1080, 2133, 1200},   // landscape desktop: round(1920 / 1080 x 1200) columns
+      {2400, 1200, 1200, 1200, 1200, 1200},   // square
+      {1000, 1000, 400, 800, 500, 1000},
+      {1000, 1000, 400, 400, 1000, 1000},     // already the viewport's aspect
+      {1000, 1000, 1920, 1080, 1000, 563},    // an output wider than the picture: round(1080 / 1920 x 1000) rows
+      {2400, 1200, 3440, 1440, 2400, 1005},   // ultra-wide: round(1440 / 3440 x 2400) rows
+      {2400, 1200, 2400, 1199, 2400, 1199},   // one row too many
+      {100, 2000, 1080, 1920, 100, 178},      // a tall strip on a phone: round(1920 / 1080 x 100) rows
+      {4, 2, 4294967295u, 1, 4, 1},           // a crop keeps at least one row
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.image_w << "x" << c.image_h << " for " << c.viewport_w << "x"
@@ -199,13 +202,13 @@ TEST(Wallpaper, ViewportCropKeepsTheViewportAspect) {
     ImageRef crop = w.for_viewport(c.viewport_w, c.viewport_h);
     ASSERT_TRUE(crop);
     EXPECT_EQ(crop->width, c.crop_w);
-    EXPECT_EQ(crop->height, c.image_h);
-    if (c.crop_w == c.image_w) {
+    EXPECT_EQ(crop->height, c.crop_h);
+    if (c.crop_w == c.image_w && c.crop_h == c.image_h) {
       EXPECT_EQ(crop, w.pixels());
       continue;
     }
-    // Column x of every row is column x of the image.
-    for (std::uint32_t y : {0u, c.image_h - 1}) {
+    // Pixel (x, y) of the crop is pixel (x, y) of the image.
+    for (std::uint32_t y : {0u, c.crop_h - 1}) {
       for (std::uint32_t x : {0u, c.crop_w - 1}) {
         const std::uint8_t* got = &crop->rgba[(std::size_t{y} * c.crop_w + x) * 4];
         const std::uint8_t* want = &w.pixels()->rgba[(std::size_t{y} * c.image_w + x) * 4];
@@ -240,14 +243,14 @@ TEST(Wallpaper, FifoInPlaceOfAFileIsRefusedWithoutBlocking) {
                      ": not a regular file \xE2\x80\x94 falling back to solid colour\n");
 }
 
-TEST(Wallpaper, PortraitViewportsGetTheLeftColumns) {
+TEST(Wallpaper, ViewportsGetTheTopLeftPart) {
   struct Case {
     std::uint32_t iw, ih, vw, vh;
-    std::uint32_t cw;  // expected crop width; iw means the whole image
+    std::uint32_t cw, ch;  // expected crop size; iw × ih means the whole image
   };
   const Case cases[] = {
-      {1920, 1080, 1080, 2340, 498}, {1000, 1000, 400, 400, 1000}, {1000, 1000, 400, 800, 500},
-      {100, 2000, 1080, 1920, 100},  {1000, 1000, 800, 400, 1000}, {1000, 1000, 0, 400, 1000},
+      {1920, 1080, 1080, 2340, 498, 1080}, {1000, 1000, 400, 400, 1000, 1000}, {1000, 1000, 400, 800, 500, 1000},
+      {100, 2000, 1080, 1920, 100, 178},   {1000, 1000, 800, 400, 1000, 500},  {1000, 1000, 0, 400, 1000, 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.iw << "x" << c.ih << " for " << c.vw << "x" << c.vh);
@@ -256,12 +259,12 @@ TEST(Wallpaper, PortraitViewportsGetTheLeftColumns) {
     ImageRef got = w.for_viewport(c.vw, c.vh);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->width, c.cw);
-    EXPECT_EQ(got->height, c.ih);
-    if (c.cw == c.iw) {
+    EXPECT_EQ(got->height, c.ch);
+    if (c.cw == c.iw && c.ch == c.ih) {
       EXPECT_EQ(got, src);  // never copied
       continue;
     }
-    std::uint32_t y = c.ih - 1, x = c.cw - 1;
+    std::uint32_t y = c.ch - 1, x = c.cw - 1;
     const std::uint8_t* p = &got->rgba[(std::size_t{y} * c.cw + x) * 4];
     EXPECT_EQ(p[0], x % 256);
     EXPECT_EQ(p[1], y % 256);
@@ -273,7 +276,8 @@ TEST(Wallpaper, CropIsRememberedAcrossLandscapeRequests) {
   ImageRef src = gradient_image(1920, 1080);
   auto w = wallpaper::Wallpaper::from_image(src);
   ImageRef first = w.for_viewport(1080, 2340);
-  EXPECT_EQ(w.for_viewport(2340, 1080), src);
+  ImageRef wide = w.for_viewport(2340, 1080);
+  EXPECT_EQ(wide->height, 886u);  // round(1080 / 2340 × 1920) rows
   EXPECT_EQ(w.for_viewport(1080, 2340), first);
   ImageRef other = w.for_viewport(1080, 1920);
   EXPECT_NE(other, first);

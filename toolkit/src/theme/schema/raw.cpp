@@ -30,7 +30,7 @@ Result<RawFontSource> read_source(const json& v) {
   RawFontSource s;
   std::array fields{
       Field{"weight", true, into(s.weight, read_u16)},
-      Field{"style", false, into(s.style, read_font_style)},
+      Field{"style", false, into(s.style, [](const json& f) { return read_font_style(f, false); })},
       Field{"path", true, into(s.path, read_string)},
   };
   return finish(read_record(v, {"struct RawFontSource"}, fields), std::move(s));

@@ -9,7 +9,8 @@
 
 namespace ovk::theme::schema::raw {
 
-reader::Result<FontStyle> read_font_style(const nlohmann::json& v);
+// A typography slot's `style` also takes {"italic":{}}; a font source's takes only {"italic":null}.
+reader::Result<FontStyle> read_font_style(const nlohmann::json& v, bool empty_object_is_unit);
 reader::Result<Shadow> read_shadow(const nlohmann::json& v);
 reader::Result<std::vector<Shadow>> read_shadows(const nlohmann::json& v);
 reader::Result<SlotMetadata> read_metadata(const nlohmann::json& v);

@@ -154,7 +154,7 @@ Result<Typography> read_typography(const Tagged& t, SlotMetadata& meta) {
   std::array fields{
       Field{"family", true, into(ty.family_ref, read_font_ref)},
       Field{"weight", true, into(ty.weight, read_u16)},
-      Field{"style", false, into(ty.style, read_font_style)},
+      Field{"style", false, into(ty.style, [](const json& f) { return read_font_style(f, true); })},
       Field{"size", true, into(ty.size, read_f32)},
       Field{"line_height", true, into(ty.line_height, read_line_height)},
       Field{"letter_spacing", false, into(ty.letter_spacing, read_f32)},
@@ -222,9 +222,9 @@ std::array<Field, 4> radial_fields(RawPaint::Radial& p) {
 
 }  // namespace
 
-Result<FontStyle> read_font_style(const json& v) {
+Result<FontStyle> read_font_style(const json& v, bool empty_object_is_unit) {
   static constexpr std::array<std::string_view, 2> kStyles{"normal", "italic"};
-  return read_enum<FontStyle>(v, kStyles, true);
+  return read_enum<FontStyle>(v, kStyles, empty_object_is_unit);
 }
 
 Result<Shadow> read_shadow(const json& v) {

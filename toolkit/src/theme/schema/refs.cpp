@@ -23,53 +23,84 @@ ThemeError invalid(std::string message) {
   return ThemeError{ThemeError::InvalidColor{std::move(message)}};
 }
 
-// Replaces one "@" text; the replacement never holds references, so no further pass is needed.
-std::expected<void, ThemeError> resolve_text(json& value, const ColorTable& colors,
-                                             const TokenTable& tokens) {
-  const std::string& text = value.get_ref<const std::string&>();
-  if (!text.starts_with('@')) return {};
-  std::string_view rest = std::string_view(text).substr(1);
-  auto slash = rest.find('/');
-  std::string name(rest.substr(0, slash));
-  std::optional<std::string> override;
-  if (slash != std::string_view::npos) override = std::string(rest.substr(slash + 1));
+std::size_t count_values(const json& v) {
+  std::size_t n = 1;
+  if (v.is_structured())
+    for (const auto& element : v) n += count_values(element);
+  return n;
+}
 
-  if (auto t = tokens.find(name); t != tokens.end()) {
-    if (override)
-      return std::unexpected(invalid(
-          fmt::format("@{} is a paint/inset token \xE2\x80\x94 alpha override `/{}` is not applicable", name,
-                      *override)));
-    value = t->second;
+// Resolves the references of one document and counts what they copy into it.
+class Resolver {
+ public:
+  Resolver(const ColorTable& colors, const TokenTable& tokens) : colors_(colors), tokens_(tokens) {
+    for (const auto& [name, value] : tokens) sizes_.emplace(name, count_values(value));
+  }
+
+  std::expected<void, ThemeError> resolve(json& value) {
+    if (value.is_array()) {
+      for (auto& element : value)
+        if (auto r = resolve(element); !r) return r;
+    } else if (value.is_object()) {
+      for (auto& [key, element] : value.items())
+        if (auto r = resolve(element); !r) return r;
+    } else if (value.is_string()) {
+      return resolve_text(value);
+    }
     return {};
   }
-  if (auto c = colors.find(name); c != colors.end()) {
-    std::string_view digits = strip_hashes(c->second);
-    if (!override) {
-      value = "#" + std::string(digits);
+
+ private:
+  // Replaces one "@" text; the replacement never holds references, so no further pass is needed.
+  std::expected<void, ThemeError> resolve_text(json& value) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (!text.starts_with('@')) return {};
+    std::string_view rest = std::string_view(text).substr(1);
+    auto slash = rest.find('/');
+    std::string name(rest.substr(0, slash));
+    std::optional<std::string> override;
+    if (slash != std::string_view::npos) override = std::string(rest.substr(slash + 1));
+
+    if (auto t = tokens_.find(name); t != tokens_.end()) {
+      if (override)
+        return std::unexpected(invalid(
+            fmt::format("@{} is a paint/inset token \xE2\x80\x94 alpha override `/{}` is not applicable", name,
+                        *override)));
+      // Checked before the copy is made, so a hostile document fails before it takes the memory.
+      const std::size_t size = sizes_.at(name);
+      if (size > kMaxReferencedValues - copied_)
+        return std::unexpected(invalid(fmt::format(
+            "references to `gradients` and `inset_stacks` copy more than {} values into the document",
+            kMaxReferencedValues)));
+      copied_ += size;
+      value = t->second;
       return {};
     }
-    if (override->size() != 2 || !std::all_of(override->begin(), override->end(), is_hex))
-      return std::unexpected(invalid(fmt::format("@{}/{} (alpha must be two hex digits)", name, *override)));
-    value = "#" + std::string(digits.substr(0, 6)) + *override;
-    return {};
+    if (auto c = colors_.find(name); c != colors_.end()) {
+      std::string_view digits = strip_hashes(c->second);
+      if (!override) {
+        value = "#" + std::string(digits);
+        return {};
+      }
+      if (override->size() != 2 || !std::all_of(override->begin(), override->end(), is_hex))
+        return std::unexpected(invalid(fmt::format("@{}/{} (alpha must be two hex digits)", name, *override)));
+      value = "#" + std::string(digits.substr(0, 6)) + *override;
+      return {};
+    }
+    return std::unexpected(ThemeError{ThemeError::UnknownReference{std::move(name)}});
   }
-  return std::unexpected(ThemeError{ThemeError::UnknownReference{std::move(name)}});
-}
+
+  const ColorTable& colors_;
+  const TokenTable& tokens_;
+  std::map<std::string, std::size_t> sizes_;  // values in each token
+  std::size_t copied_ = 0;
+};
 
 }  // namespace
 
 std::expected<void, ThemeError> resolve_refs(json& value, const ColorTable& colors,
                                              const TokenTable& tokens) {
-  if (value.is_array()) {
-    for (auto& element : value)
-      if (auto r = resolve_refs(element, colors, tokens); !r) return r;
-  } else if (value.is_object()) {
-    for (auto& [key, element] : value.items())
-      if (auto r = resolve_refs(element, colors, tokens); !r) return r;
-  } else if (value.is_string()) {
-    return resolve_text(value, colors, tokens);
-  }
-  return {};
+  return Resolver(colors, tokens).resolve(value);
 }
 
 std::expected<void, ThemeError> prepass(json& root) {
