@@ -444,6 +444,7 @@ struct ScaleCase {
   const char* name;
   const char* force_software;
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 class SwaySubsurfaceScale : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(SwaySubsurfaceScale, StaysWhereItWasInPhysicalPixels) {
@@ -469,6 +470,55 @@ TEST_P(SwaySubsurfaceScale, StaysWhereItWasInPhysicalPixels) {
     square = square_pixels(*png, 520);
   }
   EXPECT_GT(square, 180 * 180) << path;
+}
+
+// The box round the dark pixels of the subsurface's label "HOME" (baseline y = 1000), searched between
+// y = 900 and 1050 and x = 80 and 600; zero when there are none.
+struct Ink {
+  int width = 0, height = 0;
+};
+Ink label_ink(const bench::Png& png) {
+  int x0 = 600, x1 = -1, y0 = 1050, y1 = -1;
+  for (int y = 900; y < 1050; ++y) {
+    for (int x = 80; x < 600; ++x) {
+      if (png.at(std::uint32_t(x), std::uint32_t(y)).r >= 100) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  return x1 < 0 ? Ink{} : Ink{x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Text in a subsurface is sized by its canvas's scale. Scale 2 keeps the physical size, so the canvas
+// keeps its size too (on the GPU path one canvas serves every subsurface): the repaint that follows the
+// scale change must still draw at the new scale, and the label, 40 logical pixels high, doubles on
+// screen while the subsurface goes on moving every tick.
+TEST_P(SwaySubsurfaceScale, ItsTextIsDrawnAtTheNewScale) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  bench::Env env = sway.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  env["HELLO_GPU_SUBSURFACE"] = "1";
+  env["HELLO_SUBSURFACE_STILL"] = "1";
+  env["HELLO_SUBSURFACE_LABEL"] = "1";
+  env["OVK_FORCE_SOFTWARE"] = GetParam().force_software;
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
+  const std::string name = std::string("subsurface-label-") + GetParam().name;
+  auto one = sway.screenshot_until(shot_path(name + "-scale-1"),
+                                   [](const bench::Png& p) { return p.width == 720u && label_ink(p).height > 20; });
+  ASSERT_TRUE(one.has_value());
+  const Ink before = label_ink(*one);
+  ASSERT_GT(before.height, 20) << "the label is on screen";
+
+  ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "2"}).status, 0);
+  ASSERT_TRUE(app.wait_err("hello: resized 360x640")) << app.err();
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 2\n")) << app.err();
+  auto two = sway.screenshot_until(shot_path(name + "-scale-2"), [&](const bench::Png& p) {
+    return p.width == 720u && label_ink(p).height >= 2 * before.height - 4;
+  });
+  ASSERT_TRUE(two.has_value());
+  const Ink after = label_ink(*two);
+  EXPECT_NEAR(after.height, 2 * before.height, 4) << "scale 1: " << before.width << "x" << before.height;
+  EXPECT_NEAR(after.width, 2 * before.width, 8) << "scale 1: " << before.width << "x" << before.height;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SwaySubsurfaceScale,
