@@ -525,4 +525,58 @@ INSTANTIATE_TEST_SUITE_P(Paths, SwaySubsurfaceScale,
                          ::testing::Values(ScaleCase{"gpu", "0"}, ScaleCase{"shm", "1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Pixels of the texture of the subsurface's GL custom paint, (40, 160, 200), in its 200 × 180 box at
+// (400, 1060) moved right by the subsurface's 10 px a tick.
+int gl_square_pixels(const bench::Png& png) {
+  int n = 0;
+  for (std::uint32_t y = 1070; y < 1230; ++y) {
+    for (std::uint32_t x = 400; x < 720; ++x) n += bench::near(png.at(x, y), {40, 160, 200, 255}, 6) ? 1 : 0;
+  }
+  return n;
+}
+
+// A GL custom paint in a subsurface painted through EGL is called with the context, once for the one
+// paint, and its texture is shown. Painted through shared memory there is no context to hand it: it is
+// not called, and the rest of the subsurface shows all the same.
+struct GlPaintCase {
+  const char* name;
+  const char* force_software;
+  unsigned calls;
+};
+void PrintTo(const GlPaintCase& c, std::ostream* os) { *os << c.name; }
+class SwayGlCustomPaint : public ::testing::TestWithParam<GlPaintCase> {};
+
+TEST_P(SwayGlCustomPaint, InASubsurfaceIsCalledWhereThereIsAContext) {
+  const GlPaintCase& c = GetParam();
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  bench::Env env = sway.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  env["HELLO_GPU_SUBSURFACE"] = "1";
+  env["HELLO_SUBSURFACE_STILL"] = "1";
+  env["HELLO_GL_PAINT"] = "1";
+  env["OVK_FORCE_SOFTWARE"] = c.force_software;
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
+  ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
+  const std::string calls = "hello: gl paints " + std::to_string(c.calls) + "\n";
+  EXPECT_TRUE(app.wait_err(calls)) << app.err();
+  EXPECT_EQ(app.err().find("hello: gl paints " + std::to_string(c.calls + 1)), std::string::npos) << app.err();
+  const std::string path = shot_path(std::string("subsurface-gl-paint-") + c.name);
+  auto png = sway.screenshot_until(path, [&](const bench::Png& p) {
+    return p.width == 720u && square_pixels(p, 720) > 180 * 180 &&
+           (c.calls == 0 || gl_square_pixels(p) > 160 * 150);
+  });
+  ASSERT_TRUE(png.has_value()) << path;
+  EXPECT_GT(square_pixels(*png, 720), 180 * 180) << "the canvas-painted square: " << path;
+  if (c.calls > 0) {
+    EXPECT_GT(gl_square_pixels(*png), 160 * 150) << "the texture: " << path;
+  } else {
+    EXPECT_EQ(gl_square_pixels(*png), 0) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SwayGlCustomPaint,
+                         ::testing::Values(GlPaintCase{"gpu", "0", 1}, GlPaintCase{"shm", "1", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -127,6 +127,8 @@ std::expected<void, GpuFailure> paint_gpu(AppData& data, LiveSubsurface& live, c
   render::Canvas& canvas = sized_canvas(data.subsurface_canvas, W, H, p.scale, [&] {
     return render::Canvas(render::GlesCanvas(egl.gl(), egl.gles3(), W, H));
   });
+  // GL custom paints draw with the context their canvas holds; a canvas without one skips them.
+  canvas.gles()->set_egl_context(&egl);
   paint_view(canvas, decl.view, W, H);
   canvas.gles()->present();
   wl_surface_set_buffer_scale(ws, p.scale);
