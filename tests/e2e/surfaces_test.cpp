@@ -345,6 +345,17 @@ int square_pixels(const bench::Png& png, std::uint32_t x_end) {
   return n;
 }
 
+// The example's subsurface asking for the GPU, painted once and then only moved, on `sway`, with
+// OVK_FORCE_SOFTWARE set to `force_software`.
+bench::Env still_gpu_subsurface(const bench::Sway& sway, const char* force_software) {
+  bench::Env env = sway.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  env["HELLO_GPU_SUBSURFACE"] = "1";
+  env["HELLO_SUBSURFACE_STILL"] = "1";
+  env["OVK_FORCE_SOFTWARE"] = force_software;
+  return env;
+}
+
 struct GpuCase {
   const char* name;
   const char* fault;           // OVK_TEST_SUBSURFACE_GPU_FAULT; none injects nothing
@@ -357,12 +368,8 @@ class SwayGpuSubsurface : public ::testing::TestWithParam<GpuCase> {};
 TEST_P(SwayGpuSubsurface, ShowsItsContent) {
   const GpuCase& c = GetParam();
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
-  bench::Env env = sway.client_env();
-  env["HELLO_SUBSURFACES"] = "1";
-  env["HELLO_GPU_SUBSURFACE"] = "1";
-  env["HELLO_SUBSURFACE_STILL"] = "1";
+  bench::Env env = still_gpu_subsurface(sway, c.force_software);
   if (c.fault) env["OVK_TEST_SUBSURFACE_GPU_FAULT"] = c.fault;
-  env["OVK_FORCE_SOFTWARE"] = c.force_software;
   auto app = start_hello(env);
   ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
   const std::string paints = "hello: subsurface paints " + std::to_string(c.paints) + "\n";
@@ -406,12 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
 // failure to report.
 TEST(SwayGpuSubsurface, AParentResizeRepaintsAtTheNewSize) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
-  bench::Env env = sway.client_env();
-  env["HELLO_SUBSURFACES"] = "1";
-  env["HELLO_GPU_SUBSURFACE"] = "1";
-  env["HELLO_SUBSURFACE_STILL"] = "1";
-  env["OVK_FORCE_SOFTWARE"] = "0";
-  auto app = start_hello(env);
+  auto app = start_hello(still_gpu_subsurface(sway, "0"));
   ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
   ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "resolution", "1080x1920"}).status, 0);
   ASSERT_TRUE(app.wait_err("hello: resized 1080x1920")) << app.err();
@@ -449,12 +451,7 @@ class SwaySubsurfaceScale : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(SwaySubsurfaceScale, StaysWhereItWasInPhysicalPixels) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
-  bench::Env env = sway.client_env();
-  env["HELLO_SUBSURFACES"] = "1";
-  env["HELLO_GPU_SUBSURFACE"] = "1";
-  env["HELLO_SUBSURFACE_STILL"] = "1";
-  env["OVK_FORCE_SOFTWARE"] = GetParam().force_software;
-  auto app = start_hello(env);
+  auto app = start_hello(still_gpu_subsurface(sway, GetParam().force_software));
   ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
   ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "2"}).status, 0);
   ASSERT_TRUE(app.wait_err("hello: resized 360x640")) << app.err();
@@ -494,12 +491,8 @@ Ink label_ink(const bench::Png& png) {
 // screen while the subsurface goes on moving every tick.
 TEST_P(SwaySubsurfaceScale, ItsTextIsDrawnAtTheNewScale) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
-  bench::Env env = sway.client_env();
-  env["HELLO_SUBSURFACES"] = "1";
-  env["HELLO_GPU_SUBSURFACE"] = "1";
-  env["HELLO_SUBSURFACE_STILL"] = "1";
+  bench::Env env = still_gpu_subsurface(sway, GetParam().force_software);
   env["HELLO_SUBSURFACE_LABEL"] = "1";
-  env["OVK_FORCE_SOFTWARE"] = GetParam().force_software;
   auto app = start_hello(env);
   ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
   const std::string name = std::string("subsurface-label-") + GetParam().name;
@@ -549,12 +542,8 @@ class SwayGlCustomPaint : public ::testing::TestWithParam<GlPaintCase> {};
 TEST_P(SwayGlCustomPaint, InASubsurfaceIsCalledWhereThereIsAContext) {
   const GlPaintCase& c = GetParam();
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
-  bench::Env env = sway.client_env();
-  env["HELLO_SUBSURFACES"] = "1";
-  env["HELLO_GPU_SUBSURFACE"] = "1";
-  env["HELLO_SUBSURFACE_STILL"] = "1";
+  bench::Env env = still_gpu_subsurface(sway, c.force_software);
   env["HELLO_GL_PAINT"] = "1";
-  env["OVK_FORCE_SOFTWARE"] = c.force_software;
   auto app = start_hello(env);
   ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
   ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/gles.hpp"
-#include "draw/software.hpp"
+#include "gles/full_repaint.hpp"
 #include "gles/gl_context.hpp"
 #include "missing_dependency.hpp"
 #include "ovk/element.hpp"
@@ -23,9 +22,11 @@ namespace e = element;
 
 constexpr std::uint32_t kW = 60, kH = 40;
 
-Element block(Color c, float height) {
-  return e::Container{.background = std::make_shared<const theme::Paint>(theme::Paint{theme::Paint::Solid{c}}),
-                      .child = e::Spacer{Length::px(height), std::nullopt, 1}};
+// Opaque white, `height` pixels high.
+Element block(float height) {
+  return e::Container{
+      .background = std::make_shared<const theme::Paint>(theme::Paint{theme::Paint::Solid{Color{1, 1, 1, 1}}}),
+      .child = e::Spacer{Length::px(height), std::nullopt, 1}};
 }
 Element clipped(Element child) { return e::Clip{.child = std::move(child)}; }
 Element scrolled(Element child) { return e::Scroll{.child = std::move(child)}; }
@@ -33,22 +34,22 @@ Element scrolled(Element child) { return e::Scroll{.child = std::move(child)}; }
 struct LayerCase {
   std::string name;
   Element (*make)();
-  int alpha;  // of the opaque white block, premultiplied, in the middle of the surface
+  int alpha;  // of the white block, premultiplied, in the middle of the surface
 };
 void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 
-// Opaque white in layers inside a container at opacity `o`.
+// `child` inside a container at opacity kPercent / 100.
 template <int kPercent>
 Element faded(Element child) {
   return e::Container{.child = std::move(child), .opacity = float(kPercent) / 100};
 }
 
 const LayerCase kCases[] = {
-    {"Clip", [] { return faded<50>(clipped(block(Color{1, 1, 1, 1}, kH))); }, 128},
-    {"Scroll", [] { return faded<50>(scrolled(block(Color{1, 1, 1, 1}, 2 * kH))); }, 128},
-    {"ClipInsideScroll", [] { return faded<50>(scrolled(clipped(block(Color{1, 1, 1, 1}, kH)))); }, 128},
+    {"Clip", [] { return faded<50>(clipped(block(kH))); }, 128},
+    {"Scroll", [] { return faded<50>(scrolled(block(2 * kH))); }, 128},
+    {"ClipInsideScroll", [] { return faded<50>(scrolled(clipped(block(kH)))); }, 128},
     // Opacity set inside a layer multiplies with the one outside it, still once each.
-    {"FadedInsideAFadedClip", [] { return faded<50>(clipped(faded<50>(block(Color{1, 1, 1, 1}, kH)))); }, 64},
+    {"FadedInsideAFadedClip", [] { return faded<50>(clipped(faded<50>(block(kH)))); }, 64},
 };
 
 class LayerOpacity : public ::testing::TestWithParam<LayerCase> {
@@ -60,18 +61,6 @@ class LayerOpacity : public ::testing::TestWithParam<LayerCase> {
     theme::active::set_theme(std::move(*theme));
   }
   void TearDown() override { theme::active::testing::reset(); }
-  static std::vector<std::uint8_t> paint(render::Canvas& canvas, const Element& view) {
-    draw::SurfaceLayout last;
-    if (canvas.gles()) {
-      static_cast<void>(draw::gles::paint_full(canvas, {}, view, last, kW, kH, 1, {}, false));
-      return canvas.gles()->read_pixels();
-    }
-    canvas.reset_clip();
-    canvas.clear_transparent();
-    static_cast<void>(draw::software::paint_contents(canvas, {}, view, last, kW, kH, 1, {}, false));
-    const auto px = canvas.software()->pixels();
-    return {px.begin(), px.end()};
-  }
   static int alpha_at_centre(const std::vector<std::uint8_t>& px) {
     return px[(std::size_t(kH / 2) * kW + kW / 2) * 4 + 3];
   }
@@ -80,12 +69,12 @@ class LayerOpacity : public ::testing::TestWithParam<LayerCase> {
 TEST_P(LayerOpacity, IsAppliedOnceOnBothCanvases) {
   const LayerCase& c = GetParam();
   render::Canvas software(render::SoftwareCanvas(kW, kH));
-  EXPECT_NEAR(alpha_at_centre(paint(software, c.make())), c.alpha, 1) << "software";
+  EXPECT_NEAR(alpha_at_centre(testing::full_repaint(software, c.make(), kW, kH)), c.alpha, 1) << "software";
 
   testing::SurfacelessGl* gl = testing::SurfacelessGl::get();
   if (!gl) OVK_MISSING_DEPENDENCY() << "no OpenGL ES context on this system";
   render::Canvas gpu(render::GlesCanvas(gl->fns(), gl->gles3(), kW, kH));
-  EXPECT_NEAR(alpha_at_centre(paint(gpu, c.make())), c.alpha, 1) << "GLES";
+  EXPECT_NEAR(alpha_at_centre(testing::full_repaint(gpu, c.make(), kW, kH)), c.alpha, 1) << "GLES";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, LayerOpacity, ::testing::ValuesIn(kCases),
