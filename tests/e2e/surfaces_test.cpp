@@ -381,6 +381,17 @@ int square_pixels(const bench::Png& png, std::uint32_t x_end) {
   return n;
 }
 
+// The example's subsurface asking for the GPU, painted once and then only moved, on `sway`, with
+// OVK_FORCE_SOFTWARE set to `force_software`.
+bench::Env still_gpu_subsurface(const bench::Sway& sway, const char* force_software) {
+  bench::Env env = sway.client_env();
+  env["HELLO_SUBSURFACES"] = "1";
+  env["HELLO_GPU_SUBSURFACE"] = "1";
+  env["HELLO_SUBSURFACE_STILL"] = "1";
+  env["OVK_FORCE_SOFTWARE"] = force_software;
+  return env;
+}
+
 struct GpuCase {
   const char* name;
   const char* fault;           // OVK_TEST_SUBSURFACE_GPU_FAULT; none injects nothing
@@ -393,12 +404,8 @@ class SwayGpuSubsurface : public ::testing::TestWithParam<GpuCase> {};
 TEST_P(SwayGpuSubsurface, ShowsItsContent) {
   const GpuCase& c = GetParam();
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
-  bench::Env env = sway.client_env();
-  env["HELLO_SUBSURFACES"] = "1";
-  env["HELLO_GPU_SUBSURFACE"] = "1";
-  env["HELLO_SUBSURFACE_STILL"] = "1";
+  bench::Env env = still_gpu_subsurface(sway, c.force_software);
   if (c.fault) env["OVK_TEST_SUBSURFACE_GPU_FAULT"] = c.fault;
-  env["OVK_FORCE_SOFTWARE"] = c.force_software;
   auto app = start_hello(env);
   ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
   const std::string paints = "hello: subsurface paints " + std::to_string(c.paints) + "\n";
@@ -442,12 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
 // failure to report.
 TEST(SwayGpuSubsurface, AParentResizeRepaintsAtTheNewSize) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
-  bench::Env env = sway.client_env();
-  env["HELLO_SUBSURFACES"] = "1";
-  env["HELLO_GPU_SUBSURFACE"] = "1";
-  env["HELLO_SUBSURFACE_STILL"] = "1";
-  env["OVK_FORCE_SOFTWARE"] = "0";
-  auto app = start_hello(env);
+  auto app = start_hello(still_gpu_subsurface(sway, "0"));
   ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
   ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "resolution", "1080x1920"}).status, 0);
   ASSERT_TRUE(app.wait_err("hello: resized 1080x1920")) << app.err();
@@ -480,16 +482,12 @@ struct ScaleCase {
   const char* name;
   const char* force_software;
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 class SwaySubsurfaceScale : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(SwaySubsurfaceScale, StaysWhereItWasInPhysicalPixels) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
-  bench::Env env = sway.client_env();
-  env["HELLO_SUBSURFACES"] = "1";
-  env["HELLO_GPU_SUBSURFACE"] = "1";
-  env["HELLO_SUBSURFACE_STILL"] = "1";
-  env["OVK_FORCE_SOFTWARE"] = GetParam().force_software;
-  auto app = start_hello(env);
+  auto app = start_hello(still_gpu_subsurface(sway, GetParam().force_software));
   ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
   ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "2"}).status, 0);
   ASSERT_TRUE(app.wait_err("hello: resized 360x640")) << app.err();
@@ -507,8 +505,103 @@ TEST_P(SwaySubsurfaceScale, StaysWhereItWasInPhysicalPixels) {
   EXPECT_GT(square, 180 * 180) << path;
 }
 
+// The box round the dark pixels of the subsurface's label "HOME" (baseline y = 1000), searched between
+// y = 900 and 1050 and x = 80 and 600; zero when there are none.
+struct Ink {
+  int width = 0, height = 0;
+};
+Ink label_ink(const bench::Png& png) {
+  int x0 = 600, x1 = -1, y0 = 1050, y1 = -1;
+  for (int y = 900; y < 1050; ++y) {
+    for (int x = 80; x < 600; ++x) {
+      if (png.at(std::uint32_t(x), std::uint32_t(y)).r >= 100) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  return x1 < 0 ? Ink{} : Ink{x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Text in a subsurface is sized by its canvas's scale. Scale 2 keeps the physical size, so the canvas
+// keeps its size too (on the GPU path one canvas serves every subsurface): the repaint that follows the
+// scale change must still draw at the new scale, and the label, 40 logical pixels high, doubles on
+// screen while the subsurface goes on moving every tick.
+TEST_P(SwaySubsurfaceScale, ItsTextIsDrawnAtTheNewScale) {
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  bench::Env env = still_gpu_subsurface(sway, GetParam().force_software);
+  env["HELLO_SUBSURFACE_LABEL"] = "1";
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
+  const std::string name = std::string("subsurface-label-") + GetParam().name;
+  auto one = sway.screenshot_until(shot_path(name + "-scale-1"),
+                                   [](const bench::Png& p) { return p.width == 720u && label_ink(p).height > 20; });
+  ASSERT_TRUE(one.has_value());
+  const Ink before = label_ink(*one);
+  ASSERT_GT(before.height, 20) << "the label is on screen";
+
+  ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "2"}).status, 0);
+  ASSERT_TRUE(app.wait_err("hello: resized 360x640")) << app.err();
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 2\n")) << app.err();
+  auto two = sway.screenshot_until(shot_path(name + "-scale-2"), [&](const bench::Png& p) {
+    return p.width == 720u && label_ink(p).height >= 2 * before.height - 4;
+  });
+  ASSERT_TRUE(two.has_value());
+  const Ink after = label_ink(*two);
+  EXPECT_NEAR(after.height, 2 * before.height, 4) << "scale 1: " << before.width << "x" << before.height;
+  EXPECT_NEAR(after.width, 2 * before.width, 8) << "scale 1: " << before.width << "x" << before.height;
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SwaySubsurfaceScale,
                          ::testing::Values(ScaleCase{"gpu", "0"}, ScaleCase{"shm", "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Pixels of the texture of the subsurface's GL custom paint, (40, 160, 200), in its 200 × 180 box at
+// (400, 1060) moved right by the subsurface's 10 px a tick.
+int gl_square_pixels(const bench::Png& png) {
+  int n = 0;
+  for (std::uint32_t y = 1070; y < 1230; ++y) {
+    for (std::uint32_t x = 400; x < 720; ++x) n += bench::near(png.at(x, y), {40, 160, 200, 255}, 6) ? 1 : 0;
+  }
+  return n;
+}
+
+// A GL custom paint in a subsurface painted through EGL is called with the context, once for the one
+// paint, and its texture is shown. Painted through shared memory there is no context to hand it: it is
+// not called, and the rest of the subsurface shows all the same.
+struct GlPaintCase {
+  const char* name;
+  const char* force_software;
+  unsigned calls;
+};
+void PrintTo(const GlPaintCase& c, std::ostream* os) { *os << c.name; }
+class SwayGlCustomPaint : public ::testing::TestWithParam<GlPaintCase> {};
+
+TEST_P(SwayGlCustomPaint, InASubsurfaceIsCalledWhereThereIsAContext) {
+  const GlPaintCase& c = GetParam();
+  auto sway = bench::Sway::start({.width = 720, .height = 1280});
+  bench::Env env = still_gpu_subsurface(sway, c.force_software);
+  env["HELLO_GL_PAINT"] = "1";
+  auto app = start_hello(env);
+  ASSERT_TRUE(app.wait_err("hello: subsurface paints 1\n")) << app.err();
+  ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
+  const std::string calls = "hello: gl paints " + std::to_string(c.calls) + "\n";
+  EXPECT_TRUE(app.wait_err(calls)) << app.err();
+  EXPECT_EQ(app.err().find("hello: gl paints " + std::to_string(c.calls + 1)), std::string::npos) << app.err();
+  const std::string path = shot_path(std::string("subsurface-gl-paint-") + c.name);
+  auto png = sway.screenshot_until(path, [&](const bench::Png& p) {
+    return p.width == 720u && square_pixels(p, 720) > 180 * 180 &&
+           (c.calls == 0 || gl_square_pixels(p) > 160 * 150);
+  });
+  ASSERT_TRUE(png.has_value()) << path;
+  EXPECT_GT(square_pixels(*png, 720), 180 * 180) << "the canvas-painted square: " << path;
+  if (c.calls > 0) {
+    EXPECT_GT(gl_square_pixels(*png), 160 * 150) << "the texture: " << path;
+  } else {
+    EXPECT_EQ(gl_square_pixels(*png), 0) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SwayGlCustomPaint,
+                         ::testing::Values(GlPaintCase{"gpu", "0", 1}, GlPaintCase{"shm", "1", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "../src/egl_context.hpp"     // what a GL custom paint is handed: the toolkit's internals
+#include "../src/gles_render/gl.hpp"  // and the GL entry points it reaches through it
 #include "ovk/app.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/theme/theme.hpp"
@@ -33,6 +35,8 @@ std::atomic<unsigned> g_polls{0};
 // Paints of the main view; with HELLO_ANIMATE set the example animates for ever and reports them.
 std::atomic<unsigned> g_paints{0};
 std::atomic<unsigned> g_sub_paints{0};
+// Calls of the subsurface's GL custom paint (HELLO_GL_PAINT).
+std::atomic<unsigned> g_gl_paints{0};
 
 class Hello : public ovk::App {
   bool animate_ = std::getenv("HELLO_ANIMATE") != nullptr;
@@ -51,6 +55,16 @@ class Hello : public ovk::App {
   int subsurface_until_ = std::getenv("HELLO_SUBSURFACE_UNTIL")
                               ? std::atoi(std::getenv("HELLO_SUBSURFACE_UNTIL"))
                               : std::numeric_limits<int>::max();
+  // With HELLO_SUBSURFACE_LABEL set as well, the subsurface also shows the word "HOME" at 40 px, in
+  // logical pixels, with its baseline at y = 1000: its size on screen follows the output's scale.
+  bool label_subsurface_ = std::getenv("HELLO_SUBSURFACE_LABEL") != nullptr;
+  // With HELLO_GL_PAINT set as well, the subsurface also holds a GL custom paint at (400, 1060), 200 ×
+  // 180, that counts its calls and returns a texture of one colour, (40, 160, 200).
+  bool gl_paint_ = std::getenv("HELLO_GL_PAINT") != nullptr;
+  // With HELLO_LAYERS set the main view shows layers and translucency: a Clip and a Scroll inside
+  // containers at half opacity on a light band, and below it a translucent panel with two icon buttons
+  // (see layers_scene).
+  bool layers_ = std::getenv("HELLO_LAYERS") != nullptr;
   // With HELLO_LAYOUT set the main view is a laid-out tree of widgets instead of the painted scene.
   bool layout_ = std::getenv("HELLO_LAYOUT") != nullptr;
   // With HELLO_WINDOW set the example asks for an xdg window, which gets the toolkit's title bar.
@@ -140,6 +154,7 @@ class Hello : public ovk::App {
       ticks_ = t->n;
       if (animate_) std::fprintf(stderr, "hello: paints %u\n", g_paints.load());
       if (subsurfaces_) std::fprintf(stderr, "hello: subsurface paints %u\n", g_sub_paints.load());
+      if (gl_paint_) std::fprintf(stderr, "hello: gl paints %u\n", g_gl_paints.load());
       // polls counts loop turns: a message handled in the turn it arrived in sees exactly one more poll.
       std::fprintf(stderr, "hello: update tick %d turns_since_send=%u\n", t->n,
                    g_polls.load() - t->polls_at_send);
@@ -194,19 +209,50 @@ class Hello : public ovk::App {
     if (!subsurfaces_ || ticks_ > subsurface_until_) return {};
     ovk::element::CustomPaint paint;
     const int version = still_subsurface_ ? 0 : ticks_ / 2;
-    paint.paint = ovk::CanvasPaintFn([version](ovk::render::Canvas& c, ovk::Rect) {
+    paint.paint = ovk::CanvasPaintFn([version, label = label_subsurface_](ovk::render::Canvas& c, ovk::Rect) {
       g_sub_paints.fetch_add(1);
       c.fill_rounded_rect({100, 600, 200, 200},
                           ovk::Color{0.5f, 0.2f, 0.1f * static_cast<float>(version % 10), 1},
                           ovk::CornerRadii::all(20));
+      if (label) c.draw_text("HOME", ovk::Color{0.1f, 0.1f, 0.15f, 1}, nullptr, 100, 1000, 40);
     });
     ovk::SubsurfaceSpec decl;
     decl.view = ovk::Element{std::move(paint)};
+    if (gl_paint_) {
+      ovk::element::Stack stack;
+      stack.push(std::move(decl.view), ovk::HAlign::Stretch, ovk::VAlign::Stretch);
+      stack.push_placed(gl_square(), ovk::StackPlacement{.absolute = true, .rect = {400, 1060, 200, 180}});
+      decl.view = std::move(stack);
+    }
     decl.content_version = static_cast<std::uint64_t>(version);
     decl.id = 1;
     decl.x = 10 * ticks_;
     decl.use_gpu = gpu_subsurface_;
     return {std::move(decl)};
+  }
+
+  // A GL custom paint as an application writes one: it draws with the GL context it is handed (here
+  // only once, a texture of one colour) and returns the texture for the canvas to show.
+  static ovk::Element gl_square() {
+    ovk::element::CustomPaint paint;
+    paint.paint = ovk::GlPaintFn([](const ovk::egl_context::EglContext& egl, ovk::Rect) -> std::uint32_t {
+      g_gl_paints.fetch_add(1);
+      static GLuint texture = 0;
+      if (texture == 0) {
+        const ovk::gles_render::GlFns& g = *egl.gl();
+        const std::uint8_t rgba[4] = {40, 160, 200, 255};
+        g.GenTextures(1, &texture);
+        g.BindTexture(GL_TEXTURE_2D, texture);
+        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        g.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        g.BindTexture(GL_TEXTURE_2D, 0);
+      }
+      return texture;
+    });
+    return ovk::Element{std::move(paint)};
   }
 
   std::string overlay_title(ovk::OverlayId id) override { return "hello overlay " + std::to_string(id); }
@@ -322,10 +368,65 @@ class Hello : public ovk::App {
     return box;
   }
 
+  // Placed in physical pixels of a 720 px wide surface at scale 1, with the surface otherwise transparent:
+  // - a light band (242, 242, 237) from y = 0 to 400, on it a Clip at (40, 60) and a Scroll at (380, 60),
+  //   each 300 × 200 of opaque blue (51, 115, 217) inside a container at opacity 0.5;
+  // - a panel of the same blue at alpha 0.5 at (40, 520), 640 × 200, nothing opaque under it, with an
+  //   icon button 64 × 64 at each end: "close" at (60, 560) and "minimize" at (596, 560).
+  ovk::Element layers_scene() const {
+    using namespace ovk::element;
+    const auto solid = [](ovk::Color c) {
+      return std::make_shared<const ovk::theme::Paint>(ovk::theme::Paint{ovk::theme::Paint::Solid{c}});
+    };
+    const ovk::Color blue{0.20f, 0.45f, 0.85f, 1};
+    const auto block = [&](float height) {
+      Container c;
+      c.background = solid(blue);
+      c.child = Spacer{ovk::Length::px(height), std::nullopt, 1};
+      return c;
+    };
+    const auto faded = [](ovk::Element child) {
+      Container c;
+      c.opacity = 0.5f;
+      c.child = std::move(child);
+      return c;
+    };
+    Clip clip;
+    clip.child = block(200);
+    Scroll scroll;
+    scroll.child = block(400);
+    Container band;
+    band.background = solid(ovk::Color{0.95f, 0.95f, 0.93f, 1});
+    band.child = Spacer{};
+    Container panel;
+    panel.background = solid(blue.with_alpha(0.5f));
+    panel.child = Spacer{};
+    const auto button = [](ovk::WindowControl control, const char* label) {
+      IconButton b;
+      b.control = control;
+      b.size = 64;
+      b.press = ovk::Message::of(std::string(label));
+      return b;
+    };
+
+    Stack stack;
+    const auto place = [&](ovk::Element e, ovk::Rect r) {
+      stack.push_placed(std::move(e), ovk::StackPlacement{.absolute = true, .rect = r});
+    };
+    place(band, {0, 0, 720, 400});
+    place(faded(clip), {40, 60, 300, 200});
+    place(faded(scroll), {380, 60, 300, 200});
+    place(panel, {40, 520, 640, 200});
+    place(button(ovk::WindowControl::Close, "close"), {60, 560, 64, 64});
+    place(button(ovk::WindowControl::Minimize, "minimize"), {596, 560, 64, 64});
+    return stack;
+  }
+
   // Until the widget painters exist the whole view is one custom paint: a background, a filled rounded
   // rectangle, a stroked one, a line, a small image and a line of text in the primary font.
   ovk::Element view() override {
     if (fonts_) return font_lines(ovk::Color{0.95f, 0.95f, 0.93f, 1}, ovk::Color{0.1f, 0.1f, 0.15f, 1});
+    if (layers_) return layers_scene();
     if (layout_ || fields_) return laid_out();
     ovk::element::CustomPaint paint;
     paint.paint = ovk::CanvasPaintFn([](ovk::render::Canvas& c, ovk::Rect r) {

@@ -33,7 +33,9 @@ Painted paint_damage(render::Canvas& canvas, const Chrome& chrome, const Element
   } else if (auto* soft = canvas.software()) {
     soft->clear_rects(damage);
   } else if (auto* gpu = canvas.gles()) {
-    gpu->clear_rects(damage);
+    // The GPU clip is the damage's bounding box, and everything inside it is drawn again: clearing only
+    // the rectangles would blend translucent content between them over the previous frame a second time.
+    gpu->clear_transparent();
   }
   // Partial repaints never outline: the outlines would be cut to the damage.
   Painted out = paint_contents(canvas, chrome, view, last, width, height, scale, now, false);

@@ -40,7 +40,8 @@ struct Painted {
                                      std::int32_t scale, const damage::Tracked& now, bool debug_layout);
 
 // A repaint inside `damage` only, on a canvas that holds the previous frame: clipped to the damage,
-// cleared there (or filled with an opaque background), painted without debug outlines, unclipped.
+// cleared there (or filled with an opaque background), painted without debug outlines, unclipped. The
+// GPU canvas clips to the damage's bounding box, so there the whole box is cleared.
 [[nodiscard]] Painted paint_damage(render::Canvas& canvas, const Chrome& chrome, const Element& view,
                                    SurfaceLayout& last, Color background, std::span<const Rect> damage,
                                    std::uint32_t width, std::uint32_t height, std::int32_t scale,

@@ -47,17 +47,18 @@ void remember_parent(std::vector<std::pair<SurfaceKey, wl_surface*>>& parents, S
 }
 
 // A canvas of W × H at the parent's scale, made or resized as needed; a new one gets the theme's fonts.
+// The scale is set on every paint, not only with the size: a scale change can keep the physical size
+// (720 × 1440 at scale 1, then 360 × 720 at scale 2), and the GPU canvas is shared by every subsurface.
 template <typename MakeFn>
 render::Canvas& sized_canvas(std::optional<render::Canvas>& canvas, std::uint32_t W, std::uint32_t H,
                              std::int32_t scale, MakeFn&& make) {
   if (!canvas) {
     canvas.emplace(make());
-    canvas->set_device_scale(static_cast<float>(scale));
     if (auto fonts = theme::theme_fonts()) canvas->set_font_registry(std::move(fonts));
   } else if (canvas->width() != W || canvas->height() != H) {
     canvas->resize(W, H);
-    canvas->set_device_scale(static_cast<float>(scale));
   }
+  canvas->set_device_scale(static_cast<float>(scale));
   return *canvas;
 }
 
@@ -126,6 +127,8 @@ std::expected<void, GpuFailure> paint_gpu(AppData& data, LiveSubsurface& live, c
   render::Canvas& canvas = sized_canvas(data.subsurface_canvas, W, H, p.scale, [&] {
     return render::Canvas(render::GlesCanvas(egl.gl(), egl.gles3(), W, H));
   });
+  // GL custom paints draw with the context their canvas holds; a canvas without one skips them.
+  canvas.gles()->set_egl_context(&egl);
   paint_view(canvas, decl.view, W, H);
   canvas.gles()->present();
   wl_surface_set_buffer_scale(ws, p.scale);

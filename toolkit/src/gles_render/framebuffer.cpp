@@ -223,7 +223,10 @@ void GlesCanvas::blit(const GlesCanvas& src, std::int32_t x, std::int32_t y, flo
   g.UseProgram(P.p[kBlit].id);
   const auto m = ortho_rect(float(x), float(y), float(src.width_), sh, float(width_), float(height_));
   g.UniformMatrix4fv(P.loc(kBlit, kBlitMvp), 1, GL_FALSE, m.data());
-  g.Uniform1f(P.loc(kBlit, kBlitOpacity), opacity_);
+  // A layer starts with the opacity of the canvas it is made from and draws its content at it: blending
+  // it back at that opacity again would fade a Clip or a Scroll inside a half-transparent container to a
+  // quarter, where the software canvas shows half.
+  g.Uniform1f(P.loc(kBlit, kBlitOpacity), 1.0f);
   g.Uniform1f(P.loc(kBlit, kBlitFade), std::clamp(fade, 0.0f, sh));
   g.Uniform1f(P.loc(kBlit, kBlitHeight), sh);
   g.Uniform1i(P.loc(kBlit, kBlitSampler), 0);

@@ -2,6 +2,8 @@
 // cleared or filled with the background and painted again, and the clip is gone afterwards.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "event_loop/surface_paint.hpp"
 #include "gles/gl_context.hpp"
 #include "missing_dependency.hpp"
@@ -90,6 +92,28 @@ TEST_F(PartialRepaint, APartNarrowedBetweenTwoDamagedRectanglesIsPaintedAgain) {
   event_loop::paint_gles_damage(s, view, page, corners, W, H, 1, {});
   const auto again = s.canvas->gles()->read_pixels();
   EXPECT_EQ(at(again, W, 40, H / 2).g, at(full, W, 40, H / 2).g) << "the filled part";
+  EXPECT_TRUE(again == full);
+}
+
+// Over a transparent background nothing opaque covers what lies between two damage rectangles inside
+// their bounding box: translucent content there is drawn again, and must not land on the previous frame's
+// copy of itself.
+TEST_F(PartialRepaint, TranslucentContentBetweenTwoDamagedRectanglesIsDrawnOnce) {
+  constexpr std::uint32_t W = 100, H = 20;
+  auto s = event_loop::SurfaceState::create(event_loop::LayerSpec{}, "", 0);
+  s.canvas.emplace(render::GlesCanvas(gl_->fns(), gl_->gles3(), W, H));
+  const Element view{element::Container{
+      .background = std::make_shared<const theme::Paint>(theme::Paint{theme::Paint::Solid{Color{0, 0, 1, 0.5f}}}),
+      .child = element::Spacer{}}};
+  const Rect whole[] = {{0, 0, float(W), float(H)}};
+  event_loop::paint_gles_damage(s, view, kTransparent, whole, W, H, 1, {});
+  const auto full = s.canvas->gles()->read_pixels();
+  ASSERT_EQ(at(full, W, 50, 10).a, 128);
+  const Rect ends[] = {{0, 0, 10, 10}, {90, 10, 10, 10}};
+  event_loop::paint_gles_damage(s, view, kTransparent, ends, W, H, 1, {});
+  const auto again = s.canvas->gles()->read_pixels();
+  EXPECT_EQ(at(again, W, 50, 10).a, 128) << "between the rectangles";
+  EXPECT_EQ(at(again, W, 5, 5).a, 128) << "inside one";
   EXPECT_TRUE(again == full);
 }
 

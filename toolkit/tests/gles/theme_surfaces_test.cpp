@@ -7,8 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "draw/gles.hpp"
-#include "draw/software.hpp"
+#include "gles/full_repaint.hpp"
 #include "gles/gl_context.hpp"
 #include "missing_dependency.hpp"
 #include "ovk/element.hpp"
@@ -64,19 +63,8 @@ class ThemeSurfaces : public ::testing::Test {
   }
   void TearDown() override { theme::active::testing::reset(); }
 
-  // One full repaint of the screen, as the runtime gives a surface: the GPU one presents as well.
   static std::vector<std::uint8_t> paint(render::Canvas& canvas) {
-    draw::SurfaceLayout last;
-    const Element view = screen();
-    if (canvas.gles()) {
-      static_cast<void>(draw::gles::paint_full(canvas, {}, view, last, kW, kH, 1, {}, false));
-      return canvas.gles()->read_pixels();
-    }
-    canvas.reset_clip();
-    canvas.clear_transparent();
-    static_cast<void>(draw::software::paint_contents(canvas, {}, view, last, kW, kH, 1, {}, false));
-    const auto px = canvas.software()->pixels();
-    return {px.begin(), px.end()};
+    return testing::full_repaint(canvas, screen(), kW, kH);
   }
   static Px at(const std::vector<std::uint8_t>& p, int x, int y) {
     const std::size_t i = (std::size_t(y) * kW + std::size_t(x)) * 4;
