@@ -36,7 +36,10 @@ TEST(SpawnDetached, TheChildSeesTheChangesAndAResetSignalStateAndIsReaped) {
   process::Command cmd{"sh",
                        {"-c",
                         "printf '%s|%s|' \"$XDG_ACTIVATION_TOKEN\" \"${HOME-unset}\" > \"$1\";"
-                        " grep -E '^Sig(Blk|Ign)' /proc/$$/status >> \"$1\"; ls /proc/$$/fd | wc -l >> \"$1\"",
+                        // Read with builtins only: dash blocks every signal around each vfork of a
+                        // command, and a grep started here could read that mask before it is lifted.
+                        " while IFS= read -r l; do case $l in SigBlk:*|SigIgn:*) printf '%s\\n' \"$l\";; esac;"
+                        " done < /proc/$$/status >> \"$1\"",
                         "sh", out.string()},
                        {{"XDG_ACTIVATION_TOKEN", "tok"}, {"HOME", std::nullopt}}};
   auto pid = spawn_detached(cmd);
