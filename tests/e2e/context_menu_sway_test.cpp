@@ -173,7 +173,8 @@ TEST_F(ContextMenuOnSway, FocusLeavingTheFieldClosesItsMenu) {
   click(kClickX, kClickY);
   ASSERT_TRUE(type({"hello"})) << "wtype cannot type on this sway";
   ASSERT_TRUE(app_.wait_err("hello: field text=hello\n")) << app_.err();
-  ASSERT_TRUE(type({"-M", "ctrl", "a", "c", "-m", "ctrl"}));  // the clipboard holds "hello"
+  ASSERT_TRUE(type({"-M", "ctrl", "a", "-m", "ctrl"}));
+  ASSERT_TRUE(type({"-M", "ctrl", "c", "-m", "ctrl"}));  // the clipboard holds "hello"
 
   click(kClickX, kClickY, "button3");
   ASSERT_TRUE(shot("context-menu-before-tab", [](const bench::Png& p) { return menu_open(p) && darkest_label(p, 2) < 60; }))

@@ -81,10 +81,19 @@ class WrappedKeysOnSway : public ::testing::Test {
     const auto r = bench::run({.argv = args, .env = sway_.client_env(), .unset = {"WAYLAND_SOCKET"}});
     ASSERT_EQ(r.status, 0) << "wtype: " << r.err;
   }
-  // The caret once it stands as `ready` says, or where it was last seen.
+  // The caret once it stands as `ready` says in two screenshots in a row (the log has an edit before the
+  // screen shows it), or where it was last seen.
   Caret caret(const std::string& name, const std::function<bool(const Caret&)>& ready) {
-    const auto png = sway_.screenshot_until(std::string(OVK_E2E_OUT) + "/" + name + ".png",
-                                            [&](const bench::Png& p) { return ready(caret_in(p)); }, 5s);
+    std::optional<Caret> last;
+    const auto png = sway_.screenshot_until(
+        std::string(OVK_E2E_OUT) + "/" + name + ".png",
+        [&](const bench::Png& p) {
+          const Caret c = caret_in(p);
+          const bool settled = last && last->row == c.row && last->x == c.x;
+          last = c;
+          return settled && ready(c);
+        },
+        5s);
     EXPECT_TRUE(png) << name;
     return png ? caret_in(*png) : Caret{};
   }
@@ -95,6 +104,9 @@ class WrappedKeysOnSway : public ::testing::Test {
 
 TEST_F(WrappedKeysOnSway, UpDownHomeAndEndFollowThePaintedLines) {
   click(kNoteX, kNoteY);
+  // The pointer away, so that its beam is not taken for the caret.
+  const auto moved = sway_.swaymsg({"--", "seat", "seat0", "cursor", "set", "700", "1250"});
+  ASSERT_EQ(moved.status, 0) << moved.err;
   // Words of low letters, wrapped at spaces over all three rows.
   std::string text;
   while (text.size() < 170) text += "moon sea ";
@@ -108,10 +120,12 @@ TEST_F(WrappedKeysOnSway, UpDownHomeAndEndFollowThePaintedLines) {
   EXPECT_EQ(up.row, 1) << "Up goes to the line above";
   EXPECT_NEAR(up.x, end.x, 12) << "at the same place along it";
 
-  wtype({"-k", "Home"});
-  const Caret home = caret("wrapped-keys-home", [](const Caret& c) { return c.row == 1 && c.x < kTextX + 4; });
+  // Home goes to the start of the second line (the end of the first, where its caret would be drawn):
+  // one letter on from there is on the second line.
+  wtype({"-k", "Home", "-k", "Right"});
+  const Caret home = caret("wrapped-keys-home", [](const Caret& c) { return c.row == 1 && c.x < kTextX + 20; });
   EXPECT_EQ(home.row, 1) << "Home stays on the line";
-  EXPECT_LT(home.x, kTextX + 4) << "at its start";
+  EXPECT_LT(home.x, kTextX + 20) << "at its start";
 
   wtype({"-k", "End"});
   const Caret line_end = caret("wrapped-keys-end", [](const Caret& c) { return c.row == 1 && c.x > 560; });
@@ -119,8 +133,9 @@ TEST_F(WrappedKeysOnSway, UpDownHomeAndEndFollowThePaintedLines) {
   EXPECT_GT(line_end.x, 560) << "at its end";
 
   wtype({"-k", "Down"});
-  const Caret down = caret("wrapped-keys-down", [](const Caret& c) { return c.row == 2; });
+  const Caret down = caret("wrapped-keys-down", [&](const Caret& c) { return c.row == 2; });
   EXPECT_EQ(down.row, 2) << "Down goes to the line below";
+  EXPECT_NEAR(down.x, end.x, 12) << "to the end of the text, the shorter line";
 }
 
 #endif
