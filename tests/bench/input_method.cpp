@@ -99,10 +99,12 @@ std::expected<InputMethod, std::string> InputMethod::create(const Env& client_en
   wl_registry_destroy(registry);
   if (!r) return std::unexpected("input method: " + r.error());
   if (!c.seat) return std::unexpected("input method: the compositor offers no wl_seat");
-  if (!c.manager) return std::unexpected("input method: the compositor offers no zwp_input_method_manager_v2");
+  if (!c.manager)
+    return std::unexpected("input method: the compositor offers no zwp_input_method_manager_v2");
   c.method = zwp_input_method_manager_v2_get_input_method(c.manager, c.seat);
   zwp_input_method_v2_add_listener(c.method, &kMethodListener, &c);
-  if (auto made = wayland::roundtrip(c.display, c.end()); !made) return std::unexpected("input method: " + made.error());
+  if (auto made = wayland::roundtrip(c.display, c.end()); !made)
+    return std::unexpected("input method: " + made.error());
   if (c.unavailable) return std::unexpected("input method: the seat already has one");
   return im;
 }
@@ -114,8 +116,11 @@ InputMethod::~InputMethod() = default;
 InputMethod::Result InputMethod::wait_active(bool active) {
   if (!c_) return std::unexpected("input method: moved from");
   Connection& c = *c_;
-  auto r = wayland::dispatch_until(c.display, [&] { return c.active == active || c.unavailable; }, c.end());
-  if (!r) return std::unexpected(std::string(active ? "no field asked for input: " : "a field still asks for input: ") + r.error());
+  auto r = wayland::dispatch_until(
+      c.display, [&] { return c.active == active || c.unavailable; }, c.end());
+  if (!r)
+    return std::unexpected(
+        std::string(active ? "no field asked for input: " : "a field still asks for input: ") + r.error());
   if (c.unavailable) return std::unexpected("input method: made unavailable by the compositor");
   return {};
 }
@@ -124,11 +129,12 @@ InputMethod::Result InputMethod::wait_content_type(ContentType want) {
   if (!c_) return std::unexpected("input method: moved from");
   Connection& c = *c_;
   auto r = wayland::dispatch_until(
-      c.display, [&] { return c.active && c.type.hint == want.hint && c.type.purpose == want.purpose; }, c.end());
+      c.display, [&] { return c.active && c.type.hint == want.hint && c.type.purpose == want.purpose; },
+      c.end());
   if (!r)
-    return std::unexpected("content type " + std::to_string(c.type.hint) + "/" + std::to_string(c.type.purpose) +
-                           ", not " + std::to_string(want.hint) + "/" + std::to_string(want.purpose) + ": " +
-                           r.error());
+    return std::unexpected("content type " + std::to_string(c.type.hint) + "/" +
+                           std::to_string(c.type.purpose) + ", not " + std::to_string(want.hint) + "/" +
+                           std::to_string(want.purpose) + ": " + r.error());
   return {};
 }
 
@@ -136,7 +142,8 @@ InputMethod::Result InputMethod::send(const Edit& edit) {
   if (!c_) return std::unexpected("input method: moved from");
   Connection& c = *c_;
   // Whatever the compositor said so far counts: the serial must quote every done it has sent.
-  if (auto r = wayland::roundtrip(c.display, c.end()); !r) return std::unexpected("input method: " + r.error());
+  if (auto r = wayland::roundtrip(c.display, c.end()); !r)
+    return std::unexpected("input method: " + r.error());
   if (edit.preedit) {
     const auto end = static_cast<std::int32_t>(edit.preedit->size());
     zwp_input_method_v2_set_preedit_string(c.method, edit.preedit->c_str(), end, end);
@@ -145,7 +152,8 @@ InputMethod::Result InputMethod::send(const Edit& edit) {
     zwp_input_method_v2_delete_surrounding_text(c.method, edit.delete_before, edit.delete_after);
   if (edit.commit) zwp_input_method_v2_commit_string(c.method, edit.commit->c_str());
   zwp_input_method_v2_commit(c.method, c.done_count);
-  if (auto r = wayland::roundtrip(c.display, c.end()); !r) return std::unexpected("input method: " + r.error());
+  if (auto r = wayland::roundtrip(c.display, c.end()); !r)
+    return std::unexpected("input method: " + r.error());
   return {};
 }
 

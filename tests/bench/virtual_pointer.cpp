@@ -81,7 +81,8 @@ std::expected<VirtualPointer, std::string> VirtualPointer::create(const Options&
 
 std::expected<VirtualPointer, std::string> VirtualPointer::create(const Env& client_env, std::uint32_t width,
                                                                   std::uint32_t height) {
-  if (auto socket = wayland::socket_of(client_env); !socket) return std::unexpected("virtual pointer: " + socket.error());
+  if (auto socket = wayland::socket_of(client_env); !socket)
+    return std::unexpected("virtual pointer: " + socket.error());
   return create(Options{.runtime_dir = client_env.at("XDG_RUNTIME_DIR"),
                         .display = client_env.at("WAYLAND_DISPLAY"),
                         .width = width,

@@ -81,7 +81,8 @@ Result roundtrip(wl_display* d, Clock::time_point end) {
   wl_callback* cb = wl_display_sync(d);
   if (!cb) return std::unexpected(os_error("wl_display_sync"));
   wl_callback_add_listener(cb, &listener, &done);
-  Result r = dispatch_until(d, [&] { return done; }, end);
+  Result r = dispatch_until(
+      d, [&] { return done; }, end);
   // Until `done` the callback is ours to destroy on the way out; its listener then no longer runs.
   if (!r && !done) wl_callback_destroy(cb);
   return r;

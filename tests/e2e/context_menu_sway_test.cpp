@@ -177,8 +177,9 @@ TEST_F(ContextMenuOnSway, FocusLeavingTheFieldClosesItsMenu) {
   ASSERT_TRUE(type({"-M", "ctrl", "c", "-m", "ctrl"}));  // the clipboard holds "hello"
 
   click(kClickX, kClickY, "button3");
-  ASSERT_TRUE(shot("context-menu-before-tab", [](const bench::Png& p) { return menu_open(p) && darkest_label(p, 2) < 60; }))
-      << "Paste enabled";
+  ASSERT_TRUE(shot("context-menu-before-tab", [](const bench::Png& p) {
+    return menu_open(p) && darkest_label(p, 2) < 60;
+  })) << "Paste enabled";
   // Tab takes the focus to the password field, away from the field the menu belongs to.
   ASSERT_TRUE(type({"-k", "Tab"}));
   auto png = shot("context-menu-after-tab", [](const bench::Png& p) { return !menu_open(p); });

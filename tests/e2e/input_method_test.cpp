@@ -4,67 +4,39 @@
 // each field asks for, and whether any asks, follows the focus.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "input_method.hpp"
-#include "png_probe.hpp"
-#include "process.hpp"
-#include "sway.hpp"
+#include "keyboard_session.hpp"
 
 namespace {
-
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 #ifdef OVK_INPUT_PRELOAD
 
 // At 720 px wide the field (key "field") spans x 24..696, y 314..370; the password field lies below it.
 constexpr int kFieldX = 300, kFieldY = 342;
-const bench::Rgba kPage{242, 242, 237, 255};
 // zwp_text_input_v3 content hint and purpose of a password field.
 constexpr bench::InputMethod::ContentType kPasswordType{192, 8};
 
-class InputMethodOnSway : public ::testing::Test {
+class InputMethodOnSway : public e2e::ExampleOnSway {
  protected:
   void SetUp() override {
-    sway_ = bench::Sway::start({.width = 720, .height = 1280, .preload = OVK_INPUT_PRELOAD});
+    start_sway();
+    if (HasFatalFailure()) return;
     // The on-screen keyboard runs before the program does.
     auto im = bench::InputMethod::create(sway_.client_env());
     ASSERT_TRUE(im) << im.error() << sway_.log();
     im_.emplace(std::move(*im));
-    bench::Env env = sway_.client_env();
-    env["HELLO_FIELDS"] = "1";
-    app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
-    ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
-    // The compositor routes the pointer only to a surface it shows: wait until the page is on screen.
-    fs::create_directories(OVK_E2E_OUT);
-    ASSERT_TRUE(sway_.screenshot_until(std::string(OVK_E2E_OUT) + "/input-method-page.png",
-                                       [](const bench::Png& p) { return bench::near(p.at(8, 1200), kPage, 6); }));
+    start_example({{"HELLO_FIELDS", "1"}});
+    if (HasFatalFailure()) return;
+    wait_page("input-method-page");
   }
   void TearDown() override {
-    app_.stop();
+    ExampleOnSway::TearDown();
     im_.reset();
   }
 
-  void click(int x, int y) {
-    for (std::vector<std::string> a : {std::vector<std::string>{"set", std::to_string(x), std::to_string(y)},
-                                       {"press", "button1"},
-                                       {"release", "button1"}}) {
-      a.insert(a.begin(), {"--", "seat", "seat0", "cursor"});
-      const auto r = sway_.swaymsg(a);
-      ASSERT_EQ(r.status, 0) << r.out << r.err;
-    }
-  }
-  void wtype(std::vector<std::string> args) {
-    args.insert(args.begin(), "wtype");
-    const auto r = bench::run({.argv = args, .env = sway_.client_env(), .unset = {"WAYLAND_SOCKET"}});
-    ASSERT_EQ(r.status, 0) << "wtype: " << r.err;
-  }
   void send(const bench::InputMethod::Edit& edit) {
     const auto r = im_->send(edit);
     ASSERT_TRUE(r) << r.error();
@@ -74,9 +46,7 @@ class InputMethodOnSway : public ::testing::Test {
     ASSERT_TRUE(r) << r.error() << "\n" << app_.err();
   }
 
-  bench::Sway sway_;
   std::optional<bench::InputMethod> im_;
-  bench::Process app_;
 };
 
 TEST_F(InputMethodOnSway, TextReachesAFieldTappedOnceAndACorrectionReplacesTheLettersBeforeTheCaret) {
@@ -111,7 +81,7 @@ TEST_F(InputMethodOnSway, TheFieldsAskForTheirKindOfTextWhileOneHasFocus) {
   ASSERT_TRUE(app_.wait_err("hello: field password length=6\n")) << app_.err();
 
   // A press on the page away from the fields: nothing asks for text; the field tapped again asks anew.
-  click(kFieldX, 1200);
+  click(8, 1200);
   active(false);
   click(kFieldX, kFieldY);
   active(true);

@@ -3,21 +3,15 @@
 // read off screenshots.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "png_probe.hpp"
-#include "process.hpp"
-#include "sway.hpp"
+#include "keyboard_session.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 #ifdef OVK_INPUT_PRELOAD
 
@@ -26,17 +20,12 @@ namespace fs = std::filesystem;
 constexpr int kNoteX = 300, kNoteY = 430;
 constexpr int kLeft = 30, kRight = 690;
 constexpr int kTextX = 44;
-const bench::Rgba kPage{242, 242, 237, 255};
 
 // Where the caret stands: its row and its column.
 struct Caret {
   int row = -1;
   int x = -1;
 };
-
-bool dark(bench::Rgba c) {
-  return c.r < 80 && c.g < 80 && c.b < 80;
-}
 
 // The typed letters reach no higher than the x-height, so the one column of a row dark over 16 px or more
 // is the caret.
@@ -45,42 +34,24 @@ Caret caret_in(const bench::Png& png) {
     const int top = 400 + row * 224 / 10;
     for (int x = kLeft; x <= kRight; ++x) {
       int n = 0;
-      for (int y = top - 1; y <= top + 21; ++y) n += dark(png.at(std::uint32_t(x), std::uint32_t(y))) ? 1 : 0;
+      for (int y = top - 1; y <= top + 21; ++y)
+        n += e2e::dark(png.at(std::uint32_t(x), std::uint32_t(y))) ? 1 : 0;
       if (n >= 16) return {row, x};
     }
   }
   return {};
 }
 
-class WrappedKeysOnSway : public ::testing::Test {
+class WrappedKeysOnSway : public e2e::ExampleOnSway {
  protected:
   void SetUp() override {
-    sway_ = bench::Sway::start({.width = 720, .height = 1280, .preload = OVK_INPUT_PRELOAD});
-    bench::Env env = sway_.client_env();
-    env["HELLO_FIELDS"] = "1";
-    env["HELLO_NOTE"] = "1";
-    app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
-    ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
-    fs::create_directories(OVK_E2E_OUT);
-    ASSERT_TRUE(sway_.screenshot_until(std::string(OVK_E2E_OUT) + "/wrapped-keys-page.png",
-                                       [](const bench::Png& p) { return bench::near(p.at(8, 1200), kPage, 6); }));
+    start_sway();
+    if (HasFatalFailure()) return;
+    start_example({{"HELLO_FIELDS", "1"}, {"HELLO_NOTE", "1"}});
+    if (HasFatalFailure()) return;
+    wait_page("wrapped-keys-page");
   }
-  void TearDown() override { app_.stop(); }
 
-  void click(int x, int y) {
-    for (std::vector<std::string> a : {std::vector<std::string>{"set", std::to_string(x), std::to_string(y)},
-                                       {"press", "button1"},
-                                       {"release", "button1"}}) {
-      a.insert(a.begin(), {"--", "seat", "seat0", "cursor"});
-      const auto r = sway_.swaymsg(a);
-      ASSERT_EQ(r.status, 0) << r.out << r.err;
-    }
-  }
-  void wtype(std::vector<std::string> args) {
-    args.insert(args.begin(), "wtype");
-    const auto r = bench::run({.argv = args, .env = sway_.client_env(), .unset = {"WAYLAND_SOCKET"}});
-    ASSERT_EQ(r.status, 0) << "wtype: " << r.err;
-  }
   // The caret once it stands as `ready` says in two screenshots in a row (the log has an edit before the
   // screen shows it), or where it was last seen.
   Caret caret(const std::string& name, const std::function<bool(const Caret&)>& ready) {
@@ -97,9 +68,6 @@ class WrappedKeysOnSway : public ::testing::Test {
     EXPECT_TRUE(png) << name;
     return png ? caret_in(*png) : Caret{};
   }
-
-  bench::Sway sway_;
-  bench::Process app_;
 };
 
 TEST_F(WrappedKeysOnSway, UpDownHomeAndEndFollowThePaintedLines) {
@@ -111,7 +79,8 @@ TEST_F(WrappedKeysOnSway, UpDownHomeAndEndFollowThePaintedLines) {
   std::string text;
   while (text.size() < 170) text += "moon sea ";
   wtype({text});
-  ASSERT_TRUE(app_.wait_err("hello: field password length=" + std::to_string(text.size()) + "\n")) << app_.err();
+  ASSERT_TRUE(app_.wait_err("hello: field password length=" + std::to_string(text.size()) + "\n"))
+      << app_.err();
   const Caret end = caret("wrapped-keys-typed", [](const Caret& c) { return c.row == 2; });
   ASSERT_EQ(end.row, 2) << "the text ends on the third row";
 
@@ -123,7 +92,8 @@ TEST_F(WrappedKeysOnSway, UpDownHomeAndEndFollowThePaintedLines) {
   // Home goes to the start of the second line (the end of the first, where its caret would be drawn):
   // one letter on from there is on the second line.
   wtype({"-k", "Home", "-k", "Right"});
-  const Caret home = caret("wrapped-keys-home", [](const Caret& c) { return c.row == 1 && c.x < kTextX + 20; });
+  const Caret home =
+      caret("wrapped-keys-home", [](const Caret& c) { return c.row == 1 && c.x < kTextX + 20; });
   EXPECT_EQ(home.row, 1) << "Home stays on the line";
   EXPECT_LT(home.x, kTextX + 20) << "at its start";
 

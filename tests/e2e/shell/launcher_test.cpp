@@ -1,8 +1,8 @@
 // The launcher of the real shell on a headless sway with input devices: opened through the shell's
 // socket, filtered by typed keys, launching a fixture application with an activation token (on both
 // back-ends), swiped open and closed with the pointer, its search text edited by pointing with the
-// pointer and with a finger, and typed by an input method. Each fixture application has a solid-colour icon, so a screenshot tells
-// which of them the launcher shows, and so which query the search field holds.
+// pointer and with a finger, and typed by an input method. Each fixture application has a solid-colour icon,
+// so a screenshot tells which of them the launcher shows, and so which query the search field holds.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -165,6 +165,25 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
 
   void send(const std::string& json) {
     ASSERT_TRUE(bench::send_line(socket_, json)) << "cannot reach " << socket_;
+  }
+
+  // How many edits of the search text the shell has taken (logged with halvoris::app at debug).
+  [[nodiscard]] std::size_t edits() const {
+    const std::string log = shell_.err() + shell_.out();
+    std::size_t n = 0;
+    for (auto at = log.find("Handling LauncherQueryChanged"); at != std::string::npos;
+         at = log.find("Handling LauncherQueryChanged", at + 1))
+      ++n;
+    return n;
+  }
+  // Runs `act`, which makes `count` edits, and waits until the shell has taken them.
+  void editing(std::size_t count, const std::function<void()>& act) {
+    const std::size_t before = edits();
+    act();
+    ASSERT_TRUE(
+        wait_for([&] { return edits() >= before + count; }, 10s * halvoris::e2e::patience(GetParam())))
+        << "edits taken: " << edits() - before << " of " << count << "\n"
+        << shell_.err();
   }
 
   void cursor(std::vector<std::string> args) {
@@ -364,22 +383,6 @@ class SearchFieldOnSway : public PointerOnSway {
     ASSERT_TRUE(r) << r.error();
   }
 
-  // How many edits of the search text the shell has taken.
-  [[nodiscard]] std::size_t edits() const {
-    const std::string log = shell_.err() + shell_.out();
-    std::size_t n = 0;
-    for (auto at = log.find("Handling LauncherQueryChanged"); at != std::string::npos;
-         at = log.find("Handling LauncherQueryChanged", at + 1))
-      ++n;
-    return n;
-  }
-  // Runs `act`, which makes `count` edits, and waits until the shell has taken them.
-  void editing(std::size_t count, const std::function<void()>& act) {
-    const std::size_t before = edits();
-    act();
-    ASSERT_TRUE(wait_for([&] { return edits() >= before + count; }, 10s * halvoris::e2e::patience(GetParam())))
-        << "edits taken: " << edits() - before << " of " << count << "\n" << shell_.err();
-  }
   void type(const std::string& text) {
     editing(text.size(), [&] { wtype({text}); });
   }
@@ -501,23 +504,13 @@ class SearchByInputMethodOnSway : public ShellOnSway {
     im_.reset();
     ShellOnSway::TearDown();
   }
-  // How many edits of the search text the shell has taken.
-  [[nodiscard]] std::size_t edits() const {
-    const std::string log = shell_.err() + shell_.out();
-    std::size_t n = 0;
-    for (auto at = log.find("Handling LauncherQueryChanged"); at != std::string::npos;
-         at = log.find("Handling LauncherQueryChanged", at + 1))
-      ++n;
-    return n;
-  }
   using ShellOnSway::send;
   // Sends one group and waits until the shell has taken `count` edits from it.
   void send(const bench::InputMethod::Edit& edit, std::size_t count) {
-    const std::size_t before = edits();
-    const auto r = im_->send(edit);
-    ASSERT_TRUE(r) << r.error();
-    ASSERT_TRUE(wait_for([&] { return edits() >= before + count; }, 10s))
-        << "edits taken: " << edits() - before << " of " << count << "\n" << shell_.err();
+    editing(count, [&] {
+      const auto r = im_->send(edit);
+      ASSERT_TRUE(r) << r.error();
+    });
   }
   std::optional<bench::InputMethod> im_;
 };
@@ -550,7 +543,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, DesktopLauncherOnSway, ::testing::Values(Back
 // The drawer's own movement is the same on either back-end; the software one is enough for the swipe.
 INSTANTIATE_TEST_SUITE_P(Backends, SwipeOnSway, ::testing::Values(Backend::Software), kBackendName);
 // Text input reaches the field the same way on either back-end.
-INSTANTIATE_TEST_SUITE_P(Backends, SearchByInputMethodOnSway, ::testing::Values(Backend::Software), kBackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, SearchByInputMethodOnSway, ::testing::Values(Backend::Software),
+                         kBackendName);
 // The field's painter and its hit test share the canvas they measure text on, whichever it is.
 INSTANTIATE_TEST_SUITE_P(Backends, SearchFieldOnSway, ::testing::Values(Backend::Software, Backend::Gles),
                          kBackendName);

@@ -427,9 +427,9 @@ TEST(Recogniser, HoldCancelsBeyondSixPixelsForTouchAndForAPointerInATextField) {
     Point to;
     bool pointer;
     bool kept;
-  } cases[] = {{&held_button, {56, 50}, false, true},  {&held_button, {56.01f, 50}, false, false},
-               {&held_button, {80, 50}, true, true},   {&field, {56, 50}, true, true},
-               {&field, {56.01f, 50}, true, false},    {&field, {50, 56.01f}, false, false}};
+  } cases[] = {{&held_button, {56, 50}, false, true}, {&held_button, {56.01f, 50}, false, false},
+               {&held_button, {80, 50}, true, true},  {&field, {56, 50}, true, true},
+               {&field, {56.01f, 50}, true, false},   {&field, {50, 56.01f}, false, false}};
   for (const HoldCase& h : cases) {
     const std::vector records{*h.rec};
     GestureState s;
