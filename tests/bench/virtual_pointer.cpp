@@ -1,6 +1,5 @@
 #include "virtual_pointer.hpp"
 
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -10,71 +9,13 @@
 #include <thread>
 #include <utility>
 
+#include "wayland_client.hpp"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int remaining_ms(Clock::time_point end) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-  return left < 0 ? 0 : static_cast<int>(left);
-}
-
-std::string os_error(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
-// Writes out every queued request; a full socket is waited on, up to the deadline.
-std::expected<void, std::string> flush(wl_display* d, Clock::time_point end) {
-  for (;;) {
-    if (wl_display_flush(d) >= 0) return {};
-    if (errno != EAGAIN) return std::unexpected(os_error("wayland flush"));
-    pollfd p{wl_display_get_fd(d), POLLOUT, 0};
-    const int r = ::poll(&p, 1, remaining_ms(end));
-    if (r == 0) return std::unexpected("wayland flush: the compositor took nothing before the deadline");
-    if (r < 0 && errno != EINTR) return std::unexpected(os_error("poll"));
-  }
-}
-
-// wl_display_roundtrip with a deadline: a sync callback, and events read until it fires.
-std::expected<void, std::string> roundtrip(wl_display* d, Clock::time_point end) {
-  bool done = false;
-  static const wl_callback_listener listener{.done = [](void* data, wl_callback* cb, std::uint32_t) {
-    *static_cast<bool*>(data) = true;
-    wl_callback_destroy(cb);
-  }};
-  wl_callback* cb = wl_display_sync(d);
-  if (!cb) return std::unexpected(os_error("wl_display_sync"));
-  wl_callback_add_listener(cb, &listener, &done);
-  // Until `done` the callback is ours to destroy on the way out; its listener then no longer runs.
-  auto fail = [&](std::string why) -> std::expected<void, std::string> {
-    if (!done) wl_callback_destroy(cb);
-    return std::unexpected(std::move(why));
-  };
-  while (!done) {
-    if (wl_display_prepare_read(d) != 0) {
-      if (wl_display_dispatch_pending(d) < 0) return fail(os_error("wayland dispatch"));
-      continue;
-    }
-    if (auto f = flush(d, end); !f) {
-      wl_display_cancel_read(d);
-      return fail(f.error());
-    }
-    pollfd p{wl_display_get_fd(d), POLLIN, 0};
-    const int r = ::poll(&p, 1, remaining_ms(end));
-    if (r <= 0) {
-      wl_display_cancel_read(d);
-      if (r < 0 && errno == EINTR) continue;
-      return fail(r == 0 ? std::string("no answer from the compositor before the deadline")
-                         : os_error("poll"));
-    }
-    if (wl_display_read_events(d) != 0) return fail(os_error("wayland read"));
-    if (wl_display_dispatch_pending(d) < 0) return fail(os_error("wayland dispatch"));
-  }
-  return {};
-}
+using Clock = wayland::Clock;
 
 struct Globals {
   zwlr_virtual_pointer_manager_v1* manager = nullptr;
@@ -119,38 +60,33 @@ std::expected<VirtualPointer, std::string> VirtualPointer::create(const Options&
   vp.height_ = o.height;
   vp.deadline_ = o.deadline;
   vp.epoch_ = Clock::now();
-  // The compositor may still be creating its socket: try until the deadline.
   const auto end = Clock::now() + o.deadline;
-  for (;;) {
-    vp.display_.reset(wl_display_connect(socket.c_str()));
-    if (vp.display_) break;
-    if (Clock::now() >= end) return std::unexpected(os_error(("cannot connect to " + socket).c_str()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  auto connected = wayland::connect(socket, end);
+  if (!connected) return std::unexpected(connected.error());
+  vp.display_.reset(*connected);
   wl_display* d = vp.display_.get();
   Globals globals;
   std::unique_ptr<wl_registry, decltype(&wl_registry_destroy)> registry(wl_display_get_registry(d),
                                                                         wl_registry_destroy);
   wl_registry_add_listener(registry.get(), &kRegistryListener, &globals);
-  if (auto r = roundtrip(d, end); !r) return std::unexpected("virtual pointer: " + r.error());
+  if (auto r = wayland::roundtrip(d, end); !r) return std::unexpected("virtual pointer: " + r.error());
   registry.reset();
   if (!globals.manager) return std::unexpected("the compositor offers no zwlr_virtual_pointer_manager_v1");
   vp.manager_.reset(globals.manager);
   vp.pointer_.reset(zwlr_virtual_pointer_manager_v1_create_virtual_pointer(vp.manager_.get(), nullptr));
-  if (!vp.pointer_) return std::unexpected(os_error("create_virtual_pointer"));
+  if (!vp.pointer_) return std::unexpected(std::string("create_virtual_pointer: ") + std::strerror(errno));
   if (auto r = vp.sync("create"); !r) return std::unexpected(r.error());
   return vp;
 }
 
 std::expected<VirtualPointer, std::string> VirtualPointer::create(const Env& client_env, std::uint32_t width,
                                                                   std::uint32_t height) {
-  const auto dir = client_env.find("XDG_RUNTIME_DIR");
-  const auto display = client_env.find("WAYLAND_DISPLAY");
-  if (dir == client_env.end() || display == client_env.end())
-    return std::unexpected(
-        "virtual pointer: no XDG_RUNTIME_DIR or WAYLAND_DISPLAY in the client environment");
-  return create(
-      Options{.runtime_dir = dir->second, .display = display->second, .width = width, .height = height});
+  if (auto socket = wayland::socket_of(client_env); !socket)
+    return std::unexpected("virtual pointer: " + socket.error());
+  return create(Options{.runtime_dir = client_env.at("XDG_RUNTIME_DIR"),
+                        .display = client_env.at("WAYLAND_DISPLAY"),
+                        .width = width,
+                        .height = height});
 }
 
 VirtualPointer::VirtualPointer(VirtualPointer&& o) noexcept
@@ -190,7 +126,7 @@ std::uint32_t VirtualPointer::now_ms() const {
 
 VirtualPointer::Result VirtualPointer::sync(const char* what) {
   if (!display_) return std::unexpected(std::string(what) + ": no connection");
-  if (auto r = roundtrip(display_.get(), Clock::now() + deadline_); !r)
+  if (auto r = wayland::roundtrip(display_.get(), Clock::now() + deadline_); !r)
     return std::unexpected(std::string(what) + ": " + r.error());
   return {};
 }

@@ -1,5 +1,6 @@
 // The text context menu on a real headless sway: a right click on the example's text field shows the
-// four-row panel where it was clicked, its rows act on the field, and a press outside closes it.
+// four-row panel where it was clicked, its rows act on the field, a press outside closes it, and so does
+// focus leaving the field; a mouse selecting slowly opens none.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "png_probe.hpp"
 #include "process.hpp"
 #include "sway.hpp"
+#include "virtual_pointer.hpp"
 
 namespace {
 
@@ -79,17 +81,32 @@ class ContextMenuOnSway : public ::testing::Test {
     fs::create_directories(OVK_E2E_OUT);
     return sway_.screenshot_settled(std::string(OVK_E2E_OUT) + "/" + name + ".png");
   }
-  static bool menu_open(const bench::Png& png) {
-    return bench::near(png.at(row_probe(3).first, row_probe(3).second), kPanel, 6);
+  // The menu opened at (x, kClickY) is on the screen.
+  static bool menu_open(const bench::Png& png, int x = kClickX) {
+    const auto [px, py] = row_probe(3, x);
+    return bench::near(png.at(px, py), kPanel, 6);
   }
   // The middle of a row's label-free right part, and the darkest red byte in its label box.
-  static std::pair<int, int> row_probe(int row) { return {kClickX + 170, kClickY + row * kRowHeight + 22}; }
+  static std::pair<int, int> row_probe(int row, int x = kClickX) {
+    return {x + 170, kClickY + row * kRowHeight + 22};
+  }
   static int darkest_label(const bench::Png& png, int row) {
     int darkest = 255;
     for (int y = kClickY + row * kRowHeight + 8; y < kClickY + (row + 1) * kRowHeight - 8; ++y)
       for (int x = kClickX + 14; x < kClickX + 110; ++x)
         darkest = std::min(darkest, int(png.at(std::uint32_t(x), std::uint32_t(y)).r));
     return darkest;
+  }
+
+  // Until `needle` is in the example's log, or a deadline.
+  bool wait_any(const std::vector<std::string>& needles) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+      for (const std::string& n : needles)
+        if (app_.err().find(n) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
   }
 
   bench::Sway sway_;
@@ -150,6 +167,65 @@ TEST_F(ContextMenuOnSway, CutAndPasteFromTheMenu) {
   EXPECT_LT(darkest_label(*png, 2), 60) << "Paste enabled";
   click(kClickX + 90, kClickY + 2 * kRowHeight + 22);  // Paste
   ASSERT_TRUE(wait_count("hello: field text=hello\n", 2)) << app_.err();
+}
+
+TEST_F(ContextMenuOnSway, FocusLeavingTheFieldClosesItsMenu) {
+  click(kClickX, kClickY);
+  ASSERT_TRUE(type({"hello"})) << "wtype cannot type on this sway";
+  ASSERT_TRUE(app_.wait_err("hello: field text=hello\n")) << app_.err();
+  ASSERT_TRUE(type({"-M", "ctrl", "a", "-m", "ctrl"}));
+  ASSERT_TRUE(type({"-M", "ctrl", "c", "-m", "ctrl"}));  // the clipboard holds "hello"
+
+  click(kClickX, kClickY, "button3");
+  ASSERT_TRUE(shot("context-menu-before-tab", [](const bench::Png& p) {
+    return menu_open(p) && darkest_label(p, 2) < 60;
+  })) << "Paste enabled";
+  // Tab takes the focus to the password field, away from the field the menu belongs to.
+  ASSERT_TRUE(type({"-k", "Tab"}));
+  auto png = shot("context-menu-after-tab", [](const bench::Png& p) { return !menu_open(p); });
+  ASSERT_TRUE(png);
+  EXPECT_FALSE(menu_open(*png)) << "the menu stays over a field that lost the focus";
+
+  // Where Paste was, the press now lands on the page between the password field and the list.
+  click(kClickX + 90, kClickY + 2 * kRowHeight + 22);
+  ASSERT_TRUE(wait_any({"hello: gesture released OutsideRelease", "hello: field password"})) << app_.err();
+  EXPECT_EQ(app_.err().find("hello: field password"), std::string::npos) << "pasted into the password field";
+  EXPECT_EQ(count(app_.err(), "hello: field text="), 5u) << app_.err();
+}
+
+TEST_F(ContextMenuOnSway, AMouseSelectingSlowlyOpensNoMenu) {
+  click(kClickX, kClickY);
+  ASSERT_TRUE(type({"hello world"})) << "wtype cannot type on this sway";
+  ASSERT_TRUE(app_.wait_err("hello: field text=hello world\n")) << app_.err();
+  auto vp = bench::VirtualPointer::create(sway_.client_env(), 720, 1280);
+  ASSERT_TRUE(vp) << vp.error();
+
+  // From the start of the text rightwards, the button held, over longer than a press takes to be a hold.
+  constexpr int kStartX = 44;
+  const auto pressed = std::chrono::steady_clock::now();
+  auto r = vp->move_to(kStartX, kClickY);
+  if (r) r = vp->press();
+  if (r) r = vp->glide_to(240, kClickY, 16, 50ms);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_GT(std::chrono::steady_clock::now() - pressed, 700ms) << "the glide ended before a hold would fire";
+  // A menu would open where the press began once the hold fired, half a second after the press: it does
+  // not come while the button stays down.
+  fs::create_directories(OVK_E2E_OUT);
+  const auto open_here = [](const bench::Png& p) { return menu_open(p, kStartX); };
+  auto held =
+      sway_.screenshot_until(std::string(OVK_E2E_OUT) + "/context-menu-drag-held.png", open_here, 1500ms);
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(open_here(*held)) << "a menu opened over the selection";
+  r = vp->release();
+  ASSERT_TRUE(r) << r.error();
+
+  // The text was selected from its start: a letter typed now takes the selection's place.
+  ASSERT_TRUE(type({"X"}));
+  ASSERT_TRUE(wait_count("hello: field text=X", 1)) << app_.err();
+  EXPECT_EQ(app_.err().find("hello: field text=hello worldX"), std::string::npos) << app_.err();
+  const auto released = settled_shot("context-menu-drag-released");
+  ASSERT_TRUE(released);
+  EXPECT_FALSE(open_here(*released));
 }
 
 #endif

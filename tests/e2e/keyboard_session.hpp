@@ -1,6 +1,7 @@
 #pragma once
-// The HELLO_FIELDS page of the example on a headless sway whose seat has a keyboard (the input preload),
-// with keys typed by a virtual-keyboard client (wtype) and the field read back from screenshots.
+// The example on a headless sway whose seat has a keyboard, a pointer and touch (the input preload), with
+// clicks by sway's cursor commands, keys typed by a virtual-keyboard client (wtype) and what the fields
+// show read back from screenshots; and its HELLO_FIELDS page with the keyboard at its text field.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,25 +44,29 @@ struct FieldLook {
   int rightmost_height = 0;  // dark pixels in that column: the caret is a tall thin line
 };
 
-class FieldsOnSway : public ::testing::Test {
+// The example at 720 × 1280 on the bench's sway.
+class ExampleOnSway : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void start_sway() {
     sway_ = bench::Sway::start({.width = 720, .height = 1280, .preload = OVK_INPUT_PRELOAD});
     const auto seats = sway_.swaymsg({"-t", "get_seats"});
     ASSERT_NE(seats.out.find("\"capabilities\": 7"), std::string::npos) << seats.out << sway_.log();
+  }
+  // The example with these variables set, until its first frame.
+  void start_example(const bench::Env& vars) {
     bench::Env env = sway_.client_env();
-    env["HELLO_FIELDS"] = "1";
-    for (const auto& [k, v] : extra_env_) env[k] = v;
+    for (const auto& [name, value] : vars) env[name] = value;
     app_ = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
     ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
-    // The layer surface takes keyboard focus on demand: a click on empty space gives it (a click on the
-    // field would also start a pointer selection there), then Tab goes over the buttons One, Two and
-    // Three, the slider and the switch to the field.
-    // sway moves the keyboard focus while it handles the click, before swaymsg returns, and every key
-    // that wtype sends after it reaches the example behind that focus change: no wait is needed here,
-    // and what the tests type next lands behind the Tabs.
-    click(700, 60);
-    wtype({"-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab"});
+  }
+  // Until the page is on the screen (the compositor routes the pointer only to a surface it shows): the
+  // page's own colour at its lower left, below every widget.
+  void wait_page(const std::string& name) {
+    std::filesystem::create_directories(OVK_E2E_OUT);
+    ASSERT_TRUE(
+        sway_.screenshot_until(std::string(OVK_E2E_OUT) + "/" + name + ".png", [](const bench::Png& p) {
+          return bench::near(p.at(8, 1200), bench::Rgba{242, 242, 237, 255}, 6);
+        }));
   }
   void TearDown() override { app_.stop(); }
 
@@ -80,6 +85,31 @@ class FieldsOnSway : public ::testing::Test {
     const auto r = bench::run({.argv = args, .env = sway_.client_env(), .unset = {"WAYLAND_SOCKET"}});
     ASSERT_EQ(r.status, 0) << "wtype: " << r.err;
   }
+
+  bench::Sway sway_;
+  bench::Process app_;
+};
+
+class FieldsOnSway : public ExampleOnSway {
+ protected:
+  void SetUp() override {
+    start_sway();
+    if (HasFatalFailure()) return;
+    bench::Env vars = extra_env_;
+    vars["HELLO_FIELDS"] = "1";
+    start_example(vars);
+    if (HasFatalFailure()) return;
+    // The layer surface takes keyboard focus on demand: a click on empty space gives it (a click on the
+    // field would also start a pointer selection there), then Tab goes over the buttons One, Two and
+    // Three, the slider and the switch to the field.
+    // sway moves the keyboard focus while it handles the click, before swaymsg returns, and every key
+    // that wtype sends after it reaches the example behind that focus change: no wait is needed here,
+    // and what the tests type next lands behind the Tabs.
+    click(700, 60);
+    wtype({"-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab"});
+  }
+  bench::Env extra_env_;  // more for the example, set by a fixture's constructor
+
   void key(const std::string& name) { wtype({"-k", name}); }
   void shift_tab() { wtype({"-M", "shift", "-k", "Tab", "-m", "shift"}); }
   // Waits until `needle` appears `n` times in the example's log.
@@ -130,10 +160,6 @@ class FieldsOnSway : public ::testing::Test {
       return settled && ready(l);
     });
   }
-
-  bench::Sway sway_;
-  bench::Process app_;
-  bench::Env extra_env_;  // for the example, set by a fixture's constructor
 };
 
 }  // namespace e2e

@@ -109,6 +109,44 @@ TEST(SurfaceEventsOnTestCompositor, AZeroLayerConfigureBecomesOneByOne) {
 
 namespace {
 
+// The text-input object on the wire: made for the seat as soon as its keyboard comes (before any surface
+// has keyboard focus, so the compositor's enter can reach it), enabled while a text field has focus and
+// disabled, not destroyed, when focus leaves the fields. A lost keyboard is released, as the core
+// protocol asks; the text-input object stays with its seat.
+TEST(TextInputOnTestCompositor, MadeWithTheKeyboardAndEnabledWhileAFieldHasFocus) {
+  auto globals = kGlobals;
+  globals.push_back("zwp_text_input_manager_v3:1");
+  auto tc = bench::TestComp::start(globals);
+  bench::Env env = tc.client_env();
+  env["HELLO_FIELDS"] = "1";
+  auto app = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+  ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
+  tc.command("seat-caps 3");
+  ASSERT_TRUE(tc.wait_log("req zwp_text_input_manager_v3.get_text_input new wl_seat\n")) << tc.log();
+  ASSERT_TRUE(tc.wait_log("req wl_seat.get_pointer new\n")) << tc.log();
+  EXPECT_EQ(tc.log().find("req zwp_text_input_v3."), std::string::npos) << "nothing asks for text yet";
+
+  // The field at 720 px wide spans y 314..370; a click there gives it focus.
+  tc.command("pointer-click 300 342");
+  ASSERT_TRUE(tc.wait_log("req zwp_text_input_v3.commit\n")) << tc.log();
+  std::string log = tc.log();
+  const auto enable = log.find("req zwp_text_input_v3.enable\n");
+  const auto type = log.find("req zwp_text_input_v3.set_content_type 0 0\n");
+  ASSERT_NE(enable, std::string::npos) << log;
+  EXPECT_LT(enable, type) << log;
+  EXPECT_LT(type, log.find("req zwp_text_input_v3.commit\n")) << log;
+
+  // A click on the page beside the fields: focus leaves them.
+  tc.command("pointer-click 8 1200");
+  ASSERT_TRUE(tc.wait_log("req zwp_text_input_v3.disable\n")) << tc.log();
+  tc.command("seat-caps 1");
+  ASSERT_TRUE(tc.wait_log("req wl_keyboard.release\n")) << tc.log();
+  log = tc.log();
+  EXPECT_LT(log.find("req zwp_text_input_v3.disable\n"), log.rfind("req zwp_text_input_v3.commit\n")) << log;
+  EXPECT_EQ(log.find("req zwp_text_input_v3.destroy"), std::string::npos) << log;
+  EXPECT_EQ(count(log, "req zwp_text_input_manager_v3.get_text_input"), 1u) << log;
+}
+
 TEST(CursorShapeOnTestCompositor, SentOnEnterAndOnlyWhenItChanges) {
   auto globals = kGlobals;
   globals.push_back("wp_cursor_shape_manager_v1:1");

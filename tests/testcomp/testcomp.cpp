@@ -63,6 +63,7 @@
 
 #include "cursor-shape-v1-server-protocol.h"
 #include "ext-foreign-toplevel-list-v1-server-protocol.h"
+#include "text-input-unstable-v3-server-protocol.h"
 #include "wlr-layer-shell-unstable-v1-server-protocol.h"
 #include "xdg-decoration-unstable-v1-server-protocol.h"
 #include "xdg-shell-server-protocol.h"
@@ -436,6 +437,7 @@ const wl_interface* known(const std::string& name) {
       &ext_foreign_toplevel_list_v1_interface,
       &wp_cursor_shape_manager_v1_interface,
       &zxdg_decoration_manager_v1_interface,
+      &zwp_text_input_manager_v3_interface,
   };
   for (const wl_interface* i : all) {
     if (name == i->name) return i;

@@ -71,6 +71,9 @@ class Hello : public ovk::App {
   bool window_ = std::getenv("HELLO_WINDOW") != nullptr;
   // With HELLO_FIELDS set the laid-out page also has a text field and a password field under the switch.
   bool fields_ = std::getenv("HELLO_FIELDS") != nullptr;
+  // With HELLO_NOTE set as well, the password field is a multi-line one of three rows with its reveal toggle,
+  // shown in clear.
+  bool note_ = std::getenv("HELLO_NOTE") != nullptr;
   // With HELLO_POPUP set (and HELLO_LAYOUT) a popup hangs under button "One" until it is dismissed; a tap
   // on "One" shows it again.
   bool popup_ = std::getenv("HELLO_POPUP") != nullptr;
@@ -333,6 +336,12 @@ class Hello : public ovk::App {
       secret.on_change = ovk::TextChangeFn([](std::string text) -> std::optional<ovk::Message> {
         return ovk::Message::of(FieldChanged{true, std::move(text)});
       });
+      if (note_) {
+        secret.multiline = true;
+        secret.rows = 3;
+        secret.height.reset();
+        secret.password_toggle = ovk::PasswordToggle{true, ovk::Message::of(std::string("eye"))};
+      }
       page.push(field).push(secret);
     }
     page.push(scroll);

@@ -1,8 +1,8 @@
 // The launcher of the real shell on a headless sway with input devices: opened through the shell's
 // socket, filtered by typed keys, launching a fixture application with an activation token (on both
-// back-ends), swiped open and closed with the pointer, and its search text edited by pointing with the
-// pointer and with a finger. Each fixture application has a solid-colour icon, so a screenshot tells
-// which of them the launcher shows, and so which query the search field holds.
+// back-ends), swiped open and closed with the pointer, its search text edited by pointing with the
+// pointer and with a finger, and typed by an input method. Each fixture application has a solid-colour icon,
+// so a screenshot tells which of them the launcher shows, and so which query the search field holds.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "input_method.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
 #include "sanitizer.hpp"
@@ -164,6 +165,25 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
 
   void send(const std::string& json) {
     ASSERT_TRUE(bench::send_line(socket_, json)) << "cannot reach " << socket_;
+  }
+
+  // How many edits of the search text the shell has taken (logged with halvoris::app at debug).
+  [[nodiscard]] std::size_t edits() const {
+    const std::string log = shell_.err() + shell_.out();
+    std::size_t n = 0;
+    for (auto at = log.find("Handling LauncherQueryChanged"); at != std::string::npos;
+         at = log.find("Handling LauncherQueryChanged", at + 1))
+      ++n;
+    return n;
+  }
+  // Runs `act`, which makes `count` edits, and waits until the shell has taken them.
+  void editing(std::size_t count, const std::function<void()>& act) {
+    const std::size_t before = edits();
+    act();
+    ASSERT_TRUE(
+        wait_for([&] { return edits() >= before + count; }, 10s * halvoris::e2e::patience(GetParam())))
+        << "edits taken: " << edits() - before << " of " << count << "\n"
+        << shell_.err();
   }
 
   void cursor(std::vector<std::string> args) {
@@ -363,22 +383,6 @@ class SearchFieldOnSway : public PointerOnSway {
     ASSERT_TRUE(r) << r.error();
   }
 
-  // How many edits of the search text the shell has taken.
-  [[nodiscard]] std::size_t edits() const {
-    const std::string log = shell_.err() + shell_.out();
-    std::size_t n = 0;
-    for (auto at = log.find("Handling LauncherQueryChanged"); at != std::string::npos;
-         at = log.find("Handling LauncherQueryChanged", at + 1))
-      ++n;
-    return n;
-  }
-  // Runs `act`, which makes `count` edits, and waits until the shell has taken them.
-  void editing(std::size_t count, const std::function<void()>& act) {
-    const std::size_t before = edits();
-    act();
-    ASSERT_TRUE(wait_for([&] { return edits() >= before + count; }, 10s * halvoris::e2e::patience(GetParam())))
-        << "edits taken: " << edits() - before << " of " << count << "\n" << shell_.err();
-  }
   void type(const std::string& text) {
     editing(text.size(), [&] { wtype({text}); });
   }
@@ -484,11 +488,63 @@ TEST_P(SearchFieldOnSway, AFingerPlacesTheCaretSelectsAWordAndPastesWhereTheMenu
   edits_by_pointing(Input::Touch);
 }
 
+// The search typed by an input method, as an on-screen keyboard types it: its text reaches the field
+// tapped once, a correction replaces the letters before the caret, and pre-edit text changes nothing.
+class SearchByInputMethodOnSway : public ShellOnSway {
+ protected:
+  SearchByInputMethodOnSway() { log_levels_ += ",halvoris::app=debug"; }
+  void SetUp() override {
+    ShellOnSway::SetUp();
+    if (HasFatalFailure()) return;
+    auto im = bench::InputMethod::create(sway_.client_env());
+    ASSERT_TRUE(im) << im.error();
+    im_.emplace(std::move(*im));
+  }
+  void TearDown() override {
+    im_.reset();
+    ShellOnSway::TearDown();
+  }
+  using ShellOnSway::send;
+  // Sends one group and waits until the shell has taken `count` edits from it.
+  void send(const bench::InputMethod::Edit& edit, std::size_t count) {
+    editing(count, [&] {
+      const auto r = im_->send(edit);
+      ASSERT_TRUE(r) << r.error();
+    });
+  }
+  std::optional<bench::InputMethod> im_;
+};
+
+TEST_P(SearchByInputMethodOnSway, TextCorrectionsAndPreEditReachTheSearch) {
+  ASSERT_TRUE(wait_shown("im-home", false, false, false));
+  send(R"({"action":"toggle_launcher"})");
+  ASSERT_TRUE(wait_shown("im-open", true, true, true)) << shell_.err();
+  ASSERT_TRUE(sway_.screenshot_settled((out_ / "im-open-settled.png").string())) << shell_.err();
+  click(kWidth / 2, 28 + 24 + 20);
+  const auto active = im_->wait_active();
+  ASSERT_TRUE(active) << active.error() << "\n" << shell_.err();
+
+  send({.commit = "be"}, 1);
+  ASSERT_TRUE(wait_shown("im-be", false, true, false)) << "only Beta matches \"be\"";
+  wtype({"xx"});
+  ASSERT_TRUE(wait_shown("im-bexx", false, false, false)) << "\"bexx\" matches nothing";
+  // The two letters before the caret replaced: "beta".
+  send({.delete_before = 2, .commit = "ta"}, 2);
+  ASSERT_TRUE(wait_shown("im-beta", false, true, false)) << shell_.err();
+  // Pre-edit text stays out of the search: the last letter replaced by itself leaves "beta".
+  send({.preedit = "zz"}, 0);
+  send({.delete_before = 1, .commit = "a"}, 2);
+  ASSERT_TRUE(wait_shown("im-beta-again", false, true, false)) << shell_.err();
+}
+
 const auto kBackendName = [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); };
 INSTANTIATE_TEST_SUITE_P(Backends, ShellOnSway, ::testing::Values(Backend::Software, Backend::Gles), kBackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, DesktopLauncherOnSway, ::testing::Values(Backend::Software), kBackendName);
 // The drawer's own movement is the same on either back-end; the software one is enough for the swipe.
 INSTANTIATE_TEST_SUITE_P(Backends, SwipeOnSway, ::testing::Values(Backend::Software), kBackendName);
+// Text input reaches the field the same way on either back-end.
+INSTANTIATE_TEST_SUITE_P(Backends, SearchByInputMethodOnSway, ::testing::Values(Backend::Software),
+                         kBackendName);
 // The field's painter and its hit test share the canvas they measure text on, whichever it is.
 INSTANTIATE_TEST_SUITE_P(Backends, SearchFieldOnSway, ::testing::Values(Backend::Software, Backend::Gles),
                          kBackendName);

@@ -23,13 +23,14 @@
 #include "event_loop/focus.hpp"
 #include "event_loop/globals.hpp"
 #include "event_loop/launch_keys.hpp"
-#include "event_loop/surface.hpp"
-#include "event_loop/text_editing/cursor.hpp"
-#include "event_loop/text_editing/selection.hpp"
-#include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "event_loop/outbox.hpp"
 #include "event_loop/outgoing.hpp"
+#include "event_loop/surface.hpp"
 #include "event_loop/surfaces.hpp"
+#include "event_loop/text_editing/cursor.hpp"
+#include "event_loop/text_editing/selection.hpp"
+#include "event_loop/text_input.hpp"
+#include "ext-foreign-toplevel-list-v1-client-protocol.h"
 #include "input/context.hpp"
 #include "input/seat.hpp"
 #include "ovk/app.hpp"
@@ -218,11 +219,24 @@ struct AppData : Connection, input::Context {
   std::map<wl_callback*, FrameCallback> frame_callbacks;
 
   // --- Focus and text fields (event_loop/focus, text_editing) ---
+  // One text-input object for the seat of the keyboard, made when the keyboard comes so that the
+  // compositor's enter, sent when keyboard focus moves, reaches it; enabled while a text field has focus.
   TextInputPtr text_input;
+  wl_seat* text_input_seat = nullptr;
+  bool text_input_active = false;  // a text field has focus: the object is (or, once made, will be) enabled
   bool text_input_password = false;
+  text_input::PendingEdit text_input_edit;
 
   void set_focus(SurfaceKey key, std::optional<draw::NodeIndex> node) override;
   void activate_text_input(bool password);
+  void deactivate_text_input();
+  // enable, the focused field's content type, commit.
+  void enable_text_input();
+  void keyboard_arrived(wl_seat* seat) override;
+  // The seat's text-input object, unless it has one; enabled at once while a text field has focus.
+  void make_text_input(wl_seat* seat);
+  // The seat's global went: its text-input object goes with it.
+  void seat_gone(wl_seat* seat);
   // Focused node with a copy of its current text (empty for a widget that is no text field).
   [[nodiscard]] std::optional<std::pair<draw::NodeIndex, std::string>> focused_text(SurfaceKey key) const;
   [[nodiscard]] std::optional<text_editing::TextFieldSnapshot> text_field_snapshot(

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "event_loop/app_data.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
@@ -20,6 +21,9 @@ void AppData::set_focus(SurfaceKey key, std::optional<draw::NodeIndex> node) {
   // highlight: that is what keeps repeated presses on the damage-limited repaint.
   const bool same = s.focus == node && !next;
   s.focus = node;
+  // The menu's rows work on the focused field: once focus leaves the field the menu was opened for, they
+  // would paste into, or cut from, another one.
+  if (s.context_menu && s.context_menu->widget != node) s.context_menu.reset();
   if (same) {
     s.dirty = true;
   } else {
@@ -36,10 +40,7 @@ void AppData::set_focus(SurfaceKey key, std::optional<draw::NodeIndex> node) {
       overlays_flag = true;
     }
   } else if (was_text) {
-    if (TextInputPtr t = std::move(text_input)) {
-      zwp_text_input_v3_disable(t.get());
-      zwp_text_input_v3_commit(t.get());
-    }
+    deactivate_text_input();
     view_flag = true;
     overlays_flag = true;
   }
@@ -47,8 +48,7 @@ void AppData::set_focus(SurfaceKey key, std::optional<draw::NodeIndex> node) {
 
 void AppData::activate_text_input(bool password) {
   text_input_password = password;
-  const std::uint32_t hint = password ? kPasswordHint : 0;
-  const std::uint32_t purpose = password ? kPasswordPurpose : 0;
+  const bool was_active = std::exchange(text_input_active, true);
   if (!globals.text_input_manager) {
     std::fputs(
         "ovk: activate_text_input: no text_input_manager (compositor did not advertise "
@@ -56,22 +56,61 @@ void AppData::activate_text_input(bool password) {
         stderr);
     return;
   }
-  if (text_input) {
-    zwp_text_input_v3_set_content_type(text_input.get(), hint, purpose);
-    zwp_text_input_v3_commit(text_input.get());
+  if (!text_input) {
+    // No keyboard came (a seat with touch alone): the object is made for the first seat now, and the
+    // compositor tells it of keyboard focus from the next change on.
+    if (globals.seats.empty()) {
+      std::fputs("ovk: activate_text_input: no seat available\n", stderr);
+      return;
+    }
+    make_text_input(globals.seats.front().seat.get());
     return;
   }
-  if (globals.seats.empty()) {
-    std::fputs("ovk: activate_text_input: no seat available\n", stderr);
+  if (!was_active) {
+    enable_text_input();
     return;
   }
-  TextInputPtr t(zwp_text_input_manager_v3_get_text_input(globals.text_input_manager.get(),
-                                                          globals.seats.front().seat.get()));
+  zwp_text_input_v3_set_content_type(text_input.get(), password ? kPasswordHint : 0,
+                                     password ? kPasswordPurpose : 0);
+  zwp_text_input_v3_commit(text_input.get());
+}
+
+void AppData::deactivate_text_input() {
+  text_input_active = false;
+  text_input_edit = {};
+  if (!text_input) return;
+  // The object stays: the compositor tells it of keyboard focus only when that focus moves, so a new one
+  // made for the next field would never hear that it has it.
+  zwp_text_input_v3_disable(text_input.get());
+  zwp_text_input_v3_commit(text_input.get());
+}
+
+void AppData::enable_text_input() {
+  zwp_text_input_v3_enable(text_input.get());
+  zwp_text_input_v3_set_content_type(text_input.get(), text_input_password ? kPasswordHint : 0,
+                                     text_input_password ? kPasswordPurpose : 0);
+  zwp_text_input_v3_commit(text_input.get());
+}
+
+void AppData::keyboard_arrived(wl_seat* seat) {
+  make_text_input(seat);
+}
+
+void AppData::make_text_input(wl_seat* seat) {
+  if (!globals.text_input_manager || (text_input && text_input_seat == seat)) return;
+  TextInputPtr t(zwp_text_input_manager_v3_get_text_input(globals.text_input_manager.get(), seat));
   text_input::attach(*this, t.get());
-  zwp_text_input_v3_enable(t.get());
-  zwp_text_input_v3_set_content_type(t.get(), hint, purpose);
-  zwp_text_input_v3_commit(t.get());
   text_input = std::move(t);
+  text_input_seat = seat;
+  text_input_edit = {};
+  if (text_input_active) enable_text_input();
+}
+
+void AppData::seat_gone(wl_seat* seat) {
+  if (text_input_seat != seat) return;
+  text_input.reset();
+  text_input_seat = nullptr;
+  text_input_edit = {};
 }
 
 namespace {
@@ -173,6 +212,15 @@ bool follow_widget_ids(SurfaceState& s, const KeyedNodes& before) {
     const auto to = f.follow(*s.focus);
     changed = changed || to != s.focus;
     s.focus = to;
+  }
+  if (s.context_menu) {
+    const auto to = f.follow(s.context_menu->widget);
+    changed = changed || to != s.context_menu->widget;
+    if (to) {
+      s.context_menu->widget = *to;
+    } else {
+      s.context_menu.reset();
+    }
   }
   if (changed) text_editing::mark_for_relayout(s);
   return changed;

@@ -32,10 +32,10 @@ void honour_focus_request(AppData& data);
 // The node numbers a surface's keyed widgets had, taken before a layout pass renumbers them.
 using KeyedNodes = std::vector<std::pair<draw::NodeIndex, const char*>>;
 [[nodiscard]] KeyedNodes keyed_nodes(const SurfaceState& s);
-// After a layout pass: the focus, carets, anchors and edit buffers of keyed widgets move to the nodes their
-// keys have now, and are dropped when the widget is gone or its node went to another keyed widget, so an
-// edit never lands in another field once the tree changed shape. True when anything moved or went (the
-// surface is then marked for another layout).
+// After a layout pass: the focus, carets, anchors, edit buffers and the text menu of keyed widgets move to
+// the nodes their keys have now, and are dropped when the widget is gone or its node went to another keyed
+// widget, so an edit never lands in another field once the tree changed shape. True when anything moved
+// or went (the surface is then marked for another layout).
 bool follow_widget_ids(SurfaceState& s, const KeyedNodes& before);
 // After a surface's paint: when it ran the layout pass the surface was waiting for (`relayout_was_due`
 // and no longer due), the records carry the application's text and the edit buffers go; then the edit

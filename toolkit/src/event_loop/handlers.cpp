@@ -450,7 +450,9 @@ void on_global_remove(AppData& data, std::uint32_t name) {
     return;
   }
   for (Seat& s : data.globals.seats) {
-    if (s.name == name) input::seat::seat_removed(data, s);
+    if (s.name != name) continue;
+    input::seat::seat_removed(data, s);
+    data.seat_gone(s.seat.get());
   }
   std::erase_if(data.globals.seats, [&](const Seat& s) { return s.name == name; });
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "event_loop/app_data.hpp"
 #include "event_loop/text_editing/insert_delete.hpp"
@@ -48,19 +49,23 @@ void attach(AppData& data, zwp_text_input_v3* object) {
 }
 
 void entered(AppData& data) {
-  if (!data.text_input) return;
-  zwp_text_input_v3_enable(data.text_input.get());
-  zwp_text_input_v3_set_content_type(data.text_input.get(), data.text_input_password ? kPasswordHint : 0,
-                                     data.text_input_password ? kPasswordPurpose : 0);
-  zwp_text_input_v3_commit(data.text_input.get());
+  // The compositor ignores the object between a leave and the next enter: the field asks again.
+  if (data.text_input && data.text_input_active) data.enable_text_input();
 }
 
 void commit_string(AppData& data, const char* text) {
-  if (!text || !*text || !data.has_surface(data.keyboard_focus)) return;
-  data.insert_text(data.keyboard_focus, text);
+  data.text_input_edit.commit = text ? std::optional<std::string>(text) : std::nullopt;
 }
 
 void delete_surrounding(AppData& data, std::uint32_t before_length, std::uint32_t after_length) {
+  data.text_input_edit.deletes = true;
+  data.text_input_edit.delete_before = before_length;
+  data.text_input_edit.delete_after = after_length;
+}
+
+namespace {
+
+void delete_around_caret(AppData& data, std::uint32_t before_length, std::uint32_t after_length) {
   const SurfaceKey key = data.keyboard_focus;
   if (!data.has_surface(key) || !data.surface(key).focus) return;
   // The selection goes first; its change is reported even when the lengths then cover nothing, so the
@@ -89,8 +94,15 @@ void delete_surrounding(AppData& data, std::uint32_t before_length, std::uint32_
   if (field) text_editing::queue_change(data, key, node, text);
 }
 
+}  // namespace
+
 void done(AppData& data) {
+  const PendingEdit edit = std::exchange(data.text_input_edit, PendingEdit{});
   if (!data.has_surface(data.keyboard_focus)) return;
+  // The protocol's order: the deletion counts from the caret as it stood before the new text, so a
+  // correction that replaces the end of a word removes the old letters and puts the new ones there.
+  if (edit.deletes) delete_around_caret(data, edit.delete_before, edit.delete_after);
+  if (edit.commit && !edit.commit->empty()) data.insert_text(data.keyboard_focus, *edit.commit);
   text_editing::mark_for_relayout(data.surface_mut(data.keyboard_focus));
 }
 

@@ -6,7 +6,7 @@
 namespace ovk::input::gesture {
 namespace {
 
-constexpr float kHoldSlop = 6.0f;  // movement that cancels a touch hold
+constexpr float kHoldSlop = 6.0f;  // movement that cancels a hold
 constexpr float kAxisSlop = 8.0f;  // movement before a contact picks an axis, scrolls or counts as moved
 
 bool contains(const Rect& r, float x, float y) {
@@ -189,7 +189,10 @@ BeginResult begin(GestureState& s, const Records& records, const Regions& region
 MotionOutcome update(GestureState& s, const Records& records, ScrollOffsets& offsets, const GestureConfig& c,
                      float x, float y, bool dragging_anywhere) {
   if (dragging_anywhere || s.dragging) return motion::DragMove{x, y};
-  if (!s.pointer_press && s.hold_point && std::hypot(x - s.hold_point->x, y - s.hold_point->y) > kHoldSlop) {
+  // A pointer pressed in a text field and moved past the slop is selecting: its hold would open the menu
+  // over the selection. Other pointer holds stay, as a pointer starts an item's drag by moving further.
+  const bool hold_cancels = !s.pointer_press || s.text_field;
+  if (hold_cancels && s.hold_point && std::hypot(x - s.hold_point->x, y - s.hold_point->y) > kHoldSlop) {
     s.hold_started.reset();
     s.hold_point.reset();
     s.hold_message.reset();

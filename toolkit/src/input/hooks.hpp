@@ -49,6 +49,9 @@ class Hooks {
   [[nodiscard]] virtual std::optional<Message> dismiss_message_of(OverlayId id) = 0;
   // One of our surfaces gained or lost the keyboard.
   virtual void window_focus_changed(bool focused) = 0;
+  // The seat's keyboard came: text input, whose focus is the keyboard's, needs its object on that seat
+  // before the keyboard first enters a surface.
+  virtual void keyboard_arrived(wl_seat* seat) = 0;
   [[nodiscard]] virtual SeatGlobals seat_globals() const = 0;
 
  protected:

@@ -1,5 +1,6 @@
-// What an input method sends, applied to a hand-made focused text field: committed strings, deletions
-// around the caret counted in bytes and rounded to whole characters, and done.
+// What an input method sends, applied to a hand-made focused text field: committed strings and deletions
+// around the caret (counted in bytes, rounded to whole characters) kept until done, which deletes first
+// and then inserts.
 #include <gtest/gtest.h>
 
 #include "../keyboard/key_fixture.hpp"
@@ -15,7 +16,7 @@ using test::texts;
 namespace ti = event_loop::text_input;
 
 struct Step {
-  enum Kind { Commit, Delete } kind;
+  enum Kind { Commit, Delete, Done } kind;
   const char* text = nullptr;
   std::uint32_t before = 0;
   std::uint32_t after = 0;
@@ -44,17 +45,22 @@ TEST_P(TextInputEvents, EditTheFocusedField) {
   f.main().dirty = false;
   f.main().needs_relayout = false;
   for (const Step& s : c.steps) {
-    if (s.kind == Step::Commit) {
-      ti::commit_string(f.data, s.text);
-    } else {
-      ti::delete_surrounding(f.data, s.before, s.after);
+    switch (s.kind) {
+      case Step::Commit:
+        ti::commit_string(f.data, s.text);
+        break;
+      case Step::Delete:
+        ti::delete_surrounding(f.data, s.before, s.after);
+        break;
+      case Step::Done:
+        ti::done(f.data);
+        break;
     }
   }
   if (!c.want) {
     EXPECT_EQ(f.text_of(), "<no buffer>");
     EXPECT_TRUE(f.data.pending.empty());
     EXPECT_EQ(f.caret(), c.caret);
-    EXPECT_FALSE(f.main().dirty);
     return;
   }
   EXPECT_EQ(f.text_of(), *c.want);
@@ -75,20 +81,28 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   std::nullopt,
                   false,
-                  {S{S::Commit, "\xC3\xA9"}},
+                  {S{S::Commit, "\xC3\xA9"}, S{S::Done}},
                   "a\xC3\xA9"
                   "b",
                   3,
                   1},
-        InputCase{"commit_replaces_selection", "hello", 1, 4, false, {S{S::Commit, "E"}}, "hEo", 2, 1},
         InputCase{
-            "commit_empty_ignored", "ab", 1, std::nullopt, false, {S{S::Commit, ""}}, std::nullopt, 0, 0},
+            "commit_replaces_selection", "hello", 1, 4, false, {S{S::Commit, "E"}, S{S::Done}}, "hEo", 2, 1},
+        InputCase{"commit_empty_ignored",
+                  "ab",
+                  1,
+                  std::nullopt,
+                  false,
+                  {S{S::Commit, ""}, S{S::Done}},
+                  std::nullopt,
+                  0,
+                  0},
         InputCase{"commit_absent_ignored",
                   "ab",
                   1,
                   std::nullopt,
                   false,
-                  {S{S::Commit, nullptr}},
+                  {S{S::Commit, nullptr}, S{S::Done}},
                   std::nullopt,
                   0,
                   0},
@@ -97,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                   4,
                   std::nullopt,
                   false,
-                  {S{S::Delete, nullptr, 1, 0}},
+                  {S{S::Delete, nullptr, 1, 0}, S{S::Done}},
                   "a",
                   1,
                   1},
@@ -106,18 +120,25 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   std::nullopt,
                   false,
-                  {S{S::Delete, nullptr, 0, 2}},
+                  {S{S::Delete, nullptr, 0, 2}, S{S::Done}},
                   "xy",
                   1,
                   1},
-        InputCase{
-            "delete_removes_selection_first", "hello", 1, 3, false, {S{S::Delete, nullptr, 1, 1}}, "o", 0, 1},
+        InputCase{"delete_removes_selection_first",
+                  "hello",
+                  1,
+                  3,
+                  false,
+                  {S{S::Delete, nullptr, 1, 1}, S{S::Done}},
+                  "o",
+                  0,
+                  1},
         InputCase{"selection_alone_still_reported",
                   "hello",
                   1,
                   3,
                   false,
-                  {S{S::Delete, nullptr, 0, 0}},
+                  {S{S::Delete, nullptr, 0, 0}, S{S::Done}},
                   "hlo",
                   1,
                   1},
@@ -126,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   std::nullopt,
                   true,
-                  {S{S::Delete, nullptr, 1, 1}},
+                  {S{S::Delete, nullptr, 1, 1}, S{S::Done}},
                   "heo",
                   END_OFFSET,
                   1},
@@ -135,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt,
                   std::nullopt,
                   false,
-                  {S{S::Delete, nullptr, 99, 0}},
+                  {S{S::Delete, nullptr, 99, 0}, S{S::Done}},
                   "",
                   0,
                   1},
@@ -144,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                   50,
                   std::nullopt,
                   false,
-                  {S{S::Delete, nullptr, 1, 0}},
+                  {S{S::Delete, nullptr, 1, 0}, S{S::Done}},
                   "ab",
                   2,
                   1},
@@ -153,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   std::nullopt,
                   false,
-                  {S{S::Delete, nullptr, 0, 0}},
+                  {S{S::Delete, nullptr, 0, 0}, S{S::Done}},
                   std::nullopt,
                   0,
                   0},
@@ -162,18 +183,47 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   std::nullopt,
                   false,
-                  {S{S::Delete, nullptr, 3, 3}},
+                  {S{S::Delete, nullptr, 3, 3}, S{S::Done}},
                   std::nullopt,
                   0,
                   0},
+        // A word correction as the compositor relays it, commit first: the two bytes before the caret
+        // go, then the new text takes their place.
         InputCase{"commit_then_delete_mix",
-                  "ab",
-                  2,
+                  "hello",
+                  std::nullopt,
                   std::nullopt,
                   false,
-                  {S{S::Commit, "cd"}, S{S::Delete, nullptr, 3, 0}},
-                  "a",
+                  {S{S::Commit, "p!"}, S{S::Delete, nullptr, 2, 0}, S{S::Done}},
+                  "help!",
+                  5,
+                  2},
+        InputCase{"nothing_applies_before_done",
+                  "ab",
                   1,
+                  std::nullopt,
+                  false,
+                  {S{S::Commit, "x"}, S{S::Delete, nullptr, 1, 0}},
+                  std::nullopt,
+                  0,
+                  0},
+        InputCase{"a_later_commit_replaces_an_earlier_one",
+                  "ab",
+                  1,
+                  std::nullopt,
+                  false,
+                  {S{S::Commit, "x"}, S{S::Commit, "yz"}, S{S::Done}},
+                  "ayzb",
+                  3,
+                  1},
+        InputCase{"each_group_applies_at_its_own_done",
+                  "ab",
+                  std::nullopt,
+                  std::nullopt,
+                  false,
+                  {S{S::Commit, "c"}, S{S::Done}, S{S::Delete, nullptr, 1, 0}, S{S::Done}},
+                  "ab",
+                  2,
                   2}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -183,6 +233,7 @@ TEST(TextInputEvents, NothingWithoutAFocusedWidget) {
   f.main().dirty = false;
   ti::commit_string(f.data, "x");
   ti::delete_surrounding(f.data, 1, 1);
+  ti::done(f.data);
   EXPECT_EQ(f.text_of(), "<no buffer>");
   EXPECT_TRUE(f.data.pending.empty());
   ti::entered(f.data);  // no text-input object: nothing is sent

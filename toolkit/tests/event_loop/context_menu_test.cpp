@@ -190,6 +190,31 @@ TEST(ContextMenuAction, EachRowOnTheField) {
   }
 }
 
+// The rows work on the focused field, so the menu goes once focus leaves the field it was opened for.
+TEST(ContextMenuFocus, ClosesWhenFocusLeavesItsField) {
+  struct Case {
+    const char* name;
+    std::optional<draw::NodeIndex> focus;
+    bool stays_open;
+  } cases[] = {
+      {"the same field again", 1, true},
+      {"another field", 2, false},
+      {"a button", 3, false},
+      {"nothing", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuFixture f;
+    f.main().layout.records.push_back(test::KeyFixture::field(2, "secret"));
+    f.main().layout.records.push_back(test::KeyFixture::button(3, "b"));
+    f.open(5, 0, "XY");
+    f.main().dirty = f.main().needs_relayout = false;
+    f.data.set_focus(SurfaceKey::main(), c.focus);
+    EXPECT_EQ(f.main().context_menu.has_value(), c.stays_open);
+    EXPECT_TRUE(f.main().dirty) << "repainted with or without the menu";
+  }
+}
+
 class ContextMenuDraw : public widgets_test::CanvasTest {
  protected:
   theme::CorePalette pal = theme::palette();

@@ -417,21 +417,33 @@ TEST_P(Recogniser, TurnsAContactIntoOutcomes) {
 INSTANTIATE_TEST_SUITE_P(Table, Recogniser, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Recogniser, HoldCancelsBeyondSixPixelsForTouchOnly) {
-  const std::vector records{button(1, kButton, 1, 2)};
+// Beyond six pixels a touch hold goes, and so does a pointer's in a text field (it is selecting); a
+// pointer's hold on a button stays, as the pointer starts the button's drag by moving further.
+TEST(Recogniser, HoldCancelsBeyondSixPixelsForTouchAndForAPointerInATextField) {
+  const draw::WidgetRecord held_button = button(1, kButton, 1, 2);
+  const draw::WidgetRecord field = test::text_edit(1, kButton);
   struct HoldCase {
+    const draw::WidgetRecord* rec;
     Point to;
     bool pointer;
     bool kept;
-  } cases[] = {{{56, 50}, false, true}, {{56.01f, 50}, false, false}, {{80, 50}, true, true}};
+  } cases[] = {{&held_button, {56, 50}, false, true}, {&held_button, {56.01f, 50}, false, false},
+               {&held_button, {80, 50}, true, true},  {&field, {56, 50}, true, true},
+               {&field, {56.01f, 50}, true, false},   {&field, {50, 56.01f}, false, false}};
   for (const HoldCase& h : cases) {
+    const std::vector records{*h.rec};
     GestureState s;
     ScrollOffsets offsets;
     input::gesture::begin(s, records, {}, 50, 50, Clock::now());
     s.pointer_press = h.pointer;
     input::gesture::update(s, records, offsets, config(), h.to.x, h.to.y, false);
-    EXPECT_EQ(s.hold_started.has_value(), h.kept) << h.to.x;
-    EXPECT_EQ(s.hold_message.has_value(), h.kept) << h.to.x;
+    const bool is_field = h.rec == &field;
+    EXPECT_EQ(s.hold_started.has_value(), h.kept) << h.to.x << (is_field ? " field" : " button");
+    if (is_field) {
+      EXPECT_EQ(s.text_field.has_value(), h.kept) << h.to.x;
+    } else {
+      EXPECT_EQ(s.hold_message.has_value(), h.kept) << h.to.x;
+    }
   }
 }
 

@@ -261,19 +261,40 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"shift_end_keeps_anchor", 9, XKB_KEY_End, true, 11, 9, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WrappedLines, PasswordAndSingleLineFieldsGoToTheList) {
-  for (bool password : {true, false}) {
+// A password shown in clear in a multi-line field is painted wrapped, and its caret keys follow; a field
+// shown on one line (a single-line one, or a masked password) goes to the list.
+TEST(WrappedLines, ARevealedPasswordFollowsItsLinesAOneLineFieldGoesToTheList) {
+  struct Case {
+    const char* name;
+    bool password;
+    bool multiline_view;
+    std::uint64_t after_up;
+    std::optional<draw::NodeIndex> hovered;
+    std::uint64_t after_home;
+  } cases[] = {
+      {"revealed multi-line password", true, true, 2, std::nullopt, 0},
+      {"masked password", true, false, 6, 7, 0},
+      {"single-line field", false, false, 6, 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     WrappedFixture f("aaa aaa aaa", 6);
     auto& t = std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value);
-    if (password) t.password = true;
-    if (!password) t.multiline_view = false;
+    t.password = c.password;
+    t.multiline_view = c.multiline_view;
     f.key(XKB_KEY_Up);
-    EXPECT_EQ(f.caret(), 6u);
-    EXPECT_EQ(f.main().hovered, 7u);
-    // Home and End go by line feeds alone: the whole text is one line.
+    EXPECT_EQ(f.caret(), c.after_up);
+    EXPECT_EQ(f.main().hovered, c.hovered);
+    // On one line Home goes by line feeds alone: the whole text is one line. Wrapped, the caret is on the
+    // first line after Up.
     f.key(XKB_KEY_Home);
-    EXPECT_EQ(f.caret(), 0u);
+    EXPECT_EQ(f.caret(), c.after_home);
   }
+  // End on the middle line of the revealed password stops at that line's end, not the text's.
+  WrappedFixture f("aaa aaa aaa", 5);
+  std::get<interaction::TextEdit>(f.main().layout.records[0].interaction.value).password = true;
+  f.key(XKB_KEY_End);
+  EXPECT_EQ(f.caret(), 8u);
 }
 
 TEST(WrappedLines, LineFeedsBreakTheLinesToo) {

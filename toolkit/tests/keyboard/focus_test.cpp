@@ -185,8 +185,8 @@ TEST(SetFocus, WithoutASeatEveryFieldFocusSaysSo) {
   EXPECT_FALSE(f.data.text_input);
 }
 
-// A rebuild that renumbers the widgets (a row appears above the fields): caret, selection, edit buffer
-// and focus stay with the widget that has the key, never with whatever took its number.
+// A rebuild that renumbers the widgets (a row appears above the fields): caret, selection, edit buffer,
+// focus and the text menu stay with the widget that has the key, never with whatever took its number.
 TEST(FollowWidgetIds, EditStateStaysWithTheKeyedWidget) {
   auto keyed = [](draw::NodeIndex node, const char* key) {
     draw::WidgetRecord r = KeyFixture::field(node, "");
@@ -209,6 +209,7 @@ TEST(FollowWidgetIds, EditStateStaysWithTheKeyedWidget) {
     f.main().layout.cursors[1] = 3;
     f.main().layout.anchors[1] = 1;
     f.main().edit_buffers[1] = "typed";
+    f.main().context_menu.emplace().widget = 1;
     const event_loop::KeyedNodes before = event_loop::keyed_nodes(f.main());
     f.main().layout.records = std::move(c.after);  // what the next layout pass left
     f.main().needs_relayout = false;
@@ -219,7 +220,9 @@ TEST(FollowWidgetIds, EditStateStaysWithTheKeyedWidget) {
     const auto& s = f.main();
     EXPECT_EQ(s.layout.cursors.size(), c.want ? 1u : 0u) << c.name;
     EXPECT_EQ(s.edit_buffers.size(), c.want ? 1u : 0u) << c.name;
+    EXPECT_EQ(s.context_menu.has_value(), c.want.has_value()) << c.name;
     if (!c.want) continue;
+    EXPECT_EQ(s.context_menu->widget, *c.want) << c.name;
     EXPECT_EQ(s.layout.cursors.at(*c.want), 3u) << c.name;
     EXPECT_EQ(s.layout.anchors.at(*c.want), 1u) << c.name;
     EXPECT_EQ(s.edit_buffers.at(*c.want), "typed") << c.name;

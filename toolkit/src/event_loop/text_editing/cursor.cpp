@@ -50,10 +50,10 @@ void set(Focused& f, std::size_t caret, bool keep_anchor) {
   mark_for_relayout(*f.s);
 }
 
-// The lines the field wraps its text into count only for a multi-line field shown in clear on a painted
-// surface; otherwise lines end at "\n" alone.
+// The lines the field wraps its text into count for a multi-line field shown in clear (a revealed password
+// too: it is painted and hit-tested wrapped) on a painted surface; otherwise lines end at "\n" alone.
 render::Canvas* wrapping_canvas(const Focused& f) {
-  if (!f.field->multiline_view || f.field->password || !f.s->canvas) return nullptr;
+  if (!f.field->multiline_view || !f.s->canvas) return nullptr;
   return &*f.s->canvas;
 }
 

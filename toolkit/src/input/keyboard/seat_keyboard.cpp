@@ -24,6 +24,7 @@ void keyboard_added(Context& data, wl_seat* seat) {
   }
   attach_listener(data, k.get());
   data.keyboard = KeyboardDevice{std::move(k), std::move(*xkb), false, seat};
+  data.keyboard_arrived(seat);
 }
 
 void keyboard_removed(Context& data, wl_seat* seat) {
