@@ -5,7 +5,7 @@
 // wallpaper, a frame round the power menu, a search field shorter than its text, calendar arrows left
 // small beside a grown title; and the empty first home page, whose hint once ran off the screen at
 // scale 2. Run it alone to look at every screen:
-//   ctest --test-dir build -R LookOnSway --output-on-failure
+//   ctest --test-dir build -R 'LookOnSway|EmptyHomeOnSway' --output-on-failure
 #include <gtest/gtest.h>
 
 #include <algorithm>
