@@ -106,14 +106,14 @@ ovk::Element Halvoris::home_view() {
 
 ovk::Element Halvoris::secondary_view(std::uint32_t w, std::uint32_t h) {
   ensure_backgrounds();
-  ovk::StackPlacement centred_column;
-  centred_column.h_align = ovk::HAlign::Center;
-  centred_column.v_align = ovk::VAlign::Stretch;
+  ovk::StackPlacement centred;
+  centred.h_align = ovk::HAlign::Center;
+  centred.v_align = ovk::VAlign::Stretch;
   ovk::element::Image image;
   if (wallpaper) image.pixels = wallpaper->for_viewport(w, h);
   ovk::element::Stack root;
-  root.push_placed(std::move(image), centred_column);
-  root.push_placed(ovk::element::Spacer{}, centred_column);
+  root.push_placed(std::move(image), centred);
+  root.push_placed(ovk::element::Spacer{}, centred);
   return root;
 }
 
