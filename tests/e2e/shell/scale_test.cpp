@@ -5,7 +5,7 @@
 // Checked on the main surface (the home page) and on an overlay (the launcher) that are both on the
 // screen when the scale changes, on the software and the GPU canvas: the grids moved down by the grown
 // lengths, the labels as tall as before, every one inside its cell and cut with dots, and each icon
-// shown once as the square it is (a stale piece of the old picture would make one a wider box).
+// shown once as the square it is (a stale remnant of the old picture would make one a wider box).
 #include <gtest/gtest.h>
 
 #include <algorithm>
