@@ -70,6 +70,8 @@ class Halvoris final : public ovk::App {
   std::int32_t drag_motion(float x, float y) override;
   std::vector<ovk::OverlaySpec> overlays() override;
   ovk::Element view() override;
+  // Every output besides the main surface's shows the wallpaper, cut to its shape.
+  ovk::Element secondary_view(std::uint32_t width, std::uint32_t height) override;
   void on_first_frame() override;
   std::vector<ovk::SubsurfaceSpec> subsurface_view() override;
   std::optional<const char*> focus_request() override;

@@ -58,7 +58,7 @@ Sway Sway::start(Options o) {
                                 "WLR_BACKENDS=headless",
                                 "WLR_LIBINPUT_NO_DEVICES=1",
                                 "WLR_RENDERER=pixman",
-                                "WLR_HEADLESS_OUTPUTS=1"};
+                                "WLR_HEADLESS_OUTPUTS=" + std::to_string(o.outputs)};
   if (!o.preload.empty()) argv.push_back("LD_PRELOAD=" + o.preload);
   argv.insert(argv.end(), {"sway", "-c", config});
   s.proc_ = Process::start({.argv = argv, .clean_env = true, .log_dir = make_temp_dir("ovk-sway-log")});
@@ -82,9 +82,12 @@ Env Sway::client_env() const {
   return {{"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", display_}};
 }
 
-bool Sway::screenshot(const std::string& path) const {
+bool Sway::screenshot(const std::string& path, const std::string& output) const {
   Env env = client_env();
-  return run({.argv = {"grim", path}, .env = env}).status == 0;
+  std::vector<std::string> argv{"grim"};
+  if (!output.empty()) argv.insert(argv.end(), {"-o", output});
+  argv.push_back(path);
+  return run({.argv = argv, .env = env}).status == 0;
 }
 
 std::optional<Png> Sway::screenshot_until(const std::string& path,

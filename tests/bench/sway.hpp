@@ -21,6 +21,7 @@ class Sway {
     int height = 2340;
     std::string extra_config;
     std::string preload;  // a library for sway's LD_PRELOAD (the input-device preload), or empty
+    int outputs = 1;      // headless outputs at start, HEADLESS-1 to HEADLESS-<outputs>
   };
   // Throws when sway does not come up within its deadline (the test then fails with the log).
   static Sway start(Options o);
@@ -29,7 +30,8 @@ class Sway {
   // XDG_RUNTIME_DIR and WAYLAND_DISPLAY for a client.
   [[nodiscard]] Env client_env() const;
   [[nodiscard]] const std::string& runtime_dir() const { return runtime_dir_; }
-  bool screenshot(const std::string& path) const;
+  // The whole layout, or only the output named (HEADLESS-2) when `output` is not empty.
+  bool screenshot(const std::string& path, const std::string& output = {}) const;
   // Screenshots until `ready` holds for one or `timeout` passes, and returns the last (nothing when no
   // capture worked). The test names the state it waits for, so a slow client never races the capture.
   std::optional<Png> screenshot_until(const std::string& path, const std::function<bool(const Png&)>& ready,

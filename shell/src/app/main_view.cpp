@@ -1,4 +1,5 @@
-// The main surface: wallpaper strip, home pages or desktop grid, page dots and dock; and drops onto it.
+// The main surface: wallpaper strip, home pages or desktop grid, page dots and dock; the wallpaper of
+// every other output; and drops onto it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -100,6 +101,19 @@ ovk::Element Halvoris::home_view() {
 
   content.push(std::move(bottom), ovk::HAlign::Center, ovk::VAlign::End);
   root.push_placed(std::move(content), fill());
+  return root;
+}
+
+ovk::Element Halvoris::secondary_view(std::uint32_t w, std::uint32_t h) {
+  ensure_backgrounds();
+  ovk::StackPlacement centred;
+  centred.h_align = ovk::HAlign::Center;
+  centred.v_align = ovk::VAlign::Stretch;
+  ovk::element::Image image;
+  if (wallpaper) image.pixels = wallpaper->for_viewport(w, h);
+  ovk::element::Stack root;
+  root.push_placed(std::move(image), centred);
+  root.push_placed(ovk::element::Spacer{}, centred);
   return root;
 }
 

@@ -62,7 +62,7 @@ Button cell_messages(Button button, std::optional<ovk::Message> first_hold, std:
 }
 
 std::optional<ovk::Element> app_cell_view(std::span<const launcher::AppEntry> apps, std::string_view desktop_id,
-                                          launcher::icon_cache::IconCache& icons, float cell_h, float label_size,
+                                          launcher::icon_cache::IconCache& icons, float cell_h, float label_text,
                                           float label_gap, std::uint32_t icon_size,
                                           std::optional<ovk::Message> first_hold,
                                           std::optional<ovk::Message> second_hold) {
@@ -74,7 +74,7 @@ std::optional<ovk::Element> app_cell_view(std::span<const launcher::AppEntry> ap
 
   ovk::element::Text label;
   label.text = app->name;
-  label.size = Length::px(label_size);
+  label.size = Length::px(label_text);
   label.color = ovk::theme::palette().text_primary;
   // Long names stay inside their cell instead of running into the neighbours'.
   label.ellipsis = true;
@@ -96,16 +96,19 @@ ovk::Element empty_state_view(const ovk::theme::CorePalette& palette) {
   col.spacing = Length::px(6);
   col.center_x = true;
   col.push(Spacer{std::nullopt, std::nullopt, 2});
-  ovk::element::Text title;
-  title.text = i18n::tr("homescreen_empty_title");
-  title.size = Length::px(18);
-  title.color = palette.text_primary;
-  col.push(std::move(title));
-  ovk::element::Text hint;
-  hint.text = i18n::tr("homescreen_empty_hint");
-  hint.size = Length::px(14);
-  hint.color = palette.text_secondary;
-  col.push(std::move(hint));
+  // The texts grow with the output scale: on a narrow phone at scale 2 or 3 the hint is wider than the
+  // screen, and is shortened to it rather than running off its edge.
+  const auto line = [&](const char* key, float size, ovk::Color color) {
+    ovk::element::Text t;
+    t.text = i18n::tr(key);
+    t.size = Length::px(size);
+    t.color = color;
+    t.ellipsis = true;
+    t.align = ovk::TextAlign::Center;
+    return t;
+  };
+  col.push(line("homescreen_empty_title", 18, palette.text_primary));
+  col.push(line("homescreen_empty_hint", 14, palette.text_secondary));
   col.push(Spacer{std::nullopt, std::nullopt, 3});
   return col;
 }
@@ -143,7 +146,7 @@ ovk::Element page_grid_view(std::span<const config::GridItem> items, std::option
         const auto& id = items[*slot].app_id();
         m::ItemSource source = page ? m::ItemSource{m::ItemSource::Page{*page, *slot}}
                                     : m::ItemSource{m::ItemSource::Desktop{*slot}};
-        cell = app_cell_view(apps, id, icons, metrics.cell_h, sizes.label, sizes.label_gap, sizes.icon,
+        cell = app_cell_view(apps, id, icons, metrics.cell_h, sizes.label_text, sizes.label_gap, sizes.icon,
                              m::wrap(m::OpenEditMenu{source, id}), m::wrap(m::StartDrag{source, id}));
       }
       // An empty slot keeps its row's height, so a row with no icons does not pull the rows below it

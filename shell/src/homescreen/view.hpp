@@ -40,11 +40,12 @@ struct MainInsets {
                                           std::uint32_t w, std::uint32_t h, bool landscape);
 
 // One grid cell: the icon button (the name on a text button when there is no icon) over its label, at
-// the top of a cell_h high box. None when no installed application has the desktop id.
+// the top of a cell_h high box. None when no installed application has the desktop id. `label_text` is
+// the label's text size as the toolkit takes it (CellSizes).
 [[nodiscard]] std::optional<ovk::Element> app_cell_view(std::span<const launcher::AppEntry> apps,
                                                         std::string_view desktop_id,
                                                         launcher::icon_cache::IconCache& icons, float cell_h,
-                                                        float label_size, float label_gap, std::uint32_t icon_size,
+                                                        float label_text, float label_gap, std::uint32_t icon_size,
                                                         std::optional<ovk::Message> first_hold,
                                                         std::optional<ovk::Message> second_hold);
 

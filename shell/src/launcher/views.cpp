@@ -47,6 +47,16 @@ Element action_button(LauncherState& state, icons::LauncherIcon which, ovk::Colo
   return p;
 }
 
+// The toolkit's responsive height of a design size with its bounds grown by the output scale, as the
+// search row's icon and padding grow: the plain bounds are pixels of the surface, so at scale 3 the field
+// came out shorter than the text the toolkit draws in it (whose size follows the scale) and cut it.
+Length scaled_responsive(float design_px, float s) {
+  Length l = ovk::render::responsive_px(design_px);
+  l.min = 0.7f * design_px * s;
+  l.max = 1.5f * design_px * s;
+  return l;
+}
+
 }  // namespace
 
 Element search_bar_view(LauncherState& state, const ovk::theme::CorePalette& palette) {
@@ -68,7 +78,7 @@ Element search_bar_view(LauncherState& state, const ovk::theme::CorePalette& pal
     return message::wrap(message::LauncherQueryChanged{std::move(text)});
   };
   field.submit = message::wrap(message::LauncherSearchSubmit{});
-  field.height = ovk::render::responsive_px(29);
+  field.height = scaled_responsive(29, s);
   row.children.push_back(el::Expanded{Element(std::move(field)), 1});
 
   el::Container box;
@@ -139,7 +149,7 @@ Element app_grid_view(const LauncherState& state, std::span<const AppEntry* cons
 
     el::Text label;
     label.text = e.name;
-    label.size = Length::px(look.label_size);
+    label.size = Length::px(look.label_text);
     label.color = palette.text_secondary;
     label.ellipsis = true;
     label.align = ovk::TextAlign::Center;

@@ -26,7 +26,8 @@ struct GridLook {
   float icon_size = 0;
   float spacing_x = 0;
   float spacing_y = 0;
-  float label_size = 0;
+  float label_size = 0;  // pixels of the surface; half of it parts the icon from its label
+  float label_text = 0;  // the label's text size as the toolkit takes it (homescreen::view::CellSizes)
 };
 
 // One cell per entry, in the order given; the selected search result is highlighted while there is a

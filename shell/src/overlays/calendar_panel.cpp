@@ -1,7 +1,10 @@
 #include "overlays/calendar_panel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "overlays/parts.hpp"
 #include "overlays/views.hpp"
@@ -34,19 +37,24 @@ float panel_width(std::uint32_t w, std::uint32_t h) {
 
 namespace {
 
-ovk::element::WrapGrid week_grid() {
-  auto g = ovk::element::WrapGrid::make(7, Length::px(4));
+ovk::element::WrapGrid week_grid(float k) {
+  auto g = ovk::element::WrapGrid::make(7, Length::px(4 * k));
   g.max_columns = 7;
   return g;
 }
 
-ovk::Element arrow(const char* icon, const char* glyph, YearMonth target) {
-  auto b = ovk::widget::icon::catalogue_icon_button(icon, glyph);
+// The toolkit's catalogue arrow, drawn from its picture at the card's scale rather than enlarged.
+ovk::Element arrow(const char* icon, const char* glyph, YearMonth target, float k) {
+  const float side = static_cast<float>(ovk::widget::icon::kCatalogueIconPx) * k;
+  auto b = ovk::widget::icon::catalogue_icon_button(icon, glyph, [side](std::string_view name, std::uint32_t) {
+    return ovk::widget::icon::theme_icon(name, static_cast<std::uint32_t>(std::lround(side)));
+  });
+  if (std::holds_alternative<ovk::ButtonIcon>(b.content)) b.icon_size = Length::px(side);
   b.press = message::wrap(calendar_month_message(target.year, target.month));
   return b;
 }
 
-ovk::Element day_cell(std::uint8_t day, bool today, bool selected, const Sizes& sz,
+ovk::Element day_cell(std::uint8_t day, bool today, bool selected, const Sizes& sz, float k,
                       const ovk::theme::CorePalette& pal) {
   auto number = parts::text(std::to_string(day), sz.day, pal.text_primary);
   number.align = ovk::TextAlign::Center;
@@ -58,9 +66,9 @@ ovk::Element day_cell(std::uint8_t day, bool today, bool selected, const Sizes& 
     c.background = parts::solid(pal.surface_alt);
   }
   c.child = ovk::Element(std::move(number));
-  c.padding_top = c.padding_bottom = Length::px(8);
-  c.padding_left = c.padding_right = Length::px(4);
-  c.radii = ovk::CornerRadii::all(18);
+  c.padding_top = c.padding_bottom = Length::px(8 * k);
+  c.padding_left = c.padding_right = Length::px(4 * k);
+  c.radii = ovk::CornerRadii::all(18 * k);
   return c;
 }
 
@@ -68,32 +76,34 @@ ovk::Element day_cell(std::uint8_t day, bool today, bool selected, const Sizes& 
 
 ovk::Element month_view(const MonthView& v) {
   const auto pal = ovk::theme::palette();
-  const Sizes sz = sizes_for(v.width);
+  const float k = std::max(v.scale, 1.0f);
+  // The text sizes are bounded in the design's units, so they are found for the width in those units.
+  const Sizes sz = sizes_for(v.width ? std::optional<float>(*v.width / k) : std::nullopt);
   const YearMonth shown{v.view.year, shown_month(v.view.month)};
 
   // Header: arrows at the sides, the month and year in the middle.
   ovk::element::Stack header;
-  header.push(arrow("multimedia/previous", "‹", previous_month(shown)), ovk::HAlign::Start, ovk::VAlign::Center);
+  header.push(arrow("multimedia/previous", "‹", previous_month(shown), k), ovk::HAlign::Start, ovk::VAlign::Center);
   header.push(parts::text(ovk::widget::date_picker::month_name(shown.month) + " " + std::to_string(shown.year),
                           sz.title, pal.text_primary),
               ovk::HAlign::Center, ovk::VAlign::Center);
-  header.push(arrow("multimedia/next", "›", next_month(shown)), ovk::HAlign::End, ovk::VAlign::Center);
+  header.push(arrow("multimedia/next", "›", next_month(shown), k), ovk::HAlign::End, ovk::VAlign::Center);
   ovk::element::Container header_box;
   header_box.child = ovk::Element(std::move(header));
-  header_box.padding_top = header_box.padding_bottom = Length::px((sz.header - 18.0f) / 2.0f);
+  header_box.padding_top = header_box.padding_bottom = Length::px((sz.header - 18.0f) / 2.0f * k);
 
-  auto names = week_grid();
+  auto names = week_grid(k);
   for (std::uint8_t i = 0; i < 7; ++i) {
     auto t = parts::text(ovk::widget::date_picker::weekday_short(static_cast<std::uint8_t>((v.first_weekday + i) % 7)),
                          sz.weekday, pal.text_secondary);
     t.align = ovk::TextAlign::Center;
     ovk::element::Container c;
     c.child = ovk::Element(std::move(t));
-    c.padding_top = c.padding_bottom = Length::px(4);
+    c.padding_top = c.padding_bottom = Length::px(4 * k);
     names.push(std::move(c));
   }
 
-  auto days = week_grid();
+  auto days = week_grid(k);
   const bool this_month = shown.year == v.today.year && shown.month == v.today.month;
   const bool selected_month = shown.year == v.selected.year && shown.month == v.selected.month;
   for (const auto& cell : month_cells(shown, v.first_weekday)) {
@@ -103,20 +113,20 @@ ovk::Element month_view(const MonthView& v) {
     }
     const bool today = this_month && *cell == v.today.day;
     const bool selected = !today && selected_month && *cell == v.selected.day;
-    days.push(day_cell(*cell, today, selected, sz, pal));
+    days.push(day_cell(*cell, today, selected, sz, k, pal));
   }
 
   ovk::element::Column column;
   column.push(std::move(header_box));
-  column.push(parts::spacer(std::nullopt, Length::px(16)));
+  column.push(parts::spacer(std::nullopt, Length::px(16 * k)));
   column.push(std::move(names));
-  column.push(parts::spacer(std::nullopt, Length::px(6)));
+  column.push(parts::spacer(std::nullopt, Length::px(6 * k)));
   column.push(std::move(days));
 
   ovk::element::Container card;
   card.background = parts::solid(pal.surface_alt);
-  card.radii = ovk::CornerRadii::all(16);
-  card.padding_top = card.padding_right = card.padding_bottom = card.padding_left = Length::px(16);
+  card.radii = ovk::CornerRadii::all(16 * k);
+  card.padding_top = card.padding_right = card.padding_bottom = card.padding_left = Length::px(16 * k);
   card.child = ovk::Element(std::move(column));
 
   ovk::element::Container bound;
@@ -142,6 +152,7 @@ ovk::Element calendar_view(state::Halvoris& s) {
   v.today = today;
   v.selected = today;
   v.view = {s.calendar_year, s.calendar_month};
+  v.scale = parts::ui_unit();
   return calendar::panel_view(v, s.scale);
 }
 

@@ -19,6 +19,9 @@ struct Date {
 // What the month view is built from.
 struct MonthView {
   std::optional<float> width;  // px; none: the fixed text sizes
+  // The output scale. The card's text sizes, gaps, paddings, corners and arrows are lengths of one
+  // design, drawn at that many pixels per unit: the toolkit scales the texts by it, the card the rest.
+  float scale = 1;
   Date today;
   Date selected;
   YearMonth view;  // month as stored: 0 and above 12 are brought into range

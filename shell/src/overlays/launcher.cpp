@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "homescreen/view/geometry.hpp"
 #include "i18n.hpp"
 #include "launcher/search.hpp"
 #include "launcher/views.hpp"
@@ -83,6 +84,7 @@ Element portrait_body(state::Halvoris& s, std::uint32_t w, const ovk::theme::Cor
   look.icon_size = std::round(0.13f * fw);
   look.spacing_x = look.spacing_y = std::round(0.0583f * fw);
   look.label_size = std::round(0.0187f * fw);
+  look.label_text = homescreen::view::surface_text_px(look.label_size);
   return launcher::app_grid_view(l, entries, s.icon_cache, look, palette);
 }
 
@@ -96,6 +98,7 @@ Element landscape_body(state::Halvoris& s, std::uint32_t w, const ovk::theme::Co
   look.spacing_x = 12.0f * sc;
   look.spacing_y = 28.0f * sc;
   look.label_size = 10.0f;
+  look.label_text = 10.0f;
   if (!l.query.empty()) {
     const auto results = results_of(l);
     if (results.empty()) return no_match(l, palette);

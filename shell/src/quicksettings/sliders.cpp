@@ -44,7 +44,8 @@ ovk::Element slider_row(const QsIcons& set, std::string_view label, const ovk::S
   row.children.push_back(e::Expanded{.child = e::Slider{.track_slot = kTrackSlot,
                                                         .fill_slot = kFillSlot,
                                                         .on_change = on_change,
-                                                        .value = std::clamp(value, 0.0f, 1.0f)}});
+                                                        .value = std::clamp(value, 0.0f, 1.0f),
+                                                        .ring_thumb = true}});
   row.children.push_back(set.raster(end) ? tinted_icon(set, end, palette.text_primary, icon_side, icon_side)
                                          : ovk::Element(e::Spacer{.height = icon_side, .width = icon_side}));
   e::Column column{.spacing = ovk::Length::px(4.0f * s)};

@@ -215,10 +215,14 @@ TEST(HomeLayout, ModeHintAndShape) {
 }
 
 TEST(CellSizes, IconLabelAndGap) {
-  EXPECT_EQ(cell_sizes(480, 960, false, 1), (CellSizes{62, 9, 4.5f}));
-  EXPECT_EQ(cell_sizes(1080, 2340, false, 1), (CellSizes{140, 20, 10}));
-  EXPECT_EQ(cell_sizes(1920, 1080, true, 1), (CellSizes{61, 10, 8}));
-  EXPECT_EQ(cell_sizes(2400, 1080, true, 1.5f), (CellSizes{89, 10, 12}));
+  EXPECT_EQ(cell_sizes(480, 960, false, 1), (CellSizes{62, 9, 4.5f, 9}));
+  EXPECT_EQ(cell_sizes(1080, 2340, false, 1), (CellSizes{140, 20, 10, 20}));
+  // A phone at output scale 3: the label keeps its share of the width, its text a third of it in the
+  // toolkit's (scaled) text pixels.
+  EXPECT_EQ(cell_sizes(1080, 2340, false, 3), (CellSizes{140, 20, 10, 20.0f / 3}));
+  EXPECT_EQ(cell_sizes(720, 1440, false, 2), (CellSizes{94, 13, 6.5f, 6.5f}));
+  EXPECT_EQ(cell_sizes(1920, 1080, true, 1), (CellSizes{61, 10, 8, 10}));
+  EXPECT_EQ(cell_sizes(2400, 1080, true, 1.5f), (CellSizes{89, 10, 12, 10}));
   EXPECT_EQ(landscape_dock_icon(grid_metrics(1920, 1080, true, 1).cell_w, 1), 51u);
   EXPECT_NEAR(landscape_dock_band(1920, 1080, 1), 86.7f, 0.001f);
   EXPECT_EQ(landscape_dock_icon(10, 2), 80u);

@@ -290,6 +290,52 @@ TEST_F(MainView, ALandscapeDockDrawsEveryItemItTook) {
   }
 }
 
+// Every other output shows the wallpaper alone, its leftmost columns of that output's shape (all of a
+// picture no wider than the output), stretched over the output's height.
+struct OutputCase {
+  const char* name;
+  std::uint32_t w, h;
+  std::uint32_t image_w;  // of the picture shown, 400 x 200 as drawn for the main surface
+};
+
+class SecondaryView : public MainView, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(SecondaryView, ShowsTheWallpaperCutForTheOutput) {
+  const OutputCase& c = GetParam();
+  auto picture = std::make_shared<ovk::Image>();
+  picture->width = 400;
+  picture->height = 200;
+  picture->rgba.assign(400u * 200u * 4u, 0x7f);
+  start(three_pages(), 1080, 2340);
+  s().wallpaper = std::make_shared<const ovk::wallpaper::Wallpaper>(ovk::wallpaper::Wallpaper::from_image(picture));
+  const Element root = s().secondary_view(c.w, c.h);
+  const auto* stack = root.as<ovk::element::Stack>();
+  ASSERT_TRUE(stack);
+  ASSERT_EQ(stack->children.size(), 2u);
+  for (const auto& child : stack->children) {
+    EXPECT_EQ(child.placement.h_align, ovk::HAlign::Center);
+    EXPECT_EQ(child.placement.v_align, ovk::VAlign::Stretch);
+    EXPECT_EQ(child.placement.margin, 0.0f);
+  }
+  const auto* image = stack->children[0].element.as<ovk::element::Image>();
+  ASSERT_TRUE(image);
+  ASSERT_TRUE(image->pixels);
+  EXPECT_EQ(image->pixels->width, c.image_w);
+  EXPECT_EQ(image->pixels->height, 200u);
+  EXPECT_FALSE(image->size);
+  EXPECT_EQ(image->opacity, 1.0f);
+  const auto* spacer = stack->children[1].element.as<ovk::element::Spacer>();
+  ASSERT_TRUE(spacer);
+  EXPECT_FALSE(spacer->width);
+  EXPECT_FALSE(spacer->height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SecondaryView,
+                         ::testing::Values(OutputCase{"Portrait", 720, 1280, 113}, OutputCase{"Landscape", 1920, 1080, 356},
+                                           OutputCase{"Square", 1000, 1000, 200},
+                                           OutputCase{"WiderThanThePicture", 1000, 200, 400}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 struct PanCase {
   const char* name;
   bool panning;

@@ -110,21 +110,26 @@ TEST(LauncherOverlayView, EmptyWhileItMoves) {
   EXPECT_EQ(spacer->weight, 1u);
 }
 
+// The portrait grid is a share of the surface's width at every output scale: its labels too, whose text
+// size the toolkit multiplies by the scale.
 TEST(LauncherOverlayView, PortraitGridFollowsTheWidth) {
-  ShellHarness h;
-  auto& s = h.start();
-  s.launcher.apps = kApps;
-  h.resize(1080, 2340);
-  s.launcher.settled_open = true;
-  const auto view = overlays::launcher_view(s);
-  const auto grids = all_of<el::WrapGrid>(view);
-  ASSERT_EQ(grids.size(), 1u);
-  EXPECT_EQ(grids[0]->column_spacing, ovk::Length::px(63));  // round(0.0583 × 1080)
-  const auto buttons = all_of<el::Button>(view);
-  ASSERT_FALSE(buttons.empty());
-  EXPECT_EQ(buttons[0]->icon_size, ovk::Length::px(140));  // round(0.13 × 1080)
-  const auto labels = all_of<el::Text>(view);
-  EXPECT_EQ(labels[0]->size, ovk::Length::px(20));  // round(0.0187 × 1080)
+  for (const float scale : {1.0f, 3.0f}) {
+    SCOPED_TRACE(scale);
+    ShellHarness h;
+    auto& s = h.start();
+    s.launcher.apps = kApps;
+    h.resize(1080, 2340, scale);
+    s.launcher.settled_open = true;
+    const auto view = overlays::launcher_view(s);
+    const auto grids = all_of<el::WrapGrid>(view);
+    ASSERT_EQ(grids.size(), 1u);
+    EXPECT_EQ(grids[0]->column_spacing, ovk::Length::px(63));  // round(0.0583 × 1080)
+    const auto buttons = all_of<el::Button>(view);
+    ASSERT_FALSE(buttons.empty());
+    EXPECT_EQ(buttons[0]->icon_size, ovk::Length::px(140));  // round(0.13 × 1080)
+    const auto labels = all_of<el::Text>(view);
+    EXPECT_EQ(labels[0]->size, ovk::Length::px(20 / scale));  // round(0.0187 × 1080) pixels of the surface
+  }
 }
 
 // Behind the drawer: the wallpaper's own pixels at the drawer's height from its left edge, what its crop

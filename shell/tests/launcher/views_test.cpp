@@ -92,6 +92,38 @@ TEST(SearchBar, FieldEditsTheQueryAndSubmitsOnEnter) {
   EXPECT_EQ(images[0]->size->width, ovk::Length::px(36));
 }
 
+// The field's height is the toolkit's responsive one for 29 px, bounded as the row's icon is sized: in
+// pixels of the surface times the output scale. At scale 3 on a 1080 px wide phone the plain bounds gave
+// 43.5 px, less than the 54 px icon beside it and than the text drawn in it.
+struct FieldCase {
+  const char* name;
+  float scale;
+  float w, h;
+  float height;  // resolved, surface pixels
+};
+
+class SearchField : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(SearchField, IsAsTallAsTheScaleMakesTheRow) {
+  const FieldCase& c = GetParam();
+  ScaleGuard scale(c.scale);
+  launcher::LauncherState state;
+  const auto fields = all_of<el::TextEdit>(launcher::search_bar_view(state, {}));
+  ASSERT_EQ(fields.size(), 1u);
+  ASSERT_TRUE(fields[0]->height);
+  const float got = fields[0]->height->resolve(ovk::render::LengthContext{c.w, c.h, std::nullopt, c.scale});
+  EXPECT_NEAR(got, c.height, 0.01f);
+  EXPECT_GT(got, 18.0f * c.scale) << "shorter than the search icon";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SearchField,
+                         ::testing::Values(FieldCase{"ReferencePhone", 1, 412, 900, 29},
+                                           FieldCase{"WidePhoneAtItsLimit", 1, 720, 1440, 43.5f},
+                                           FieldCase{"Scale2", 2, 720, 1440, 720 * 29 / 412.0f},
+                                           FieldCase{"Scale3", 3, 1080, 2340, 1080 * 29 / 412.0f},
+                                           FieldCase{"Scale3Narrow", 3, 600, 1200, 0.7f * 29 * 3}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST(SearchBar, MissingSearchIconLeavesItsSpace) {
   launcher::LauncherState state;
   const auto tree = launcher::search_bar_view(state, {});
@@ -152,7 +184,7 @@ TEST(AppGrid, EachCellShowsItsIconOrTheDefaultAndLaunchesOrDrags) {
                 entry("c.desktop", "Gamma", "/icons/missing.png")};
   auto cache = known_icons(known);
   std::vector<const launcher::AppEntry*> shown{&state.apps[0], &state.apps[1], &state.apps[2]};
-  const launcher::GridLook look{5, 140, 63, 63, 20};
+  const launcher::GridLook look{5, 140, 63, 63, 20, 20};
   const auto tree = launcher::app_grid_view(state, shown, cache, look, {});
 
   const auto* grid = tree.as<el::WrapGrid>();
@@ -203,7 +235,7 @@ TEST_P(GridHighlight, MarksTheSelectedCellOnlyWhileSearching) {
   std::vector<const launcher::AppEntry*> shown{&state.apps[0], &state.apps[1], &state.apps[2]};
   ovk::theme::CorePalette palette;
   palette.surface_alt = ovk::Color{0.2f, 0.3f, 0.4f, 1};
-  const auto tree = launcher::app_grid_view(state, shown, cache, {5, 48, 12, 28, 10}, palette);
+  const auto tree = launcher::app_grid_view(state, shown, cache, {5, 48, 12, 28, 10, 10}, palette);
   const auto& cells = tree.as<el::WrapGrid>()->children;
   ASSERT_EQ(cells.size(), 3u);
   for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -199,6 +199,33 @@ TEST(CalendarPanel, TheOverlayShowsTheStoredMonthBelowTheStatusStrip) {
   EXPECT_EQ(tree::texts(view).at(0), "March 2027");
 }
 
+// At output scale 3 the toolkit draws the texts three times as large: the card's gaps, paddings and
+// corners grow with them, and its text sizes are those of a third of the width.
+TEST(CalendarPanel, TheCardGrowsWithTheScaleAsItsTextsDo) {
+  for (const float k : {1.0f, 3.0f}) {
+    SCOPED_TRACE(k);
+    MonthView v = view_of({2026, 12});
+    v.width = 360.0f * k;
+    v.scale = k;
+    const auto view = month_view(v);
+    const auto* card = view.as<ovk::element::Container>()->child->as<ovk::element::Container>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->padding_top, ovk::Length::px(16 * k));
+    EXPECT_EQ(card->radii, ovk::CornerRadii::all(16 * k));
+    EXPECT_EQ(day_grid(view).column_spacing, ovk::Length::px(4 * k));
+    const auto texts = tree::all<ovk::element::Text>(view);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0]->size, ovk::Length::px(16)) << "the title";
+    for (const auto& cell : day_grid(view).children) {
+      if (const auto* c = cell.as<ovk::element::Container>()) {
+        EXPECT_EQ(c->padding_top, ovk::Length::px(8 * k));
+        EXPECT_EQ(c->radii, ovk::CornerRadii::all(18 * k));
+        EXPECT_EQ(c->child->as<ovk::element::Text>()->size, ovk::Length::px(14));
+      }
+    }
+  }
+}
+
 // The names come from the toolkit's table, in the language start-up chose for the shell.
 TEST(CalendarPanel, InGermanTheMonthAndTheWeekdayLettersAreGerman) {
   testing::LocaleFrom german("de_DE.UTF-8");

@@ -316,6 +316,7 @@ TEST_F(PanelView, SlidersShowThePercentClampedToFull) {
   EXPECT_FLOAT_EQ(hs[0]->value, 1.0f);
   EXPECT_FLOAT_EQ(hs[1]->value, 0.25f);
   EXPECT_EQ(std::string(hs[1]->fill_slot), "surface-slider-fill-flat");
+  for (const auto* h : hs) EXPECT_TRUE(h->ring_thumb) << "the panel's knob, not the toolkit's hollow one";
 }
 
 struct RowPadCase {

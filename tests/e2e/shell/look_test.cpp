@@ -1,16 +1,21 @@
 // The whole shell as a person sees it: every overlay the compositor can ask for on the socket, at a
-// phone's two common sizes and on a desktop screen, light and dark, photographed under the build tree
-// (e2e-out/halvoris/look-*.png) and probed for the faults a look found before: labels that leave their
-// cells, a stretched wallpaper, a frame round the power menu. Run it alone to look at every screen:
-//   ctest --test-dir build -R LookOnSway --output-on-failure
+// phone's two common sizes, at scale 1 and at the output scales those panels ship with (2 and 3), and on
+// a desktop screen, light and dark, photographed under the build tree (e2e-out/halvoris/look-*.png) and
+// probed for the faults a look found before: labels that leave their cells or outgrow them, a stretched
+// wallpaper, a frame round the power menu, a search field shorter than its text, calendar arrows left
+// small beside a grown title; and the empty first home page, whose hint once ran off the screen at
+// scale 2. Run it alone to look at every screen:
+//   ctest --test-dir build -R 'LookOnSway|EmptyHomeOnSway' --output-on-failure
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "png_probe.hpp"
@@ -23,12 +28,15 @@ using namespace std::chrono_literals;
 using namespace halvoris::e2e;
 
 struct Look {
-  int width, height;
+  int width, height;  // buffer pixels
   const char* theme;
+  int scale = 1;  // the output's: the shell's surfaces are width / scale by height / scale
 };
 
 std::string look_name(const ::testing::TestParamInfo<Look>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_" + info.param.theme;
+  const Look& l = info.param;
+  return std::to_string(l.width) + "x" + std::to_string(l.height) + (l.scale > 1 ? "at" + std::to_string(l.scale) : "") +
+         "_" + l.theme;
 }
 
 // The share of a 16-pixel grid of samples where two screenshots of one size differ.
@@ -109,6 +117,55 @@ void expect_no_frame(const bench::Png& png, const bench::Png& home) {
   }
 }
 
+// The first line of label ink from the top of a band: the rows with ink in columns x0 to x1, from the
+// first such row down to the last one before a row without any.
+Box first_ink_line(const bench::Png& png, int x0, int x1, int y0, int y1) {
+  Box line;
+  for (int y = y0; y <= y1; ++y) {
+    const Box row = find(png, ink, x0, y, x1, y);
+    if (row.empty()) {
+      if (!line.empty()) break;
+      continue;
+    }
+    line.add(row.x0, y);
+    line.add(row.x1, y);
+  }
+  return line;
+}
+
+// The launcher's search row: its field (the light card's grey pill) holds the placeholder or the query
+// whole, and the search icon beside it is no taller than the field. At scale 3 the field was once
+// shorter than the icon and than its own text, which lost its top.
+void expect_search_row_whole(const bench::Png& png, int scale) {
+  const int W = static_cast<int>(png.width), H = static_cast<int>(png.height);
+  const int top = 28 * scale;
+  const Box card = find(png, [](bench::Rgba p) { return bench::near(p, bench::Rgba{255, 255, 255, 255}, 1); }, 0, top,
+                        W - 1, H / 5);
+  ASSERT_FALSE(card.empty()) << "no search row";
+  const Box field = find(png, [](bench::Rgba p) { return bench::near(p, bench::Rgba{0xe9, 0xed, 0xf2, 0xff}, 2); },
+                         card.x0, card.y0, card.x1, card.y1);
+  ASSERT_GT(field.width(), W / 2) << "no search field in the row";
+  const Box icon = find(png, ink, card.x0, card.y0, field.x0 - 1, card.y1);
+  ASSERT_FALSE(icon.empty()) << "no search icon";
+  EXPECT_LE(icon.height(), field.height()) << "the search icon is taller than the field";
+  const Box text = find(png, ink, field.x0 + 2, card.y0 - 20, field.x1 - 2, card.y1 + 20);
+  ASSERT_FALSE(text.empty()) << "no text in the field";
+  EXPECT_GE(text.y0, field.y0 + 2) << "the field's text reaches its top edge";
+  EXPECT_LE(text.y1, field.y1 - 2) << "the field's text reaches its bottom edge";
+}
+
+// The calendar's month arrows keep their size beside the month's title: at scale 3 they once stayed the
+// size of scale 1 while the title grew three times.
+void expect_calendar_arrows_in_proportion(const bench::Png& png, int scale) {
+  const int W = static_cast<int>(png.width), H = static_cast<int>(png.height);
+  const Box title = first_ink_line(png, W / 3, W * 2 / 3, 28 * scale, H / 4);
+  ASSERT_FALSE(title.empty()) << "no month title";
+  const Box arrow = find(png, ink, 0, title.y0 - title.height(), W / 8, title.y1 + title.height());
+  ASSERT_FALSE(arrow.empty()) << "no arrow beside the title";
+  EXPECT_GE(arrow.height() * 10, title.height() * 6)
+      << "the arrow is " << arrow.height() << " px high beside a title of " << title.height();
+}
+
 struct Overlay {
   const char* name;
   const char* request;
@@ -127,18 +184,25 @@ const std::vector<Overlay>& overlays() {
          const auto rows = coloured_rows(p);
          ASSERT_TRUE(rows);
          expect_row_labels_inside(p, *rows, look.width > look.height, "launcher");
+         if (look.width <= look.height) expect_search_row_whole(p, look.scale);
        }},
       {"search", R"({"action":"launcher_search_open","query":"harbor"})",
        // Only the Harbor applications, whose icons are grey: none of the coloured ones.
        [](const bench::Png& p, const bench::Png&) {
          return find_colour(p, kIconColours[0]).empty() && find_colour(p, kIconGrey).width() > 32;
        },
-       nullptr},
+       [](const bench::Png& p, const bench::Png&, const Look& look) {
+         if (std::string(look.theme) == "light" && look.width <= look.height) expect_search_row_whole(p, look.scale);
+       }},
       {"quick-settings", R"({"action":"open_quick_settings"})",
        [](const bench::Png& p, const bench::Png& home) { return changed_share(p, home) > 0.02; }, nullptr},
       // A card over the top of the screen, light on the light wallpaper: a tenth of the screen or less.
       {"calendar", R"({"action":"toggle_calendar"})",
-       [](const bench::Png& p, const bench::Png& home) { return changed_share(p, home) > 0.03; }, nullptr},
+       [](const bench::Png& p, const bench::Png& home) { return changed_share(p, home) > 0.03; },
+       [](const bench::Png& p, const bench::Png&, const Look& look) {
+         if (std::string(look.theme) == "light" && look.width <= look.height)
+           expect_calendar_arrows_in_proportion(p, look.scale);
+       }},
       {"power-menu", R"({"action":"show_power_menu"})",
        // Black at 80 % over the screen, the rows' white labels in its middle.
        [](const bench::Png& p, const bench::Png&) {
@@ -166,7 +230,8 @@ TEST_P(LookOnSway, EveryOverlayOpensAndClosesAsAPersonWouldSeeIt) {
   ShellSession s({.width = look.width,
                   .height = look.height,
                   .settings = home_settings(std::vector<FixtureApp>(apps.begin(), apps.begin() + 20), 10, look.theme),
-                  .apps = apps});
+                  .apps = apps,
+                  .sway_config = "output HEADLESS-1 scale " + std::to_string(look.scale) + "\n"});
   s.start({.env = {{"QUARN_MOBILE", desktop ? "0" : "1"}}});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   ASSERT_TRUE(s.put_background_beneath_shell());
@@ -205,7 +270,49 @@ TEST_P(LookOnSway, EveryOverlayOpensAndClosesAsAPersonWouldSeeIt) {
 INSTANTIATE_TEST_SUITE_P(Sizes, LookOnSway,
                          ::testing::Values(Look{720, 1440, "light"}, Look{720, 1440, "dark"},
                                            Look{1080, 2340, "light"}, Look{1080, 2340, "dark"},
-                                           Look{1920, 1080, "light"}, Look{1920, 1080, "dark"}),
+                                           Look{1920, 1080, "light"}, Look{1920, 1080, "dark"},
+                                           Look{720, 1440, "light", 2}, Look{720, 1440, "dark", 2},
+                                           Look{1080, 2340, "light", 3}, Look{1080, 2340, "dark", 3}),
+                         look_name);
+
+// The first start's empty home page: its title and hint lie between the grid's side margins, whole or
+// shortened with dots, at the phone sizes and scales that ship. Its texts grow with the output scale, and
+// at scale 2 on a 720 px wide panel the hint once ran off the right edge.
+class EmptyHomeOnSway : public ::testing::TestWithParam<Look> {};
+
+TEST_P(EmptyHomeOnSway, TheHintStaysOnTheScreen) {
+  const Look look = GetParam();
+  ShellSession s({.width = look.width,
+                  .height = look.height,
+                  .settings = "[shell]\ntheme = \"light\"\n\n[dock]\nitems = []\n\n[[mobile.pages]]\n",
+                  .sway_config = "output HEADLESS-1 scale " + std::to_string(look.scale) + "\n"});
+  s.start({.env = {{"QUARN_MOBILE", "1"}}});
+  ASSERT_TRUE(s.wait_running(20s)) << s.log();
+  ASSERT_TRUE(s.put_background_beneath_shell());
+  const int W = look.width, H = look.height;
+  // Two lines of ink, the title and the hint below it, and nothing else on the light wallpaper.
+  Box title, hint;
+  Settled settled;
+  const auto shot = wait_screen(s, "empty-home-" + look_name({look, 0}), [&](const bench::Png& p) {
+    if (!settled(p)) return false;
+    title = first_ink_line(p, 0, W - 1, 0, H - 1);
+    hint = title.empty() ? Box{} : first_ink_line(p, 0, W - 1, title.y1 + 1, H - 1);
+    return !hint.empty();
+  });
+  ASSERT_TRUE(shot) << s.log();
+  // The grid's side padding, round(0.0583 × width), is the margin the texts stay within.
+  const int margin = static_cast<int>(std::lround(0.0583 * W));
+  for (const auto& [name, line] : {std::pair{"title", title}, std::pair{"hint", hint}}) {
+    SCOPED_TRACE(name);
+    EXPECT_GE(line.x0, margin - 1) << "starts in the left margin";
+    EXPECT_LE(line.x1, W - margin) << "runs into the right margin or off the screen";
+  }
+  EXPECT_LT(hint.y1, H / 2) << "the hint is not below the title, in the upper half";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, EmptyHomeOnSway,
+                         ::testing::Values(Look{720, 1440, "light"}, Look{720, 1440, "light", 2},
+                                           Look{1080, 2340, "light", 3}),
                          look_name);
 
 }  // namespace

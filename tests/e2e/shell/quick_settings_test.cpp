@@ -1,6 +1,7 @@
 // The quick-settings panel of the real shell on headless sway: opened through the shell's socket in
 // portrait and landscape (portrait on both back-ends), with Wi-Fi read from a stand-in NetworkManager on a private system bus, mpv
-// on a private session bus shown on the media card, and play/pause pressed on the card reaching mpv.
+// on a private session bus shown on the media card, and play/pause pressed on the card reaching mpv;
+// and the knob of the landscape sliders.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,6 +20,7 @@
 #include "png_probe.hpp"
 #include "process.hpp"
 #include "sanitizer.hpp"
+#include "screen_probe.hpp"
 #include "shell_session.hpp"
 #include "sway.hpp"
 #include "unix_socket.hpp"
@@ -272,6 +274,67 @@ TEST_P(QuickSettingsOnSway, OpensShowsTheStatusAndPlayPauseReachesThePlayer) {
       10s))
       << "see " << HALVORIS_E2E_OUT << "/qs-" << tag << "-paused.png";
   EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam().backend, shell_.out() + shell_.err())) << shell_.err();
+}
+
+// The landscape panel's sliders carry the panel's knob: a disc of the page colour 20 px across with a
+// 12 px dot of the fill colour in its middle, and no dark ring. Seen on the sound slider at 60 %, right
+// where its filled part meets the empty track.
+TEST(QuickSettingsSliderKnob, IsTheTwoCircleKnobOfThePanel) {
+  using namespace halvoris::e2e;
+  ShellSession s({.width = 1920,
+                  .height = 1080,
+                  .settings = std::string("[shell]\ntheme = \"light\"\n"),
+                  .fake_tools = {"gsettings", "wpctl", "brightnessctl"}});
+  std::ofstream(s.fake_dir() / "wpctl.out") << "Volume: 0.60\n";
+  s.start({.env = {{"QUARN_MOBILE", "0"}}});
+  ASSERT_TRUE(s.wait_running(20s)) << s.log();
+  ASSERT_TRUE(s.put_background_beneath_shell());
+  ASSERT_TRUE(s.request(R"({"action":"open_quick_settings"})"));
+
+  const bench::Rgba page{245, 247, 250, 255};
+  struct Knob {
+    int cx = 0, cy = 0;
+    int dot = 0;     // the fill-coloured run through the knob's middle row
+    int height = 0;  // the knob's rows, counted down its middle column: neither the card's white nor the track
+    bool dark = false;
+  };
+  // The empty part of the sound track (the only slider not full) is found by its colour in the panel's
+  // corner; the knob sits just left of it, on its middle row.
+  auto knob_of = [&](const bench::Png& p) -> std::optional<Knob> {
+    const int W = static_cast<int>(p.width), H = static_cast<int>(p.height);
+    const Box track = find(p, [&](bench::Rgba c) { return bench::near(c, kTrack, 3); }, W * 3 / 4, 0, W - 1, H / 2);
+    if (track.empty() || track.width() < 20) return std::nullopt;
+    Knob k;
+    k.cy = (track.y0 + track.y1) / 2;
+    // Leftwards from the track: the knob's rim, then the first run of the fill colour, which is the
+    // knob's dot on the panel's knob and the slider's filled part on a hollow one.
+    const int rim_right = track.x0 - 1;
+    int x = rim_right;
+    while (x > track.x0 - 60 && !bench::near(p.at(x, k.cy), kFill, 16)) --x;
+    const int dot_right = x;
+    while (x > track.x0 - 60 && bench::near(p.at(x, k.cy), kFill, 16)) --x;
+    k.dot = dot_right - x;
+    k.cx = k.dot < 30 ? (dot_right + x + 1) / 2 : (rim_right + dot_right + 1) / 2;
+    for (int y = k.cy; y > k.cy - 20 && !bench::near(p.at(k.cx, y), kCard, 2); --y) ++k.height;
+    for (int y = k.cy + 1; y < k.cy + 20 && !bench::near(p.at(k.cx, y), kCard, 2); ++y) ++k.height;
+    k.dark = !find(p, [](bench::Rgba c) { return c.r + c.g + c.b < 3 * 80; }, k.cx - 16, k.cy - 16, k.cx + 16,
+                   k.cy + 16)
+                  .empty();
+    return k;
+  };
+  // The panel has settled once two screenshots in a row show the knob in one place.
+  std::optional<Knob> knob, before;
+  const auto shot = wait_screen(s, "qs-slider-knob", [&](const bench::Png& p) {
+    before = knob;
+    knob = knob_of(p);
+    return knob && before && knob->cx == before->cx && knob->cy == before->cy;
+  });
+  ASSERT_TRUE(shot) << (knob ? "knob at (" + std::to_string(knob->cx) + ", " + std::to_string(knob->cy) + ")"
+                             : std::string("no sound track"));
+  EXPECT_NEAR(knob->dot, 12, 2) << "the dot through the knob's middle row";
+  EXPECT_NEAR(knob->height, 20, 2) << "the knob's height";
+  EXPECT_FALSE(knob->dark) << "a dark ring round the knob";
+  EXPECT_TRUE(bench::near(shot->at(knob->cx + 8, knob->cy), page, 3)) << "the rim beside the dot";
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, QuickSettingsOnSway,

@@ -1,9 +1,11 @@
 // An output scale change while the shell runs (swaymsg output HEADLESS-1 scale 2): sway halves the logical
-// size and doubles the scale, so the buffers keep their physical size and everything the shell sizes in
-// logical pixels, its labels first, is drawn twice as large in them. Checked on the main surface (the
-// home page) and on an overlay (the launcher) that are both on the screen when the scale changes, on the
-// software and the GPU canvas: the labels twice as tall, every one inside its cell and cut with dots, and
-// each icon shown once as the square it is (a stale piece of the old picture would make one a wider box).
+// size and doubles the scale, so the buffers keep their physical size. What the shell sizes by the scale
+// grows in them (the status strip above the home grid, the launcher's search row and the gap below it),
+// and what it sizes as a share of the width keeps its size: the grids, and their labels with them.
+// Checked on the main surface (the home page) and on an overlay (the launcher) that are both on the
+// screen when the scale changes, on the software and the GPU canvas: the grids moved down by the grown
+// lengths, the labels as tall as before, every one inside its cell and cut with dots, and each icon
+// shown once as the square it is (a stale remnant of the old picture would make one a wider box).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,9 +58,10 @@ bool launcher_open(const bench::Png& p) {
   return grey > 5000;  // a quarter of the samples of the ten grey icons at 720 px
 }
 
-// Labels twice as tall as at scale 1, give or take a pixel of rounding at each end.
-bool doubled(const Grid& at2, const Grid& at1) {
-  return std::abs(at2.labels - 2 * at1.labels) <= 3;
+// At scale 2, after the grid has moved down by at least `moved` pixels: labels as tall as at scale 1,
+// give or take a pixel of rounding at each end.
+bool rescaled(const Grid& at2, const Grid& at1, int moved) {
+  return at2.rows[0].icons[0].y0 >= at1.rows[0].icons[0].y0 + moved && std::abs(at2.labels - at1.labels) <= 2;
 }
 
 void expect_labels_inside_cells(const bench::Png& png, const Grid& g, const std::string& where) {
@@ -67,7 +70,7 @@ void expect_labels_inside_cells(const bench::Png& png, const Grid& g, const std:
 
 class ScaleOnSway : public ::testing::TestWithParam<Backend> {};
 
-TEST_P(ScaleOnSway, LabelsOfTheHomePageAndTheOpenLauncherGrowWithTheScale) {
+TEST_P(ScaleOnSway, TheHomePageAndTheOpenLauncherFollowTheScale) {
   const Backend backend = GetParam();
   const std::string tag = std::string("scale-") + (backend == Backend::Gles ? "gles" : "software");
   const auto apps = long_named_apps(20);
@@ -95,27 +98,34 @@ TEST_P(ScaleOnSway, LabelsOfTheHomePageAndTheOpenLauncherGrowWithTheScale) {
       wait));
 
   // With the launcher open over the home page, both surfaces have their canvases when the scale changes.
+  // The launcher's grid moves down by the grown strip, top padding, search row and gap: 28 + 24 + 64
+  // pixels more, besides the taller field.
   ASSERT_EQ(s.sway().swaymsg({"output", "HEADLESS-1", "scale", "2"}).status, 0);
   const auto shot2 = wait_screen(
       s, tag + "-launcher-2",
       [&](const bench::Png& p) {
-        return launcher_open(p) && (launcher2 = grid_of(p)) && doubled(*launcher2, *launcher1);
+        return launcher_open(p) && (launcher2 = grid_of(p)) && rescaled(*launcher2, *launcher1, 28 + 24 + 64);
       },
       wait);
   ASSERT_TRUE(shot2) << "launcher labels " << (launcher2 ? launcher2->labels : 0) << " px tall, at scale 1 "
-                     << launcher1->labels;
+                     << launcher1->labels << "; first row at y "
+                     << (launcher2 ? launcher2->rows[0].icons[0].y0 : 0) << ", at scale 1 "
+                     << launcher1->rows[0].icons[0].y0;
   EXPECT_EQ(shot2->width, 720u) << "the buffer keeps its physical size";
   expect_labels_inside_cells(*shot2, *launcher2, "launcher at scale 2");
 
+  // The home grid starts below the status strip, 28 pixels taller.
   ASSERT_TRUE(s.request(R"({"action":"toggle_launcher"})"));
   const auto home_shot = wait_screen(
       s, tag + "-home-2",
       [&](const bench::Png& p) {
-        return !launcher_open(p) && (home2 = grid_of(p)) && doubled(*home2, *home1);
+        return !launcher_open(p) && (home2 = grid_of(p)) && rescaled(*home2, *home1, 27);
       },
       wait);
   ASSERT_TRUE(home_shot) << "home labels " << (home2 ? home2->labels : 0) << " px tall, at scale 1 "
-                         << home1->labels;
+                         << home1->labels << "; first row at y " << (home2 ? home2->rows[0].icons[0].y0 : 0)
+                         << ", at scale 1 " << home1->rows[0].icons[0].y0;
+  EXPECT_LE(home2->rows[0].icons[0].y0, home1->rows[0].icons[0].y0 + 29) << "moved by more than the strip";
   expect_labels_inside_cells(*home_shot, *home2, "home page at scale 2");
 }
 

@@ -134,11 +134,11 @@ std::optional<TwoRows> two_rows_shown(const ShellSession& s, const std::string& 
 
 std::optional<bench::Png> wait_screen(const ShellSession& s, const std::string& name,
                                       const std::function<bool(const bench::Png&)>& seen,
-                                      std::chrono::milliseconds deadline) {
+                                      std::chrono::milliseconds deadline, const std::string& output) {
   std::optional<bench::Png> last;
   const auto end = bench::deadline_in(deadline);
   do {
-    const std::string path = s.screenshot(name);
+    const std::string path = s.screenshot(name, output);
     if (!path.empty()) last = bench::read_png(path);
     if (last && last->width > 0 && seen(*last)) return last;
     std::this_thread::sleep_for(std::chrono::milliseconds(150));

@@ -66,10 +66,12 @@ struct TwoRows {
 };
 [[nodiscard]] std::optional<TwoRows> two_rows_shown(const ShellSession& s, const std::string& name);
 
-// Screenshots named `name` until one shows what `seen` looks for; a failure (and none) at the deadline.
+// Screenshots named `name`, of every output or of the one named, until one shows what `seen` looks for;
+// a failure (and none) at the deadline.
 [[nodiscard]] std::optional<bench::Png> wait_screen(const ShellSession& s, const std::string& name,
                                                     const std::function<bool(const bench::Png&)>& seen,
-                                                    std::chrono::milliseconds deadline = std::chrono::seconds(15));
+                                                    std::chrono::milliseconds deadline = std::chrono::seconds(15),
+                                                    const std::string& output = {});
 
 // Two home pages: the applications before `split` on the first, the others on the second, five a row;
 // an empty dock that always shows, and `theme` ("light" or "dark").

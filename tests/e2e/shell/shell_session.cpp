@@ -291,7 +291,7 @@ namespace {
 bench::Sway::Options sway_options(const ShellSession::Options& o) {
   char bg[64];
   std::snprintf(bg, sizeof bg, "output * bg #%06x solid_color\n", kSwayBackground >> 8);
-  bench::Sway::Options s{.width = o.width, .height = o.height, .extra_config = bg + o.sway_config};
+  bench::Sway::Options s{.width = o.width, .height = o.height, .extra_config = bg + o.sway_config, .outputs = o.outputs};
 #ifdef OVK_INPUT_PRELOAD
   if (o.input_devices) s.preload = OVK_INPUT_PRELOAD;
 #endif
@@ -461,10 +461,10 @@ bool ShellSession::put_background_beneath_shell() const {
   return sway_.swaymsg({"output", "*", "bg", colour, "solid_color"}).status == 0;
 }
 
-std::string ShellSession::screenshot(const std::string& name) const {
+std::string ShellSession::screenshot(const std::string& name, const std::string& output) const {
   fs::create_directories(HALVORIS_E2E_OUT);
   const std::string path = std::string(HALVORIS_E2E_OUT) + "/" + name + ".png";
-  return sway_.screenshot(path) ? path : std::string{};
+  return sway_.screenshot(path, output) ? path : std::string{};
 }
 
 std::string ShellSession::fake_tool_log() const { return bench::read_file((dir_ / "fake-tool.log").string()); }

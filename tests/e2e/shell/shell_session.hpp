@@ -120,6 +120,7 @@ class ShellSession {
     bool session_bus = false;                    // a private session bus (else the address leads nowhere)
     std::string themes_dir = HALVORIS_THEMES;    // OVK_THEMES_DIR
     std::string sway_config;                     // more lines for sway's configuration
+    int outputs = 1;                             // sway's headless outputs at start (HEADLESS-1 ...)
     Backend backend = Backend::Software;
   };
 
@@ -169,8 +170,9 @@ class ShellSession {
   // of the home screen. False when sway refused.
   bool put_background_beneath_shell() const;
 
-  // A screenshot under HALVORIS_E2E_OUT/<name>.png; its path, or empty when grim failed.
-  std::string screenshot(const std::string& name) const;
+  // A screenshot under HALVORIS_E2E_OUT/<name>.png, of every output or of the one named; its path, or
+  // empty when grim failed.
+  std::string screenshot(const std::string& name, const std::string& output = {}) const;
 
   [[nodiscard]] RecordingListener& compositor() { return *compositor_; }
   [[nodiscard]] RecordingListener& login_manager() { return *login_manager_; }

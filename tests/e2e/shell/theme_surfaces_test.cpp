@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "png_probe.hpp"
 #include "screen_probe.hpp"
@@ -42,19 +43,33 @@ Box dock_card(const bench::Png& png) {
 }
 
 // The active toggle: the night teal below the sliders, whose filled parts are the rows where it runs
-// longer than any toggle is wide.
+// longer than any toggle is wide. The sliders' knobs hold a dot of it too, so the toggle is the box round
+// the longest run below them (its middle row), as far up and down as that run is long.
 Box active_toggle(const bench::Png& png) {
   const int W = static_cast<int>(png.width), H = static_cast<int>(png.height);
+  struct Run {
+    int x0 = 0, x1 = -1;
+    [[nodiscard]] int length() const { return x1 - x0 + 1; }
+  };
+  std::vector<Run> longest(static_cast<std::size_t>(H));
   int below = 0;
   for (int y = 0; y < H; ++y) {
-    int run = 0, longest = 0;
-    for (int x = 0; x < W; ++x) {
-      run = night_teal(png.at(x, y)) ? run + 1 : 0;
-      longest = std::max(longest, run);
+    Run& best = longest[static_cast<std::size_t>(y)];
+    for (int x = 0, start = 0; x < W; ++x) {
+      if (!night_teal(png.at(x, y))) {
+        start = x + 1;
+      } else if (x - start + 1 > best.length()) {
+        best = {start, x};
+      }
     }
-    if (longest > 150) below = y + 10;
+    if (best.length() > 150) below = y + 10;
   }
-  return find(png, night_teal, 0, below, W - 1, H - 1);
+  int middle = below;
+  for (int y = below; y < H; ++y)
+    if (longest[static_cast<std::size_t>(y)].length() > longest[static_cast<std::size_t>(middle)].length()) middle = y;
+  const Run& across = longest[static_cast<std::size_t>(middle)];
+  if (across.length() <= 0) return {};
+  return find(png, night_teal, across.x0 - 4, middle - across.length(), across.x1 + 4, middle + across.length());
 }
 
 class ThemeSurfacesOnSway : public ::testing::TestWithParam<Backend> {};

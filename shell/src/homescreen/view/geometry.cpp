@@ -118,6 +118,8 @@ HomeLayout home_layout(config::DisplayMode mode, std::optional<bool> mobile_hint
 
 float scale_unit(float scale) { return scale > 1.0f ? scale : 1.0f; }
 
+float surface_text_px(float px, float scale) { return px / scale_unit(scale); }
+
 float orientation_unit(std::uint32_t w, std::uint32_t h, float scale) {
   if (w > h) return scale_unit(scale);
   return fw(w > 0 ? w : 1) / 480.0f;
@@ -224,10 +226,10 @@ CellSizes cell_sizes(std::uint32_t w, std::uint32_t h, bool is_landscape, float 
   if (is_landscape) {
     const float s = scale_unit(scale);
     const float icon = max_or(round_f(0.72f * m.cell_w), 40.0f * s, 40.0f * s);
-    return {saturate_cast<std::uint32_t>(icon), 10.0f, 8.0f * s};
+    return {saturate_cast<std::uint32_t>(icon), 10.0f, 8.0f * s, 10.0f};
   }
   const float label = round_f(0.0187f * fw(w));
-  return {saturate_cast<std::uint32_t>(m.cell_w), label, label / 2.0f};
+  return {saturate_cast<std::uint32_t>(m.cell_w), label, label / 2.0f, surface_text_px(label, scale)};
 }
 
 StripPlacement strip_placement(std::uint32_t image_w, std::uint32_t image_h, std::size_t pages, std::uint32_t w,

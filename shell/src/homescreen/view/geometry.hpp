@@ -94,11 +94,19 @@ enum class HomeLayout : std::uint8_t { Paged, Desktop };
 [[nodiscard]] std::uint32_t paged_dock_slots(std::uint32_t w, std::uint32_t h, bool landscape, std::size_t items,
                                              float scale = ovk::render::ui_scale());
 
-// The sizes inside one grid cell: icon side in pixels, label font size and the gap between them.
+// A text size for a length of the surface: the toolkit multiplies text sizes by the output scale, so a
+// label that is a share of the surface's width is handed over divided by it, and keeps that share.
+[[nodiscard]] float surface_text_px(float px, float scale = ovk::render::ui_scale());
+
+// The sizes inside one grid cell: icon side in pixels, label size and the gap between them, and the
+// label's text size as the toolkit takes it. A portrait label is a share of the surface's width, drawn
+// at that many of its pixels whatever the output scale; the landscape label is a fixed 10 that grows
+// with the scale like the rest of the landscape cell.
 struct CellSizes {
   std::uint32_t icon = 0;
   float label = 0;
   float label_gap = 0;
+  float label_text = 0;
   bool operator==(const CellSizes&) const = default;
 };
 [[nodiscard]] CellSizes cell_sizes(std::uint32_t w, std::uint32_t h, bool landscape,
