@@ -175,18 +175,13 @@ std::optional<bool> mobile_hint(const platform::Platform& p) {
 }
 
 bool Halvoris::desktop_layout() const {
-  switch (config.display.mode) {
-    case config::DisplayMode::Desktop: return true;
-    case config::DisplayMode::Mobile: return false;
-    case config::DisplayMode::Auto: break;
-  }
-  // Read once, at the first layout decision, and kept for the run.
-  if (!mobile_hint_read_) {
+  // Read once, at the first decision that depends on it, and kept for the run.
+  if (config.display.mode == config::DisplayMode::Auto && !mobile_hint_read_) {
     mobile_hint_ = mobile_hint(platform);
     mobile_hint_read_ = true;
   }
-  if (mobile_hint_) return !*mobile_hint_;
-  return width > height;
+  return homescreen::view::home_layout(config.display.mode, mobile_hint_, width, height) ==
+         homescreen::view::HomeLayout::Desktop;
 }
 
 void Halvoris::notify_compositor(const std::string& json) const {
