@@ -131,10 +131,8 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
     sync_system_color_scheme(p, s->dark);
   s->session_sock = p.var("LOGINMANAGER_SESSION_SOCK");
 
-  if (auto path = session::session_file_path(p.env)) {
-    auto saved = session::read_and_consume(*path);
-    if (saved && s->config.shell.restore_session) s->restore = endsession::SessionRestore(std::move(*saved));
-  }
+  if (auto saved = session::load_saved_session(p.env, s->config.shell.restore_session))
+    s->restore = endsession::SessionRestore(std::move(*saved));
 
   auto [status_tx, status_rx] = channel::make<system::SystemStatus>();
   s->status_rx = std::move(status_rx);
