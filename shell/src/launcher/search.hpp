@@ -14,10 +14,6 @@
 
 namespace halvoris::launcher {
 
-// True when the lower-case text contains the lower-case query (Unicode lower-casing in the root locale,
-// then a plain substring test). Every text contains the empty query.
-[[nodiscard]] bool contains_ignore_case(std::string_view query, std::string_view text);
-
 // `text` in the form search compares: Unicode lower case (ill-formed UTF-8 bytes kept as they are).
 [[nodiscard]] std::string fold_case(std::string_view text);
 
@@ -30,6 +26,10 @@ class Query {
  private:
   std::string folded_;
 };
+
+// True when the lower-case text contains the lower-case query (Unicode lower-casing in the root locale,
+// then a plain substring test). Every text contains the empty query.
+[[nodiscard]] bool contains_ignore_case(const Query& query, std::string_view text);
 
 // A hit: its score and its place in the application list.
 struct ScoredMatch {

@@ -123,7 +123,7 @@ class ContainsTest : public ::testing::TestWithParam<ContainsCase> {};
 
 TEST_P(ContainsTest, FoldsBothSides) {
   const auto& c = GetParam();
-  EXPECT_EQ(contains_ignore_case(c.query, c.text), c.expected);
+  EXPECT_EQ(contains_ignore_case(Query(c.query), c.text), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, ContainsTest,
