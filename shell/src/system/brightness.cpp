@@ -160,10 +160,4 @@ LazyWorker<std::uint8_t> make_brightness_worker(platform::Platform platform, std
   });
 }
 
-LazyWorker<std::uint8_t> BRIGHTNESS_WORKER("brightness", [](channel::Receiver<std::uint8_t> rx) {
-  brightness_worker(std::move(rx), platform::Platform::process());
-});
-
-void set_brightness(std::uint8_t percent) { (void)BRIGHTNESS_WORKER.send(percent); }
-
 }  // namespace halvoris::system::brightness
