@@ -14,6 +14,7 @@
 #include "launcher/icons.hpp"
 #include "log.hpp"
 #include "mpris/art.hpp"
+#include "overlays/desktop_dock.hpp"
 #include "ovk/render/length.hpp"
 #include "ovk/theme/active.hpp"
 #include "ovk/theme/assets.hpp"
@@ -293,20 +294,7 @@ void Halvoris::send_dock_zone() {
     quick_settings.dock_zone = 0;
     return;
   }
-  auto metrics = homescreen::view::grid_metrics(width, height, width > height);
-  float s = std::max(ovk::render::ui_scale(), 1.0f);
-  float rounded = std::round(metrics.cell_w * 0.6f);
-  float icon_f = std::isnan(rounded) ? 40.0f * s : std::max(rounded, 40.0f * s);
-  auto to_u32 = [](float v) -> std::uint32_t {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 4294967295.0f) return 4294967295u;
-    return static_cast<std::uint32_t>(v);
-  };
-  float icon = static_cast<float>(to_u32(icon_f));
-  float band = icon * 1.225f;
-  band = band + icon * 0.25f;
-  band = band + icon * 0.225f;
-  std::uint32_t n = to_u32(std::ceil(band));
+  const std::uint32_t n = overlays::desktop_dock_height(*this);
   notify_compositor(ipc::set_dock_zone_notice(n));
   quick_settings.dock_zone = config.dock.always_visible ? n : 0;
 }
