@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "config/utf8.hpp"
-#include "fsutil.hpp"
 #include "homescreen/view/geometry.hpp"
 #include "ipc.hpp"
 #include "launcher/app_grid.hpp"
@@ -15,6 +14,7 @@
 #include "log.hpp"
 #include "mpris/art.hpp"
 #include "overlays/desktop_dock.hpp"
+#include "ovk/read_file.hpp"
 #include "ovk/render/length.hpp"
 #include "ovk/theme/active.hpp"
 #include "ovk/theme/assets.hpp"
@@ -47,7 +47,7 @@ std::string display_name(const platform::Platform& p) {
     login = *v;
   else if (auto l = p.var("LOGNAME"))
     login = *l;
-  auto text = fsutil::read_regular_file(p.system_path("/etc/passwd"), kPasswdCap);
+  auto text = ovk::read_regular_text(p.system_path("/etc/passwd"), kPasswdCap);
   // A file that is not text gives no name: the panel would show its bytes.
   if (!text || !config::utf8::is_valid(*text)) return login;
   std::string_view rest(*text);

@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
 
+#include "ovk/read_file.hpp"
 #include "system/logging.hpp"
 
 namespace halvoris::system::brightness {
@@ -25,15 +24,8 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
+// A device attribute is a page at the most; this leaves room for any page size.
+constexpr std::size_t kAttributeMaxBytes = 1u << 20;
 
 std::optional<std::uint32_t> from_dirs(const platform::Platform& platform, std::string_view file) {
   for (auto dir : kBacklightDirs) {
@@ -92,7 +84,7 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 }
 
 std::optional<std::uint32_t> read_u32_file(const std::filesystem::path& path) {
-  auto text = read_whole(path);
+  auto text = ovk::read_regular_text(path, kAttributeMaxBytes);
   if (!text) return std::nullopt;
   return parse_u32(*text);
 }
