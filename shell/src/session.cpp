@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "fsutil.hpp"
 #include "json_strict.hpp"
 #include "log.hpp"
 #include "ovk/read_file.hpp"
@@ -168,14 +169,8 @@ std::expected<void, SessionError> write_atomically(const fs::path& path, std::st
   tmp.replace_extension("json.tmp");
   ovk::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return os_failure(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_failure(errno);
-    if (n == 0) return std::unexpected(SessionError{"failed to write whole buffer"});
-    done += static_cast<std::size_t>(n);
-  }
+  if (auto written = fsutil::write_all(fd.get(), text); !written)
+    return std::unexpected(SessionError{fsutil::to_string(written.error())});
   int r;
   while ((r = ::fsync(fd.get())) < 0 && errno == EINTR) {
   }

@@ -11,6 +11,7 @@
 
 #include <fmt/core.h>
 
+#include "fsutil.hpp"
 #include "ovk/read_file.hpp"
 #include "ovk/unique_fd.hpp"
 
@@ -67,16 +68,8 @@ std::expected<void, std::string> replace(const std::filesystem::path& path, std:
     return fmt::format("{}: {}", p.string(), os_error_text(errno));
   };
   if (mode && ::fchmod(fd.get(), *mode & 07777) != 0) return fail_and_clean(named(tmp));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail_and_clean(named(tmp));
-    }
-    if (n == 0) return fail_and_clean(tmp.string() + ": failed to write whole buffer");
-    done += static_cast<std::size_t>(n);
-  }
+  if (auto written = fsutil::write_all(fd.get(), bytes); !written)
+    return fail_and_clean(tmp.string() + ": " + fsutil::to_string(written.error()));
   if (::fsync(fd.get()) != 0) return fail_and_clean(named(tmp));
   if (fd.close() != 0) return fail_and_clean(named(tmp));
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail_and_clean(named(path));

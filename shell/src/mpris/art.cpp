@@ -17,6 +17,7 @@
 #include <curl/curl.h>
 #include <spdlog/spdlog.h>
 
+#include "fsutil.hpp"
 #include "log.hpp"
 
 #include "mpris/escape.hpp"
@@ -181,16 +182,10 @@ std::expected<void, std::string> write_cache_file(const std::filesystem::path& f
   tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   FileDescriptor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (fd.get() < 0) return std::unexpected(process::os_error(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::unlink(tmp.c_str());
-      return std::unexpected(process::os_error(err));
-    }
-    done += static_cast<std::size_t>(n);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (auto written = fsutil::write_all(fd.get(), text); !written) {
+    ::unlink(tmp.c_str());
+    return std::unexpected(fsutil::to_string(written.error()));
   }
   if (::fsync(fd.get()) != 0 || ::rename(tmp.c_str(), file.c_str()) != 0) {
     int err = errno;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "fsutil.hpp"
 #include "ovk/read_file.hpp"
 #include "system/logging.hpp"
 
@@ -47,23 +48,8 @@ std::optional<std::uint32_t> from_brightnessctl(const platform::Platform& platfo
 std::optional<std::string> write_level(const std::filesystem::path& path, std::uint32_t raw) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return process::os_error(errno);
-  std::string text = std::to_string(raw);
   std::optional<std::string> err;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = process::os_error(errno);
-      break;
-    }
-    // A device attribute may take nothing and say so with 0: asking again would ask for ever.
-    if (n == 0) {
-      err = "failed to write whole buffer";
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (auto written = fsutil::write_all(fd, std::to_string(raw)); !written) err = fsutil::to_string(written.error());
   if (::close(fd) != 0 && !err) err = process::os_error(errno);
   return err;
 }

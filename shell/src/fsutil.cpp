@@ -1,0 +1,28 @@
+#include "fsutil.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "process.hpp"
+
+namespace halvoris::fsutil {
+
+std::string to_string(const WriteError& e) {
+  return e.os_errno == 0 ? std::string("failed to write whole buffer") : process::os_error(e.os_errno);
+}
+
+std::expected<void, WriteError> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(WriteError{errno});
+    }
+    if (n == 0) return std::unexpected(WriteError{0});
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace halvoris::fsutil
