@@ -179,12 +179,4 @@ std::vector<AppEntry> search(std::span<const AppEntry> apps, std::string_view qu
   return out;
 }
 
-std::optional<std::string> selected_result_id(std::span<const AppEntry> apps, std::string_view query,
-                                              std::size_t selected) {
-  if (query.empty()) return std::nullopt;
-  auto hits = search_hits(apps, query);
-  if (selected >= hits.size()) return std::nullopt;
-  return apps[hits[selected].index].id;
-}
-
 }  // namespace halvoris::launcher

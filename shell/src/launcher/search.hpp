@@ -56,9 +56,4 @@ inline constexpr std::int32_t kMaxScore = 190;
 // The matching entries (copies), best first.
 [[nodiscard]] std::vector<AppEntry> search(std::span<const AppEntry> apps, std::string_view query);
 
-// The desktop id of the result at `selected` for the launcher's query; none for an empty query or a
-// selection past the results.
-[[nodiscard]] std::optional<std::string> selected_result_id(std::span<const AppEntry> apps, std::string_view query,
-                                                            std::size_t selected);
-
 }  // namespace halvoris::launcher
