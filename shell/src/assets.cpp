@@ -4,11 +4,11 @@
 #include <iostream>
 #include <string>
 
+#include <ovk/read_file.hpp>
 #include <ovk/theme/assets.hpp>
 
 #include "config/utf8.hpp"
 #include "launcher/icons.hpp"
-#include "regular_file.hpp"
 
 namespace halvoris::assets {
 namespace {
@@ -55,7 +55,7 @@ ovk::wallpaper::Wallpaper fallback() { return ovk::wallpaper::Wallpaper::load(st
 
 ovk::ImageRef rasterize_file(const std::optional<fs::path>& path, std::uint32_t size) {
   if (!path) return nullptr;
-  auto data = files::read_regular(*path, kMaxSvgBytes);
+  auto data = ovk::read_regular_text(*path, kMaxSvgBytes);
   if (!data) return nullptr;
   return ovk::theme::assets::rasterize_svg(bytes(*data), size);
 }
@@ -86,7 +86,7 @@ ovk::wallpaper::Wallpaper load_wallpaper(std::optional<fs::path> path, std::uint
   if (!path) return fallback();
   if (!is_svg_path(*path)) return ovk::wallpaper::Wallpaper::load(path, kFallbackColor);
   // Only a regular file is read, so a FIFO named wall.svg cannot hold up the start.
-  auto data = files::read_regular(*path, kMaxSvgBytes);
+  auto data = ovk::read_regular_text(*path, kMaxSvgBytes);
   if (!data) {
     err << "halvoris: failed to read wallpaper " << lossy_text(path->native()) << '\n';
     return fallback();

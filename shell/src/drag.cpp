@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "homescreen/view/geometry.hpp"
+#include "overlays/desktop_dock.hpp"
 #include "ovk/render/length.hpp"
 #include "ovk/render/saturate.hpp"
 #include "state.hpp"
@@ -43,49 +44,29 @@ GridItem* item_at(std::vector<GridItem>& items, std::size_t i, const std::string
 // The desktop dock overlay as it is drawn: the launcher button, the installed dock items, then (after a
 // separator) the running applications not in the dock; one row centred at the bottom edge.
 struct DesktopBar {
+  overlays::dock::Content content;
   float icon = 0;
   float spacing = 0;
-  float start = 0;     // x of the launcher button's left edge
-  float centre_y = 0;  // icon centres
-  float separator = 0; // extra width before the running cells: spacing + the separator's width
+  float start = 0;      // x of the launcher button's left edge
+  float centre_y = 0;   // icon centres
+  float separator = 0;  // extra width before the running cells: spacing + the separator's width
 };
 
-std::vector<std::string> running_not_docked(const state::Halvoris& s) {
-  std::vector<std::string> out;
-  for (const auto& id : s.running.order()) {
-    bool docked = std::any_of(s.config.dock.items.begin(), s.config.dock.items.end(),
-                              [&](const config::DockItem& d) { return d.app_id() == id; });
-    if (!docked && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
-  }
-  return out;
-}
-
-std::size_t installed_before(const state::Halvoris& s, std::size_t index) {
-  std::size_t n = 0;
-  const auto& items = s.config.dock.items;
-  for (std::size_t k = 0; k < index && k < items.size(); ++k)
-    if (s.launcher.find(items[k].app_id())) ++n;
-  return n;
-}
-
 DesktopBar desktop_bar(const state::Halvoris& s) {
-  const float S = scale_s();
-  const auto metrics = gv::grid_metrics(s.width, s.height, is_landscape(s));
-  DesktopBar bar;
-  bar.icon = fl(gv::landscape_dock_icon(metrics.cell_w));
-  bar.spacing = is_landscape(s) ? 14.0f * S : 14.0f * fl(std::max<std::uint32_t>(s.width, 1)) / 480.0f;
-  const std::size_t pinned = installed_before(s, s.config.dock.items.size());
-  const std::size_t running = running_not_docked(s).size();
-  const float cells = static_cast<float>(1 + pinned + running);
-  float content = cells * bar.icon + (cells - 1) * bar.spacing;
-  if (running > 0) {
-    bar.separator = bar.spacing + 0.5f * bar.icon + 1.0f;
-    content += bar.separator;
-  }
-  bar.start = (fl(s.width) - content) / 2.0f;
-  const float d = std::ceil(1.225f * bar.icon + 0.25f * bar.icon + 0.225f * bar.icon);
-  bar.centre_y = fl(s.height) - d + 0.25f * bar.icon + bar.icon / 2.0f;
+  const auto g = overlays::dock::geometry(s.width, s.height, ovk::render::ui_scale());
+  DesktopBar bar{overlays::dock::content(s), fl(g.icon), g.spacing};
+  if (!bar.content.running.empty()) bar.separator = bar.spacing + 0.5f * bar.icon + 1.0f;
+  // The card's padding is a quarter icon on each side of the cells.
+  bar.start = overlays::dock::input_rect(g, bar.content, s.width).x + 0.25f * bar.icon;
+  bar.centre_y = fl(s.height) - fl(g.height) + 0.25f * bar.icon + bar.icon / 2.0f;
   return bar;
+}
+
+// The cells ahead of the dock item at `index`: the launcher button and the installed items before it.
+std::size_t cells_before(const DesktopBar& bar, std::size_t index) {
+  const auto& pinned = bar.content.pinned;
+  return 1 + static_cast<std::size_t>(std::count_if(pinned.begin(), pinned.end(),
+                                                    [&](const overlays::dock::Pinned& p) { return p.index < index; }));
 }
 
 float bar_slot_centre(const DesktopBar& bar, std::size_t slot, bool after_separator) {
@@ -244,7 +225,7 @@ bool drop_on_cell(state::Halvoris& s, const DragState& d, config::Cell cell) {
 DockPoint dock_item_centre(const state::Halvoris& s, std::size_t index) {
   if (s.desktop_layout()) {
     const DesktopBar bar = desktop_bar(s);
-    return {bar_slot_centre(bar, 1 + installed_before(s, index), false), bar.centre_y};
+    return {bar_slot_centre(bar, cells_before(bar, index), false), bar.centre_y};
   }
   const PagedBar bar = paged_bar(s);
   const auto band = gv::grid_band(s.width, s.height, is_landscape(s));
@@ -279,12 +260,12 @@ std::optional<EditTarget> begin_edit(const state::Halvoris& s, const message::It
           t.anchor_y = p.y;
           return true;
         } else if constexpr (std::is_same_v<T, IS::Running>) {
-          const auto others = running_not_docked(s);
+          const DesktopBar bar = desktop_bar(s);
+          const auto& others = bar.content.running;
           const auto it = std::find(others.begin(), others.end(), src.desktop_id);
           if (it == others.end()) return false;
           const auto k = static_cast<std::size_t>(it - others.begin());
-          const DesktopBar bar = desktop_bar(s);
-          t.anchor_x = bar_slot_centre(bar, 1 + installed_before(s, s.config.dock.items.size()) + k, true);
+          t.anchor_x = bar_slot_centre(bar, 1 + bar.content.pinned.size() + k, true);
           t.anchor_y = bar.centre_y;
           return true;
         } else if constexpr (std::is_same_v<T, IS::Page>) {

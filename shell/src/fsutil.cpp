@@ -1,7 +1,5 @@
 #include "fsutil.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,33 +8,21 @@
 
 namespace halvoris::fsutil {
 
-std::expected<std::string, ReadError> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::unexpected(ReadError{errno, process::os_error(errno)});
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::unexpected(ReadError{errno, process::os_error(errno)});
-  if (!S_ISREG(st.st_mode)) return std::unexpected(ReadError{0, "not a regular file"});
-  if (static_cast<std::size_t>(st.st_size) > max_bytes)
-    return std::unexpected(ReadError{0, "too large (" + std::to_string(st.st_size) + " bytes, at most " +
-                                            std::to_string(max_bytes) + ")"});
-  std::string out;
-  out.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+std::string to_string(const WriteError& e) {
+  return e.os_errno == 0 ? std::string("failed to write whole buffer") : process::os_error(e.os_errno);
+}
+
+std::expected<void, WriteError> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(ReadError{errno, process::os_error(errno)});
+      return std::unexpected(WriteError{errno});
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    if (n == 0) return std::unexpected(WriteError{0});
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  out.resize(got);
-  return out;
+  return {};
 }
 
 }  // namespace halvoris::fsutil

@@ -1,19 +1,22 @@
 #pragma once
-// Reading files the outside world controls: only regular files, opened without blocking (a FIFO or a
-// device at the path never hangs the shell), and never more than a cap fitting the kind of file.
-#include <cstddef>
+// Writing the whole of a buffer to a file the shell has opened (its settings, its session file, the
+// album-art cache, device attributes under /sys).
 #include <expected>
-#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace halvoris::fsutil {
 
-struct ReadError {
-  int os_errno = 0;     // 0 when the file was refused for its kind or size
-  std::string message;  // "No such file or directory (os error 2)", "not a regular file", "too large ..."
+struct WriteError {
+  int os_errno = 0;  // 0 when a write took nothing
 };
 
-[[nodiscard]] std::expected<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
-                                                                      std::size_t max_bytes);
+// "No space left on device (os error 28)", or "failed to write whole buffer" for a write that took nothing.
+[[nodiscard]] std::string to_string(const WriteError& e);
+
+// Writes all of `bytes` to the blocking descriptor `fd`, going on after a short or interrupted write. A
+// write that takes nothing ends it with an error: a device attribute may refuse a value so, and asking
+// again would ask for ever.
+[[nodiscard]] std::expected<void, WriteError> write_all(int fd, std::string_view bytes);
 
 }  // namespace halvoris::fsutil

@@ -1,7 +1,6 @@
 #include "session.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -11,8 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "fsutil.hpp"
 #include "json_strict.hpp"
 #include "log.hpp"
+#include "ovk/read_file.hpp"
 #include "ovk/unique_fd.hpp"
 #include "powermenu.hpp"
 
@@ -168,14 +169,8 @@ std::expected<void, SessionError> write_atomically(const fs::path& path, std::st
   tmp.replace_extension("json.tmp");
   ovk::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return os_failure(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_failure(errno);
-    if (n == 0) return std::unexpected(SessionError{"failed to write whole buffer"});
-    done += static_cast<std::size_t>(n);
-  }
+  if (auto written = fsutil::write_all(fd.get(), text); !written)
+    return std::unexpected(SessionError{fsutil::to_string(written.error())});
   int r;
   while ((r = ::fsync(fd.get())) < 0 && errno == EINTR) {
   }
@@ -222,34 +217,19 @@ std::expected<SessionFile, SessionError> parse(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::string>> read_and_consume(const fs::path& path) {
-  // Non-blocking so that a pipe put in the file's place cannot hold the start-up; only a regular file
-  // is read.
-  ovk::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (fd.get() < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) < 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   // The file is read before the first frame: one far larger than any session list would hold the
   // start-up for as long as it takes to read, so it is not read at all. It was meant to be read once,
-  // so it goes like any other.
-  bool too_large = static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes;
-  std::string bytes;
-  char buf[8192];
-  while (!too_large) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-    too_large = bytes.size() > kMaxFileBytes;  // it may grow while it is read
-  }
-  fd.close();
+  // so it goes like any other; one that cannot be read stays.
+  auto bytes = ovk::read_regular_text(path, kMaxFileBytes);
+  const bool too_large = !bytes && bytes.error().kind == ovk::ReadFileError::Kind::TooLarge;
+  if (!bytes && !too_large) return std::nullopt;
   (void)::unlink(path.c_str());
   if (too_large) {
     endsession_logger()->warn("session file {} is larger than {} bytes: removed unread", log::printable(path.string()),
                               kMaxFileBytes);
     return std::nullopt;
   }
-  auto file = parse(bytes);
+  auto file = parse(*bytes);
   if (!file || file->version != 1) return std::nullopt;
   return std::move(file->apps);
 }

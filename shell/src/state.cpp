@@ -7,13 +7,14 @@
 #include <thread>
 
 #include "config/utf8.hpp"
-#include "fsutil.hpp"
 #include "homescreen/view/geometry.hpp"
 #include "ipc.hpp"
 #include "launcher/app_grid.hpp"
 #include "launcher/icons.hpp"
 #include "log.hpp"
 #include "mpris/art.hpp"
+#include "overlays/desktop_dock.hpp"
+#include "ovk/read_file.hpp"
 #include "ovk/render/length.hpp"
 #include "ovk/theme/active.hpp"
 #include "ovk/theme/assets.hpp"
@@ -46,7 +47,7 @@ std::string display_name(const platform::Platform& p) {
     login = *v;
   else if (auto l = p.var("LOGNAME"))
     login = *l;
-  auto text = fsutil::read_regular_file(p.system_path("/etc/passwd"), kPasswdCap);
+  auto text = ovk::read_regular_text(p.system_path("/etc/passwd"), kPasswdCap);
   // A file that is not text gives no name: the panel would show its bytes.
   if (!text || !config::utf8::is_valid(*text)) return login;
   std::string_view rest(*text);
@@ -131,10 +132,8 @@ std::unique_ptr<Halvoris> Halvoris::create(config::ShellConfig cfg, Options opti
     sync_system_color_scheme(p, s->dark);
   s->session_sock = p.var("LOGINMANAGER_SESSION_SOCK");
 
-  if (auto path = session::session_file_path(p.env)) {
-    auto saved = session::read_and_consume(*path);
-    if (saved && s->config.shell.restore_session) s->restore = endsession::SessionRestore(std::move(*saved));
-  }
+  if (auto saved = session::load_saved_session(p.env, s->config.shell.restore_session))
+    s->restore = endsession::SessionRestore(std::move(*saved));
 
   auto [status_tx, status_rx] = channel::make<system::SystemStatus>();
   s->status_rx = std::move(status_rx);
@@ -175,18 +174,13 @@ std::optional<bool> mobile_hint(const platform::Platform& p) {
 }
 
 bool Halvoris::desktop_layout() const {
-  switch (config.display.mode) {
-    case config::DisplayMode::Desktop: return true;
-    case config::DisplayMode::Mobile: return false;
-    case config::DisplayMode::Auto: break;
-  }
-  // Read once, at the first layout decision, and kept for the run.
-  if (!mobile_hint_read_) {
+  // Read once, at the first decision that depends on it, and kept for the run.
+  if (config.display.mode == config::DisplayMode::Auto && !mobile_hint_read_) {
     mobile_hint_ = mobile_hint(platform);
     mobile_hint_read_ = true;
   }
-  if (mobile_hint_) return !*mobile_hint_;
-  return width > height;
+  return homescreen::view::home_layout(config.display.mode, mobile_hint_, width, height) ==
+         homescreen::view::HomeLayout::Desktop;
 }
 
 void Halvoris::notify_compositor(const std::string& json) const {
@@ -300,20 +294,7 @@ void Halvoris::send_dock_zone() {
     quick_settings.dock_zone = 0;
     return;
   }
-  auto metrics = homescreen::view::grid_metrics(width, height, width > height);
-  float s = std::max(ovk::render::ui_scale(), 1.0f);
-  float rounded = std::round(metrics.cell_w * 0.6f);
-  float icon_f = std::isnan(rounded) ? 40.0f * s : std::max(rounded, 40.0f * s);
-  auto to_u32 = [](float v) -> std::uint32_t {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 4294967295.0f) return 4294967295u;
-    return static_cast<std::uint32_t>(v);
-  };
-  float icon = static_cast<float>(to_u32(icon_f));
-  float band = icon * 1.225f;
-  band = band + icon * 0.25f;
-  band = band + icon * 0.225f;
-  std::uint32_t n = to_u32(std::ceil(band));
+  const std::uint32_t n = overlays::desktop_dock_height(*this);
   notify_compositor(ipc::set_dock_zone_notice(n));
   quick_settings.dock_zone = config.dock.always_visible ? n : 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "endsession/dialog.hpp"
 #include "i18n.hpp"
 #include "log.hpp"
 #include "overlays/desktop_dock.hpp"
@@ -15,6 +16,7 @@
 #include "overlays/views.hpp"
 #include "ovk/element.hpp"
 #include "ovk/render/saturate.hpp"
+#include "splash/view.hpp"
 #include "state.hpp"
 
 namespace halvoris::state {
@@ -120,24 +122,20 @@ std::vector<OverlaySpec> Halvoris::overlays() {
                           one(overlays::desktop_dock_input_rect(*this)), std::nullopt));
   }
   if (!splashes.empty()) {
-    // The card fills a portrait screen; otherwise only the middle card takes presses, the same rule
-    // (taller than wide) the splash is drawn by, so a square screen's card is not a full-screen trap.
+    // The card fills a portrait screen; otherwise only the middle card takes presses, so a square
+    // screen's card is not a full-screen trap.
     std::optional<std::vector<Rect>> input;
-    if (!(height > width)) {
-      const float w = static_cast<float>(width), h = static_cast<float>(height);
-      input = one(Rect{0.35f * w, 0.35f * h, 0.3f * w, 0.3f * h});
-    }
+    if (auto card = splash::input_rect(width, height)) input = one(*card);
     out.push_back(overlay(13, overlays::splash_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, std::move(input),
                        std::nullopt));
   }
   const auto& flow = end_session.state();
   if (!flow.is_idle()) {
     if (const auto* closing = std::get_if<endsession::EndSessionState::Closing>(&flow.value())) {
-      const float n = static_cast<float>(std::clamp<std::size_t>(closing->apps.size(), 1, 6));
       OverlaySpec card = overlay(6, overlays::closing_card_view(*this), OverlayKind::Window, kFull, 0, 0, false,
                               std::nullopt, m::EndSessionCancel{});
-      card.width = Length::scaled(460);
-      card.height = Length::scaled(90 + 40 * n + 8 * (n - 1) + 76);
+      card.width = Length::scaled(endsession::kClosingCardWidth);
+      card.height = Length::scaled(endsession::closing_card_height(closing->apps.size()));
       out.push_back(std::move(card));
     } else {
       out.push_back(overlay(3, overlays::end_session_dialog_view(*this), OverlayKind::Overlay, kFull, 0, -1, true,

@@ -11,6 +11,8 @@
 
 #include <fmt/core.h>
 
+#include "fsutil.hpp"
+#include "ovk/read_file.hpp"
 #include "ovk/unique_fd.hpp"
 
 namespace halvoris::config::file {
@@ -39,34 +41,9 @@ std::expected<std::optional<mode_t>, std::string> inspect(const std::filesystem:
 }
 
 std::expected<std::string, std::string> read_all(const std::filesystem::path& path, std::size_t max_bytes) {
-  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.
-  ovk::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (fd.get() < 0) return os_failure();
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return os_failure();
-  if (!S_ISREG(st.st_mode)) return std::unexpected(fmt::format("{}: not a regular file", path.string()));
-  auto too_large = [&](std::uintmax_t size) {
-    return std::unexpected(
-        fmt::format("{}: file is too large ({} bytes, at most {})", path.string(), size, max_bytes));
-  };
-  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes)
-    return too_large(static_cast<std::uintmax_t>(st.st_size));
-  std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_failure();
-    }
-    if (n == 0) break;
-    // The file may grow while it is read.
-    if (out.size() + static_cast<std::size_t>(n) > max_bytes)
-      return too_large(out.size() + static_cast<std::size_t>(n));
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
+  auto text = ovk::read_regular_text(path, max_bytes);
+  if (!text) return std::unexpected(fmt::format("{}: {}", path.string(), ovk::to_string(text.error())));
+  return std::move(*text);
 }
 
 std::expected<void, std::string> replace(const std::filesystem::path& path, std::string_view bytes,
@@ -91,16 +68,8 @@ std::expected<void, std::string> replace(const std::filesystem::path& path, std:
     return fmt::format("{}: {}", p.string(), os_error_text(errno));
   };
   if (mode && ::fchmod(fd.get(), *mode & 07777) != 0) return fail_and_clean(named(tmp));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail_and_clean(named(tmp));
-    }
-    if (n == 0) return fail_and_clean(tmp.string() + ": failed to write whole buffer");
-    done += static_cast<std::size_t>(n);
-  }
+  if (auto written = fsutil::write_all(fd.get(), bytes); !written)
+    return fail_and_clean(tmp.string() + ": " + fsutil::to_string(written.error()));
   if (::fsync(fd.get()) != 0) return fail_and_clean(named(tmp));
   if (fd.close() != 0) return fail_and_clean(named(tmp));
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail_and_clean(named(path));

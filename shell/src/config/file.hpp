@@ -22,9 +22,9 @@ namespace halvoris::config::file {
 inline constexpr std::size_t kSettingsMaxBytes = 16u << 20;
 inline constexpr std::size_t kLocaleFileMaxBytes = 1u << 20;
 
-// The whole content of a regular file of at most `max_bytes`. The open never blocks, so a FIFO or device
-// at the path is refused ("<path>: not a regular file") instead of hanging the caller; a larger file is
-// refused before it is read ("<path>: file is too large (...)").
+// The whole content of a regular file of at most `max_bytes` (ovk::read_regular_text), the error naming
+// the path: a FIFO or device there is refused ("<path>: not a regular file") instead of hanging the
+// caller, and a larger file before it is read ("<path>: file is too large (...)").
 [[nodiscard]] std::expected<std::string, std::string> read_all(const std::filesystem::path& path,
                                                                std::size_t max_bytes);
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include <ovk/read_file.hpp>
 #include <ovk/theme/assets.hpp>
 
 #include "config/utf8.hpp"
-#include "regular_file.hpp"
 
 namespace halvoris::launcher::app_grid {
 namespace {
@@ -256,7 +256,7 @@ std::vector<AppEntry> scan_desktop_entries(const platform::Platform& platform, c
       if (!path) continue;
       const std::string file_name = path->filename().native();
       if (!has_desktop_extension(file_name) || !config::utf8::is_valid(file_name)) continue;
-      auto text = files::read_regular(*path, kMaxDesktopFileBytes);
+      auto text = ovk::read_regular_text(*path, kMaxDesktopFileBytes);
       if (!text || !config::utf8::is_valid(*text)) continue;
       if (auto entry = parse_desktop_entry(file_name, *text, probes)) entries.push_back(std::move(*entry));
     }

@@ -1,14 +1,10 @@
 #include "launcher/icon_cache.hpp"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <webp/decode.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <new>
 #include <string_view>
@@ -24,9 +20,9 @@
 #include "launcher/resample.hpp"
 #include "launcher/xpm.hpp"
 #include "ovk/image_decode.hpp"
+#include "ovk/read_file.hpp"
 #include "ovk/render/saturate.hpp"
 #include "ovk/theme/assets.hpp"
-#include "ovk/unique_fd.hpp"
 
 namespace halvoris::launcher::icon_cache {
 namespace {
@@ -146,22 +142,9 @@ bool looks_like_svg(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> read_icon_file(const std::filesystem::path& path) {
-  ovk::UniqueFd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (f.get() < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxIconFileBytes) return std::nullopt;
-  Bytes out(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::read(f.get(), out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;  // shrank while reading: keep what is there
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
-  return out;
+  auto bytes = ovk::read_regular_bytes(path, kMaxIconFileBytes);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::optional<ovk::Image> load_svg_icon(const std::filesystem::path& path, std::uint32_t size) {

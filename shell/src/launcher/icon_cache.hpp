@@ -47,7 +47,7 @@ using Loader = std::function<std::optional<ovk::Image>(const std::string& path, 
 [[nodiscard]] std::optional<ovk::Image> load_svg_icon(const std::filesystem::path& path, std::uint32_t size);
 
 // The whole file when it is a regular file of at most kMaxIconFileBytes; none otherwise. Never blocks
-// on a pipe or device: the file is opened non-blocking and checked before it is read.
+// on a pipe or device (ovk::read_regular_bytes).
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> read_icon_file(const std::filesystem::path& path);
 
 // The icon size to warm for a surface: 48 × max(scale, 1) when wider than high, else round(0.13 × width)

@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The text after the last dot of a file name; a name whose only dot leads it has none.
-std::optional<std::string_view> extension_of(std::string_view name) {
-  auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
-}
-
 std::optional<std::uint32_t> parse_u32(std::string_view s) {
   if (s.empty()) return std::nullopt;
   std::uint64_t v = 0;
@@ -110,16 +103,6 @@ std::optional<IconKeys> icon_keys(std::string_view name) {
 // meets each link that could win needs one per size.
 class Walk {
  public:
-  Walk() = default;
-  // Starts from the entries already in `index`, which must outlive the walk.
-  explicit Walk(const IconMap& index) {
-    for (const auto& [key, path] : index) {
-      const fs::path p(path);
-      const std::string name = p.filename().native();
-      offer(intern(key), Candidate{path, {}, icon_file_rank(p, extension_of(name).value_or("")), nullptr});
-    }
-  }
-
   void root(const fs::path& dir, unsigned budget) {
     if (budget == 0) return;
     std::string path = dir.native();
@@ -497,35 +480,6 @@ class Walk {
 };
 
 }  // namespace
-
-IconRank icon_file_rank(const fs::path& path, std::string_view ext) {
-  IconRank rank{ext == "svg", 0};
-  for (const auto& component : path) {
-    if (auto size = component_size(component.native())) {
-      rank.size = *size;
-      break;
-    }
-  }
-  return rank;
-}
-
-void index_icon_file(IconMap& index, const std::string& key, const fs::path& path, std::string_view ext) {
-  auto it = index.find(key);
-  if (it == index.end()) {
-    index.emplace(key, path.native());
-    return;
-  }
-  fs::path recorded(it->second);
-  const std::string recorded_name = recorded.filename().native();
-  auto recorded_ext = extension_of(recorded_name);
-  if (icon_file_rank(path, ext) > icon_file_rank(recorded, recorded_ext.value_or(""))) it->second = path.native();
-}
-
-void scan_icon_dir(const fs::path& dir, IconMap& index, unsigned budget) {
-  Walk walk(index);
-  walk.root(dir, budget);
-  index = walk.take();
-}
 
 std::vector<fs::path> icon_roots(const config::xdg::Environment& env) {
   std::vector<fs::path> roots{

@@ -28,18 +28,6 @@ struct IconRank {
   auto operator<=>(const IconRank&) const = default;
 };
 
-// The rank of `path` whose extension (without the dot) is `ext`: the size is read from the first
-// path component that is "scalable" (the largest size), "<w>x<h>" (the larger side) or a bare number.
-[[nodiscard]] IconRank icon_file_rank(const std::filesystem::path& path, std::string_view ext);
-
-// Records `path` under `key` unless the recorded path ranks at least as well (ties keep the first).
-void index_icon_file(IconMap& index, const std::string& key, const std::filesystem::path& path,
-                     std::string_view ext);
-
-// Adds the .svg, .png and .xpm files under `dir` (symbolic links followed) down to `budget` levels,
-// with the outcome of following every link but listing each folder once, however often links reach it.
-void scan_icon_dir(const std::filesystem::path& dir, IconMap& index, unsigned budget);
-
 // The roots walked, in order: the system ones under the environment's root, then the user's.
 [[nodiscard]] std::vector<std::filesystem::path> icon_roots(const config::xdg::Environment& env);
 

@@ -109,7 +109,8 @@ constexpr std::int32_t kNamePoints[] = {0, 25, 50, 100};
 constexpr std::int32_t kOtherPoints[] = {0, 20, 40, 80};
 constexpr std::int32_t kCommentPoints = 10;
 
-std::optional<std::int32_t> score_folded(const AppEntry& e, std::string_view q) {
+std::optional<std::int32_t> score_folded(const AppEntry& e, const Query& query) {
+  const std::string_view q = query.folded();
   thread_local std::string buf;
   fold_into(e.name, buf);
   const int name_level = level(buf, q);
@@ -128,10 +129,7 @@ std::optional<std::int32_t> score_folded(const AppEntry& e, std::string_view q) 
   if (name_level == 0 && other_level == 0) return std::nullopt;
 
   std::int32_t total = kNamePoints[name_level] + kOtherPoints[other_level];
-  if (e.comment) {
-    fold_into(*e.comment, buf);
-    if (buf.find(q) != std::string::npos) total += kCommentPoints;
-  }
+  if (e.comment && contains_ignore_case(query, *e.comment)) total += kCommentPoints;
   return total;
 }
 
@@ -143,20 +141,22 @@ std::string fold_case(std::string_view text) {
   return out;
 }
 
-bool contains_ignore_case(std::string_view query, std::string_view text) {
-  if (query.empty()) return true;
-  return fold_case(text).find(fold_case(query)) != std::string::npos;
+bool contains_ignore_case(const Query& query, std::string_view text) {
+  if (query.folded().empty()) return true;
+  thread_local std::string buf;
+  fold_into(text, buf);
+  return buf.find(query.folded()) != std::string::npos;
 }
 
 std::optional<std::int32_t> score(const AppEntry& entry, const Query& query) {
-  return score_folded(entry, query.folded());
+  return score_folded(entry, query);
 }
 
 std::optional<ScoredMatch> next_scored_match(std::span<const AppEntry> apps, const Query& query,
                                              std::size_t& cursor) {
   while (cursor < apps.size()) {
     std::size_t i = cursor++;
-    if (auto s = score_folded(apps[i], query.folded())) return ScoredMatch{*s, i};
+    if (auto s = score_folded(apps[i], query)) return ScoredMatch{*s, i};
   }
   return std::nullopt;
 }
@@ -177,14 +177,6 @@ std::vector<AppEntry> search(std::span<const AppEntry> apps, std::string_view qu
   out.reserve(hits.size());
   for (const auto& h : hits) out.push_back(apps[h.index]);
   return out;
-}
-
-std::optional<std::string> selected_result_id(std::span<const AppEntry> apps, std::string_view query,
-                                              std::size_t selected) {
-  if (query.empty()) return std::nullopt;
-  auto hits = search_hits(apps, query);
-  if (selected >= hits.size()) return std::nullopt;
-  return apps[hits[selected].index].id;
 }
 
 }  // namespace halvoris::launcher

@@ -14,10 +14,6 @@
 
 namespace halvoris::launcher {
 
-// True when the lower-case text contains the lower-case query (Unicode lower-casing in the root locale,
-// then a plain substring test). Every text contains the empty query.
-[[nodiscard]] bool contains_ignore_case(std::string_view query, std::string_view text);
-
 // `text` in the form search compares: Unicode lower case (ill-formed UTF-8 bytes kept as they are).
 [[nodiscard]] std::string fold_case(std::string_view text);
 
@@ -30,6 +26,10 @@ class Query {
  private:
   std::string folded_;
 };
+
+// True when the lower-case text contains the lower-case query (Unicode lower-casing in the root locale,
+// then a plain substring test). Every text contains the empty query.
+[[nodiscard]] bool contains_ignore_case(const Query& query, std::string_view text);
 
 // A hit: its score and its place in the application list.
 struct ScoredMatch {
@@ -55,10 +55,5 @@ inline constexpr std::int32_t kMaxScore = 190;
 
 // The matching entries (copies), best first.
 [[nodiscard]] std::vector<AppEntry> search(std::span<const AppEntry> apps, std::string_view query);
-
-// The desktop id of the result at `selected` for the launcher's query; none for an empty query or a
-// selection past the results.
-[[nodiscard]] std::optional<std::string> selected_result_id(std::span<const AppEntry> apps, std::string_view query,
-                                                            std::size_t selected);
 
 }  // namespace halvoris::launcher

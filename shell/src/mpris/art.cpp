@@ -17,9 +17,11 @@
 #include <curl/curl.h>
 #include <spdlog/spdlog.h>
 
+#include "fsutil.hpp"
 #include "log.hpp"
 
 #include "mpris/escape.hpp"
+#include "ovk/read_file.hpp"
 #include "process.hpp"
 
 namespace halvoris::mpris::art {
@@ -180,16 +182,10 @@ std::expected<void, std::string> write_cache_file(const std::filesystem::path& f
   tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   FileDescriptor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (fd.get() < 0) return std::unexpected(process::os_error(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::unlink(tmp.c_str());
-      return std::unexpected(process::os_error(err));
-    }
-    done += static_cast<std::size_t>(n);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (auto written = fsutil::write_all(fd.get(), text); !written) {
+    ::unlink(tmp.c_str());
+    return std::unexpected(fsutil::to_string(written.error()));
   }
   if (::fsync(fd.get()) != 0 || ::rename(tmp.c_str(), file.c_str()) != 0) {
     int err = errno;
@@ -277,35 +273,9 @@ std::expected<Bytes, std::string> fetch_http(const std::string& url, const Fetch
 }
 
 std::expected<Bytes, std::string> read_art_file(const std::string& path) {
-  auto fail = [&](const std::string& why) { return std::unexpected("read " + path + ": " + why); };
-  // Opening without blocking keeps a FIFO or a device from holding the thread; only regular files
-  // are read at all.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return fail(process::os_error(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return fail(process::os_error(errno));
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxBody)
-    return fail("file too large (" + std::to_string(st.st_size) + " bytes)");
-  Bytes out(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (true) {
-    if (done == out.size()) {
-      // The file may have grown since fstat: read one byte more to tell.
-      if (out.size() > kMaxBody) return fail("file too large");
-      out.resize(out.size() + std::min<std::size_t>(65536, kMaxBody + 1 - out.size()));
-    }
-    ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(process::os_error(errno));
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  out.resize(done);
-  if (out.size() > kMaxBody) return fail("file too large");
-  return out;
+  auto bytes = ovk::read_regular_bytes(path, kMaxBody);
+  if (!bytes) return std::unexpected("read " + path + ": " + ovk::to_string(bytes.error()));
+  return std::move(*bytes);
 }
 
 std::expected<MprisArt, std::string> load(const std::string& url, const std::optional<std::filesystem::path>& cache,

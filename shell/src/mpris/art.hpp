@@ -49,7 +49,7 @@ struct FetchOptions {
 // a library that does not load or lacks a function gives "http <url>: cannot load <library>: <cause>".
 [[nodiscard]] std::expected<Bytes, std::string> fetch_http(const std::string& url, const FetchOptions& options = {});
 
-// A regular file of at most kMaxBody bytes, opened without blocking. Error: "read <path>: <cause>".
+// A regular file of at most kMaxBody bytes (ovk::read_regular_bytes). Error: "read <path>: <cause>".
 [[nodiscard]] std::expected<Bytes, std::string> read_art_file(const std::string& path);
 
 // The size that fits w × h into 512 × 512 keeping its aspect, each side at least 1.

@@ -2,23 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 namespace halvoris::splash {
 
 platform::Clock::duration elapsed_since(platform::Instant started, platform::Instant now) {
   return now > started ? now - started : platform::Clock::duration::zero();
-}
-
-platform::Instant saturating_deadline(platform::Instant started, std::uint64_t secs) {
-  using Dur = platform::Clock::duration;
-  const auto room = platform::Instant::max() - started;  // never negative: started <= max
-  // Whole seconds that still fit in the clock's range after `started`.
-  const auto room_secs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(room).count());
-  if (secs > room_secs) return platform::Instant::max();
-  const auto add = std::chrono::duration_cast<Dur>(std::chrono::seconds(static_cast<std::int64_t>(secs)));
-  if (add > room) return platform::Instant::max();
-  return started + add;
 }
 
 void SplashList::start(const launcher::AppEntry& entry, std::uint64_t timeout_secs, platform::Instant now) {
@@ -52,15 +40,6 @@ void SplashList::expire(platform::Instant now) {
     const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed_since(s.started, now)).count();
     return static_cast<std::uint64_t>(whole) >= s.timeout_secs;
   });
-}
-
-std::optional<platform::Instant> SplashList::next_expiry() const {
-  std::optional<platform::Instant> next;
-  for (const auto& s : splashes_) {
-    auto at = saturating_deadline(s.started, s.timeout_secs);
-    if (!next || at < *next) next = at;
-  }
-  return next;
 }
 
 }  // namespace halvoris::splash

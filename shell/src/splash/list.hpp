@@ -26,9 +26,6 @@ struct LaunchSplash {
 // Time from `started` to `now`, zero when `now` is earlier.
 [[nodiscard]] platform::Clock::duration elapsed_since(platform::Instant started, platform::Instant now);
 
-// `started` plus `secs` seconds, or the latest instant when that does not fit.
-[[nodiscard]] platform::Instant saturating_deadline(platform::Instant started, std::uint64_t secs);
-
 // Oldest first; no two splashes share a desktop id. Only the loop thread touches it.
 class SplashList {
  public:
@@ -43,10 +40,6 @@ class SplashList {
   void remove_for_window(std::string_view desktop_id, std::optional<std::string_view> exec, bool terminal_emulator);
   // Ends every splash whose timeout has passed at `now`.
   void expire(platform::Instant now);
-
-  // When the next splash times out; none when the list is empty. Lets the poll check the clock
-  // instead of waiting for the next status tick.
-  [[nodiscard]] std::optional<platform::Instant> next_expiry() const;
 
   [[nodiscard]] bool empty() const { return splashes_.empty(); }
   [[nodiscard]] std::size_t size() const { return splashes_.size(); }

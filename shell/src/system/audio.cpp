@@ -118,14 +118,4 @@ LazyWorker<bool> make_mute_worker(platform::Platform platform, std::chrono::mill
   });
 }
 
-LazyWorker<std::uint8_t> VOLUME_WORKER("volume", [](channel::Receiver<std::uint8_t> rx) {
-  volume_worker(std::move(rx), platform::Platform::process());
-});
-LazyWorker<bool> MUTE_WORKER("mute", [](channel::Receiver<bool> rx) {
-  mute_worker(std::move(rx), platform::Platform::process());
-});
-
-void set_volume(std::uint8_t percent) { (void)VOLUME_WORKER.send(percent); }
-void set_mute(bool muted) { (void)MUTE_WORKER.send(muted); }
-
 }  // namespace halvoris::system::audio

@@ -46,12 +46,4 @@ void mute_worker(channel::Receiver<bool> rx, platform::Platform platform,
 [[nodiscard]] LazyWorker<bool> make_mute_worker(platform::Platform platform,
                                                 std::chrono::milliseconds deadline = kToolDeadline);
 
-// The process-wide workers on the real system, started at their first value.
-extern LazyWorker<std::uint8_t> VOLUME_WORKER;
-extern LazyWorker<bool> MUTE_WORKER;
-
-// Hand the value to the process-wide worker; never wait.
-void set_volume(std::uint8_t percent);
-void set_mute(bool muted);
-
 }  // namespace halvoris::system::audio

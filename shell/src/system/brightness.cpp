@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
 
+#include "fsutil.hpp"
+#include "ovk/read_file.hpp"
 #include "system/logging.hpp"
 
 namespace halvoris::system::brightness {
@@ -25,15 +25,8 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
+// A device attribute is a page at the most; this leaves room for any page size.
+constexpr std::size_t kAttributeMaxBytes = 1u << 20;
 
 std::optional<std::uint32_t> from_dirs(const platform::Platform& platform, std::string_view file) {
   for (auto dir : kBacklightDirs) {
@@ -55,23 +48,8 @@ std::optional<std::uint32_t> from_brightnessctl(const platform::Platform& platfo
 std::optional<std::string> write_level(const std::filesystem::path& path, std::uint32_t raw) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return process::os_error(errno);
-  std::string text = std::to_string(raw);
   std::optional<std::string> err;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = process::os_error(errno);
-      break;
-    }
-    // A device attribute may take nothing and say so with 0: asking again would ask for ever.
-    if (n == 0) {
-      err = "failed to write whole buffer";
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (auto written = fsutil::write_all(fd, std::to_string(raw)); !written) err = fsutil::to_string(written.error());
   if (::close(fd) != 0 && !err) err = process::os_error(errno);
   return err;
 }
@@ -92,7 +70,7 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 }
 
 std::optional<std::uint32_t> read_u32_file(const std::filesystem::path& path) {
-  auto text = read_whole(path);
+  auto text = ovk::read_regular_text(path, kAttributeMaxBytes);
   if (!text) return std::nullopt;
   return parse_u32(*text);
 }
@@ -159,11 +137,5 @@ LazyWorker<std::uint8_t> make_brightness_worker(platform::Platform platform, std
     brightness_worker(std::move(rx), platform, deadline);
   });
 }
-
-LazyWorker<std::uint8_t> BRIGHTNESS_WORKER("brightness", [](channel::Receiver<std::uint8_t> rx) {
-  brightness_worker(std::move(rx), platform::Platform::process());
-});
-
-void set_brightness(std::uint8_t percent) { (void)BRIGHTNESS_WORKER.send(percent); }
 
 }  // namespace halvoris::system::brightness

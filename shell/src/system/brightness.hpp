@@ -60,10 +60,4 @@ void brightness_worker(channel::Receiver<std::uint8_t> rx, platform::Platform pl
 [[nodiscard]] LazyWorker<std::uint8_t> make_brightness_worker(platform::Platform platform,
                                                               std::chrono::milliseconds deadline = kToolDeadline);
 
-// The process-wide worker on the real system; its thread owns the process's backlight choice.
-extern LazyWorker<std::uint8_t> BRIGHTNESS_WORKER;
-
-// Hands the value to BRIGHTNESS_WORKER; never waits.
-void set_brightness(std::uint8_t percent);
-
 }  // namespace halvoris::system::brightness

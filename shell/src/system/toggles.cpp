@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "fsutil.hpp"
 #include "system/logging.hpp"
 #include "system/network.hpp"
 
@@ -39,15 +40,7 @@ std::optional<std::string> write_text(const std::filesystem::path& path, std::st
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return process::os_error(errno);
   std::optional<std::string> err;
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = process::os_error(errno);
-      break;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (auto written = fsutil::write_all(fd, text); !written) err = fsutil::to_string(written.error());
   if (::close(fd) != 0 && !err) err = process::os_error(errno);
   return err;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <limits>
 #include <set>
 
@@ -13,58 +15,6 @@ namespace halvoris::launcher::app_grid {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(IconFileRank, ReadsSvgAndTheFirstSizedComponent) {
-  constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
-  struct Case {
-    const char* path;
-    const char* ext;
-    IconRank want;
-  };
-  const Case cases[] = {
-      {"/usr/share/icons/hicolor/48x48/apps/foo.png", "png", {false, 48}},
-      {"/usr/share/icons/hicolor/64x32/apps/foo.png", "png", {false, 64}},
-      {"/usr/share/icons/hicolor/scalable/apps/foo.svg", "svg", {true, kMax}},
-      {"/usr/share/icons/Theme/128/apps/foo.svg", "svg", {true, 128}},
-      {"/usr/share/pixmaps/foo.png", "png", {false, 0}},
-      {"/usr/share/icons/hicolor/48x48@2/apps/foo.png", "png", {false, 0}},
-      {"/usr/share/icons/hicolor/x48/apps/foo.png", "png", {false, 0}},
-      {"/usr/share/icons/hicolor/4294967296x1/apps/foo.png", "png", {false, 0}},
-      {"/usr/share/icons/32/scalable/foo.svg", "svg", {true, 32}},
-      {"/usr/share/icons/hicolor/16x16/apps/foo.SVG", "SVG", {false, 16}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(icon_file_rank(c.path, c.ext), c.want);
-  }
-}
-
-TEST(IndexIconFile, ReplacesOnlyWithAStrictlyBetterFile) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> paths;  // recorded in this order
-    std::string want;
-  };
-  const Case cases[] = {
-      {"SvgBeatsPng", {"/i/hicolor/48x48/apps/f.png", "/i/hicolor/scalable/apps/f.svg"},
-       "/i/hicolor/scalable/apps/f.svg"},
-      {"SvgStaysBeforeLargerPng", {"/i/hicolor/16x16/apps/f.svg", "/i/hicolor/512x512/apps/f.png"},
-       "/i/hicolor/16x16/apps/f.svg"},
-      {"LargerWins", {"/i/hicolor/48x48/apps/f.png", "/i/hicolor/256x256/apps/f.png"},
-       "/i/hicolor/256x256/apps/f.png"},
-      {"SizedBeatsPixmaps", {"/p/f.png", "/i/hicolor/16x16/apps/f.png"}, "/i/hicolor/16x16/apps/f.png"},
-      {"TieKeepsTheFirst", {"/i/A/48x48/apps/f.png", "/i/B/48x48/apps/f.png"}, "/i/A/48x48/apps/f.png"},
-      {"XpmAndPngTieKeepsTheFirst", {"/p/f.xpm", "/p/f.png"}, "/p/f.xpm"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    IconMap index;
-    for (const auto& p : c.paths) {
-      index_icon_file(index, "f", p, fs::path(p).extension().string().substr(1));
-    }
-    EXPECT_EQ(index.at("f"), c.want);
-  }
-}
 
 class IconIndexTree : public ::testing::Test {
  protected:
@@ -117,6 +67,71 @@ TEST_F(IconIndexTree, PicksTheBestFileAcrossThemesAndRoots) {
   }
 }
 
+struct Link {
+  const char* at;      // under the platform root
+  const char* target;  // as written in the link
+};
+
+// A platform root in `dir` holding the files (one byte each) and the links.
+testing::FakeEnv tree(const fs::path& dir, const std::vector<const char*>& files, const std::vector<Link>& links = {}) {
+  for (const char* f : files) testing::write_file(dir / f, "i");
+  for (const Link& l : links) {
+    fs::create_directories((dir / l.at).parent_path());
+    fs::create_symlink(l.target, dir / l.at);
+  }
+  testing::FakeEnv fake;
+  fake.root = dir;
+  return fake;
+}
+
+// Two or three files of one name under the platform root: the one the index keeps is read from their
+// paths. The system roots are walked in the order /usr/share/icons, /usr/local/share/icons, flatpak's,
+// /usr/share/pixmaps, so a tie is put in two roots to say which came first.
+TEST(IconIndexRank, TheFirstSizedComponentAndTheKindDecide) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;  // under the platform root, all named f.<ext>
+    const char* want;
+  };
+  const Case cases[] = {
+      {"SvgBeatsPng", {"usr/share/icons/h/48x48/apps/f.png", "usr/share/icons/h/scalable/apps/f.svg"},
+       "usr/share/icons/h/scalable/apps/f.svg"},
+      {"SvgBeatsALargerPng", {"usr/share/icons/h/16x16/apps/f.svg", "usr/share/icons/h/512x512/apps/f.png"},
+       "usr/share/icons/h/16x16/apps/f.svg"},
+      {"LargerWins", {"usr/share/icons/h/48x48/apps/f.png", "usr/share/icons/h/256x256/apps/f.png"},
+       "usr/share/icons/h/256x256/apps/f.png"},
+      {"TheLargerSideCounts", {"usr/share/icons/h/50x50/apps/f.png", "usr/share/icons/h/64x32/apps/f.png"},
+       "usr/share/icons/h/64x32/apps/f.png"},
+      {"ABareNumberIsASize", {"usr/share/icons/T/64/apps/f.svg", "usr/share/icons/T/128/apps/f.svg"},
+       "usr/share/icons/T/128/apps/f.svg"},
+      {"ScalableIsTheLargest", {"usr/share/icons/T/4096/apps/f.svg", "usr/share/icons/T/scalable/apps/f.svg"},
+       "usr/share/icons/T/scalable/apps/f.svg"},
+      {"OnlyTheFirstSizedComponentCounts",
+       {"usr/share/icons/T/32/scalable/f.svg", "usr/share/icons/T/64/apps/f.svg"}, "usr/share/icons/T/64/apps/f.svg"},
+      {"SizedBeatsPixmaps", {"usr/share/pixmaps/f.png", "usr/share/icons/h/16x16/apps/f.png"},
+       "usr/share/icons/h/16x16/apps/f.png"},
+      {"NoSizeInAScaledName", {"usr/share/icons/h/48x48@2/apps/f.png", "usr/share/icons/h/16x16/apps/f.png"},
+       "usr/share/icons/h/16x16/apps/f.png"},
+      {"NoSizeWithoutAWidth", {"usr/share/icons/h/x48/apps/f.png", "usr/share/icons/h/16x16/apps/f.png"},
+       "usr/share/icons/h/16x16/apps/f.png"},
+      {"NoSizeBeyond32Bits",
+       {"usr/share/icons/h/4294967296x1/apps/f.png", "usr/share/icons/h/16x16/apps/f.png"},
+       "usr/share/icons/h/16x16/apps/f.png"},
+      {"EqualSizesKeepTheEarlierRoot",
+       {"usr/local/share/icons/B/48x48/apps/f.png", "usr/share/icons/A/48x48/apps/f.png"},
+       "usr/share/icons/A/48x48/apps/f.png"},
+      {"XpmAndPngTieWhicheverComesFirst", {"usr/share/icons/f.xpm", "usr/share/pixmaps/f.png"},
+       "usr/share/icons/f.xpm"},
+      {"PngAndXpmTieWhicheverComesFirst", {"usr/share/icons/f.png", "usr/share/pixmaps/f.xpm"},
+       "usr/share/icons/f.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    EXPECT_EQ(IconIndex::build(tree(dir.path(), c.files).env()).lookup("f"), (dir.path() / c.want).string());
+  }
+}
+
 TEST_F(IconIndexTree, IndexesOnlyLowerCaseIconExtensionsOfRegularFiles) {
   const auto apps = sys("usr/share/pixmaps");
   for (const char* name : {"upper.SVG", ".svg", "pic.jpg", "noext", "app_32x32.png", "foo_bar.png", "foo_x48.png",
@@ -154,6 +169,36 @@ TEST_F(IconIndexTree, FollowsLinksWithinTheDepthBudget) {
 // path reaches it. Where links tie folders together without a loop, the index must come out exactly as
 // this walk's. (A loop is where they part: this walk goes round it to the depth budget, the index lists
 // the folder once and keeps the paths of the first visit.)
+// A path's rank, read as the index's rules say: an SVG beats any raster, then the size given by the first
+// component that is "scalable" (the largest), "<w>x<h>" (the larger side) or a bare number.
+IconRank rank_of(const fs::path& path, std::string_view ext) {
+  auto number = [](std::string_view t) -> std::optional<std::uint32_t> {
+    std::uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;
+    return v;
+  };
+  for (const auto& part : path) {
+    const std::string_view c = part.native();
+    if (c == "scalable") return {ext == "svg", std::numeric_limits<std::uint32_t>::max()};
+    const auto x = c.find('x');
+    if (x != std::string_view::npos) {
+      const auto w = number(c.substr(0, x)), h = number(c.substr(x + 1));
+      if (w && h) return {ext == "svg", std::max(*w, *h)};
+    }
+    if (const auto n = number(c)) return {ext == "svg", *n};
+  }
+  return {ext == "svg", 0};
+}
+
+// Keeps `path` under `key` only when it ranks strictly better than what is kept.
+void record(IconMap& index, const std::string& key, const fs::path& path, std::string_view ext) {
+  const auto [it, added] = index.emplace(key, path.native());
+  if (added) return;
+  const fs::path kept(it->second);
+  if (rank_of(path, ext) > rank_of(kept, kept.extension().string().substr(1))) it->second = path.native();
+}
+
 void walk_every_link(const fs::path& dir, IconMap& index, unsigned budget) {
   std::error_code ec;
   if (budget == 0 || !fs::is_directory(dir, ec)) return;
@@ -164,7 +209,7 @@ void walk_every_link(const fs::path& dir, IconMap& index, unsigned budget) {
       walk_every_link(p, index, budget - 1);
     } else if (fs::is_regular_file(p, type_ec) && p.has_extension()) {
       const std::string ext = p.extension().string().substr(1);
-      if (ext == "svg" || ext == "png" || ext == "xpm") index_icon_file(index, p.stem().string(), p, ext);
+      if (ext == "svg" || ext == "png" || ext == "xpm") record(index, p.stem().string(), p, ext);
     }
   }
 }
@@ -176,10 +221,6 @@ IconMap every_link_index(const testing::FakeEnv& fake) {
 }
 
 TEST_F(IconIndexTree, LinkedFoldersGiveTheIndexOfFollowingEveryLink) {
-  struct Link {
-    const char* at;      // under the platform root
-    const char* target;  // as written in the link
-  };
   struct Case {
     const char* name;
     std::vector<const char*> files;  // under the platform root
@@ -228,13 +269,7 @@ TEST_F(IconIndexTree, LinkedFoldersGiveTheIndexOfFollowingEveryLink) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::ScratchDir dir;
-    testing::FakeEnv fake;
-    fake.root = dir.path();
-    for (const char* f : c.files) testing::write_file(dir.path() / f, "i");
-    for (const Link& l : c.links) {
-      fs::create_directories((dir.path() / l.at).parent_path());
-      fs::create_symlink(l.target, dir.path() / l.at);
-    }
+    const testing::FakeEnv fake = tree(dir.path(), c.files, c.links);
     const IconIndex index = IconIndex::build(fake.env());
     EXPECT_EQ(index.entries(), every_link_index(fake));
     if (c.key) {

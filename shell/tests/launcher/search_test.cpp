@@ -123,7 +123,7 @@ class ContainsTest : public ::testing::TestWithParam<ContainsCase> {};
 
 TEST_P(ContainsTest, FoldsBothSides) {
   const auto& c = GetParam();
-  EXPECT_EQ(contains_ignore_case(c.query, c.text), c.expected);
+  EXPECT_EQ(contains_ignore_case(Query(c.query), c.text), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, ContainsTest,
@@ -145,13 +145,11 @@ struct SelectedCase {
 
 class SelectedResultTest : public ::testing::TestWithParam<SelectedCase> {};
 
+// The launcher answers from the results it keeps for its query.
 TEST_P(SelectedResultTest, PicksFromTheResults) {
-  const std::vector<AppEntry> apps = {kFiles, kFirefox, kTerminal};
   const auto& c = GetParam();
-  EXPECT_EQ(selected_result_id(apps, c.query, c.selected), c.id);
-  // The launcher's own form answers from the results it keeps for its query.
   LauncherState state;
-  state.apps = apps;
+  state.apps = {kFiles, kFirefox, kTerminal};
   state.query = c.query;
   state.selected = c.selected;
   EXPECT_EQ(selected_result_id(state), c.id);

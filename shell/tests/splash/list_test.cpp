@@ -131,32 +131,5 @@ TEST(SplashList, ExpiryKeepsTheOthersInOrder) {
   EXPECT_EQ(ids(list), (std::vector<std::string>{"a.desktop", "c.desktop"}));
 }
 
-TEST(SplashList, NextExpiryIsTheEarliestDeadlineSaturated) {
-  SplashList list;
-  EXPECT_EQ(list.next_expiry(), std::nullopt);
-  list.start(app("a.desktop", "a"), std::numeric_limits<std::uint64_t>::max(), kT0);
-  EXPECT_EQ(list.next_expiry(), platform::Instant::max());
-  list.start(app("b.desktop", "b"), 15, kT0 + 2s);
-  EXPECT_EQ(list.next_expiry(), kT0 + 17s);
-}
-
-TEST(SaturatingDeadline, ClampsAtTheEndOfTheClock) {
-  struct Case {
-    platform::Instant start;
-    std::uint64_t secs;
-    platform::Instant want;
-  };
-  const auto max = platform::Instant::max();
-  const Case cases[] = {
-      {kT0, 0, kT0},
-      {kT0, 15, kT0 + 15s},
-      {kT0, std::numeric_limits<std::uint64_t>::max(), max},
-      {kT0, std::uint64_t{1} << 62, max},
-      {max - 10s, 9, max - 1s},
-      {max - 10s, 11, max},
-  };
-  for (const auto& c : cases) EXPECT_EQ(saturating_deadline(c.start, c.secs), c.want);
-}
-
 }  // namespace
 }  // namespace halvoris::splash

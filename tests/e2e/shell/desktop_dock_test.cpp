@@ -2,7 +2,8 @@
 // shell shows its dock bar as an overlay of its own, holding the launcher button, the pinned
 // applications and, after a separator, a running test window's application with its dot. An icon of
 // the desktop grid dragged with the compositor's pointer onto the bar's first slot moves into the dock,
-// and the settings file is written again with the new order.
+// and the settings file is written again with the new order. The compositor keeps the bar's height free,
+// and a held cell's edit menu opens over that cell.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -199,6 +200,47 @@ TEST_F(DesktopDockOnTestComp, ADesktopIconDraggedOntoTheFirstSlotMovesIntoTheDoc
     return !delta.empty() && !alpha.empty() && delta.x1 < alpha.x0;
   });
   EXPECT_TRUE(after) << ShellOnTestComp::out_path("desktop_dock_after_drop") << "\n" << shell_.log();
+}
+
+// The bar's height is the band the compositor is asked to keep free, and a long press on a cell opens the
+// edit menu over that cell: the card is 260 px wide, centred on the cell, its header's 27 px icon 12 px
+// in from the card's corner, so the icon's centre stands 104.5 px left of the cell's. The pinned cells and
+// the running one after the separator are each placed as the bar draws them.
+TEST_F(DesktopDockOnTestComp, TheZoneIsTheBarAndAHeldCellOpensItsMenuOverIt) {
+  ASSERT_TRUE(shell_.start()) << shell_.log();
+  ASSERT_TRUE(shell_.open_window({.app_id = "tc-gamma", .colour = 0x3050e0}));
+  auto dock = wait_dock("desktop_dock_held", [](const DockIcons&) { return true; });
+  ASSERT_TRUE(dock) << ShellOnTestComp::out_path("desktop_dock_held") << "\n" << shell_.log();
+  EXPECT_TRUE(shell_.compositor().wait_for_text(R"({"action":"set_dock_zone","height":)" +
+                                                std::to_string(kDockHeight) + "}\n"))
+      << ::testing::PrintToString(shell_.compositor().texts());
+  const DockIcons d = *dock_icons(*dock);
+
+  struct Held {
+    const char* name;
+    std::uint32_t colour;
+    Box cell;
+  };
+  for (const Held& h : {Held{"pinned", kBetaIcon, d.beta}, Held{"running", kGammaIcon, d.gamma}}) {
+    SCOPED_TRACE(h.name);
+    ASSERT_TRUE(shell_.command("pointer-down-layer ovk-overlay#0 " + xy(h.cell.cx(), h.cell.cy()), "pointer "));
+    // Held until the menu shows: the shell times the hold from when its loop sees the press.
+    const std::string shot = std::string("desktop_dock_menu_") + h.name;
+    auto menu = shell_.wait_snapshot("ovk-overlay", shot, [&](const bench::Png& p) {
+      return p.height == 1080 && find_colour(p, h.colour).width() >= 20;
+    });
+    ASSERT_TRUE(shell_.command("pointer-up", "pointer up"));
+    ASSERT_TRUE(menu) << ShellOnTestComp::out_path(shot) << "\n" << shell_.log();
+    const Box icon = find_colour(*menu, h.colour);
+    EXPECT_NEAR(icon.width(), 27, 1);
+    EXPECT_NEAR((icon.x0 + icon.x1 + 1) / 2.0, (h.cell.x0 + h.cell.x1 + 1) / 2.0 - 104.5, 1.5);
+    EXPECT_LT(icon.y1, 1080 - static_cast<int>(kDockHeight)) << "the card stands above the bar";
+    // A press beside the card closes the menu; the newest overlay is the bar again.
+    ASSERT_TRUE(shell_.command("pointer-click-layer ovk-overlay 40 40", "pointer "));
+    EXPECT_TRUE(shell_.wait_snapshot("ovk-overlay", shot + "_closed",
+                                     [](const bench::Png& p) { return p.height == kDockHeight; }))
+        << shell_.log();
+  }
 }
 
 }  // namespace

@@ -209,6 +209,11 @@ TEST_F(EndSessionOnTestComp, AWindowThatRefusesTurnsTheDialogStuckAfterFifteenSe
       },
       5s, /*app=*/true);
   EXPECT_TRUE(closing) << ShellOnTestComp::out_path("end_session_closing") << "\n" << shell_.log();
+  // Its window is 460 wide and as high as its two rows need: 90 + 2 x 40 + 8 between them + 76.
+  if (closing) {
+    EXPECT_EQ(closing->width, 460u);
+    EXPECT_EQ(closing->height, 254u);
+  }
 
   // After its 15 s the dialog lists only the window still open, with "force" as its accent button.
   const Box force = wait_dialog("end_session_stuck", false, true, 30s);

@@ -1,6 +1,7 @@
 // The home screen of the real shell on the headless sway: fixture applications with solid-colour SVG
 // icons, a settings file with two pages and a dock, and screenshots probed where the grid geometry puts
-// the icons, the page dots and the dock; then the desktop layout on a landscape output.
+// the icons, the page dots and the dock; then the desktop layout on a landscape output, and the
+// compositor's hint choosing the layout whatever the output's shape.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -223,6 +224,50 @@ TEST(HomeScreen, LandscapeNotMobileShowsTheDesktopLayout) {
     EXPECT_FALSE(bench::near(png.at(icon_x(0), 1080 - 50), c.rgba, 24));
   }
   shell.stop();
+}
+
+// With the display mode auto, the compositor's hint decides the layout before the shape of the output
+// does: the pages on a landscape output that is mobile, the desktop on a portrait one that is not. The
+// page holds app2 and the desktop app4, so which of the two is on the screen tells the layout.
+TEST(HomeScreen, TheCompositorsHintOutweighsTheShapeOfTheOutput) {
+  bench::become_subreaper();
+  struct Case {
+    const char* name;
+    int width, height;
+    const char* hint;
+    const Colour& shown;
+    const Colour& hidden;
+  };
+  const Case cases[] = {
+      {"MobileLandscapeIsPaged", 1920, 1080, "1", kColours[2], kColours[4]},
+      {"NotMobilePortraitIsTheDesktop", 1080, 2340, "0", kColours[4], kColours[2]},
+  };
+  // Enough pixels of a colour for an icon, not a stray edge of another one.
+  const auto shows = [](const bench::Png& png, bench::Rgba colour) {
+    int hits = 0;
+    for (std::uint32_t y = 0; y < png.height; y += 2)
+      for (std::uint32_t x = 0; x < png.width; x += 2)
+        if (bench::near(png.at(x, y), colour, 12) && ++hits >= 200) return true;
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HomeDir home(kHead + std::string("\n[[mobile.pages]]\n") + grid_item(2, 1, 1, "mobile.pages.items") +
+                 grid_item(4, 1, 1, "desktop.items"));
+    auto sway = bench::Sway::start({.width = c.width, .height = c.height});
+    bench::Env env = sway.client_env();
+    for (auto& [k, v] : home.env()) env[k] = v;
+    env["QUARN_MOBILE"] = c.hint;
+    auto shell = bench::Process::start({.argv = {HALVORIS_BIN}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+    ASSERT_TRUE(wait_ready(home.ready_path(), std::chrono::seconds(30))) << shell.err() << shell.out();
+    const std::string path = std::string(HALVORIS_E2E_OUT) + "/home-hint-" + c.name + ".png";
+    const auto png = sway.screenshot_until(path, [&](const bench::Png& p) { return shows(p, c.shown.rgba); });
+    EXPECT_TRUE(png) << path << "\n" << shell.err() << shell.out();
+    if (png) {
+      EXPECT_FALSE(shows(*png, c.hidden.rgba)) << path;
+    }
+    shell.stop();
+  }
 }
 
 }  // namespace

@@ -537,6 +537,23 @@ TEST_P(SearchByInputMethodOnSway, TextCorrectionsAndPreEditReachTheSearch) {
   ASSERT_TRUE(wait_shown("im-beta-again", false, true, false)) << shell_.err();
 }
 
+// Enter launches the best hit, and a query its comment holds adds to an entry's score whatever the letter
+// case: of two names that contain "été" alike, the one whose comment says "ÉTÉ" leads, though the other
+// comes first in the list.
+TEST(LauncherSearchOnSway, TheCommentInAnyCaseLiftsAnEntryToTheTop) {
+  halvoris::e2e::ShellSession session(
+      {.width = 720,
+       .height = 1440,
+       .apps = {{.id = "alpha", .name = "Alpha été", .exec = "launched alpha"},
+                {.id = "beta", .name = "Beta été", .exec = "launched beta", .extra = "Comment=Notes de l'ÉTÉ\n"}},
+       .fake_tools = {"gsettings", "launched"}});
+  session.start();
+  ASSERT_TRUE(session.wait_running(20s)) << session.log();
+  ASSERT_TRUE(session.request(R"({"action":"launcher_search_open","query":"été"})"));
+  ASSERT_TRUE(session.request(R"({"action":"launcher_search_submit"})"));
+  EXPECT_TRUE(session.wait_fake_tool("launched\tbeta\n")) << session.fake_tool_log() << session.log();
+}
+
 const auto kBackendName = [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); };
 INSTANTIATE_TEST_SUITE_P(Backends, ShellOnSway, ::testing::Values(Backend::Software, Backend::Gles), kBackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, DesktopLauncherOnSway, ::testing::Values(Backend::Software), kBackendName);

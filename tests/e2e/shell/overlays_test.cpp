@@ -1,6 +1,6 @@
 // The shell's overlays on a real headless sway, drawn on either back-end: the power menu and the
 // calendar asked for on the shell's socket, and the launch splash after a launch from the launcher's
-// search, until its timeout.
+// search, until its timeout; in landscape, which presses the splash takes.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,6 +14,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "png_probe.hpp"
 #include "process.hpp"
@@ -21,6 +24,7 @@
 #include "shell_session.hpp"
 #include "sway.hpp"
 #include "unix_socket.hpp"
+#include "virtual_pointer.hpp"
 
 namespace {
 
@@ -205,6 +209,63 @@ TEST_P(OverlaysOnSway, ALaunchFromTheLauncherShowsTheSplashUntilItsTimeout) {
   EXPECT_TRUE(gone) << shell.log();
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(timeout - 1));
   EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), shell.log())) << shell.log();
+}
+
+// In landscape the splash is a card in the middle of the screen, 0.3 of each side, and only the card takes
+// presses: a click on a desktop icon beside it reaches the home screen and launches that icon, while a
+// click on the icon beneath the card reaches the card and nothing else. 1920 x 1080 at scale 1: desktop
+// cells 89.33 px apart from x = 24 and 92.44 px from y = 52, icons 61 px at the top of their cells.
+TEST(SplashOnSway, InLandscapeOnlyTheMiddleCardTakesPresses) {
+  const auto icon_x = [](std::uint32_t col) { return 24 + col * 89.333 + 42.67; };
+  const auto icon_y = [](std::uint32_t row) { return 52 + row * 92.444 + 30.5; };
+  std::string settings = "[shell]\nsplash_timeout_secs = 60\ntheme = \"light\"\n\n[dock]\nalways_visible = false\n";
+  for (const auto& [id, col, row] : {std::tuple{"beside", 0, 0}, std::tuple{"beneath", 10, 5}})
+    settings += std::string("\n[[desktop.items]]\ntype = \"app\"\napp_id = \"") + id +
+                ".desktop\"\ncell = [" + std::to_string(col) + ", " + std::to_string(row) + "]\n";
+  std::vector<halvoris::e2e::FixtureApp> apps;
+  for (const auto& [id, colour] :
+       {std::pair{"first", 0x2040c0ffu}, std::pair{"beside", 0xd03030ffu}, std::pair{"beneath", 0x30b040ffu}})
+    apps.push_back({.id = id, .name = id, .exec = std::string("launched ") + id, .colour = colour});
+  halvoris::e2e::ShellSession session({.width = 1920,
+                                        .height = 1080,
+                                        .input_devices = true,
+                                        .settings = settings,
+                                        .apps = apps,
+                                        .fake_tools = {"gsettings", "launched"}});
+  auto vp = bench::VirtualPointer::create(session.sway().client_env(), 1920, 1080);
+  ASSERT_TRUE(vp) << vp.error();
+  session.start({.env = {{"QUARN_MOBILE", "0"}, {"SPDLOG_LEVEL", "halvoris::app=debug"}}});
+  ASSERT_TRUE(session.wait_running(20s)) << session.log();
+  ASSERT_TRUE(session.put_background_beneath_shell());
+  const auto launches = [&] {
+    const std::string log = session.log(), line = "Handling LaunchApp\n";
+    std::size_t n = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+
+  ASSERT_TRUE(session.request(R"({"action":"launcher_search_open","query":"first"})"));
+  ASSERT_TRUE(session.request(R"({"action":"launcher_search_submit"})"));
+  ASSERT_TRUE(session.wait_fake_tool("launched\tfirst\n")) << session.log();
+  // The card is up: the icon beneath it is covered, the one beside it is not.
+  const auto beneath = bench::rgba(0x30b040ff), beside = bench::rgba(0xd03030ff);
+  const auto shown = session.sway().screenshot_until(out_path("splash_landscape.png"), [&](const bench::Png& p) {
+    return !bench::near(p.at(static_cast<std::uint32_t>(icon_x(10)), static_cast<std::uint32_t>(icon_y(5))), beneath,
+                        24) &&
+           bench::near(p.at(static_cast<std::uint32_t>(icon_x(0)), static_cast<std::uint32_t>(icon_y(0))), beside, 24);
+  });
+  ASSERT_TRUE(shown) << out_path("splash_landscape.png") << "\n" << session.log();
+  const std::size_t before = launches();
+
+  // Beneath the card first, then beside it: messages are handled in the order of the clicks, so once the
+  // second click's launch is handled, a launch from the first would have been handled before it.
+  for (const auto& [x, y] : {std::pair{icon_x(10), icon_y(5)}, std::pair{icon_x(0), icon_y(0)}}) {
+    ASSERT_TRUE(vp->move_to(x, y));
+    ASSERT_TRUE(vp->click());
+  }
+  EXPECT_TRUE(session.wait_fake_tool("launched\tbeside\n")) << session.log();
+  EXPECT_EQ(launches(), before + 1) << session.log();
+  EXPECT_EQ(session.fake_tool_log().find("launched\tbeneath"), std::string::npos) << session.fake_tool_log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OverlaysOnSway, ::testing::Values(Backend::Software, Backend::Gles),

@@ -1,8 +1,10 @@
 // The shell's start and stop on headless sway: its log lines, its main surface, its theme notice to the
 // compositor, the first-run settings file, the command line's light and dark switches, the desktop
-// colour-scheme tool, a missing theme, and a clean end on SIGTERM.
+// colour-scheme tool, a missing theme, a clean end on SIGTERM, the session of the last run started
+// again, and FIFOs among the files read at the start.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -162,6 +164,51 @@ TEST(ShellStartup, FollowsTheDesktopColourSchemeAndSetsItOnEachChange) {
   EXPECT_TRUE(session.wait_fake_tool(set + (dark ? "prefer-dark" : "prefer-light") + "\n")) << "at start";
   EXPECT_TRUE(session.wait_fake_tool(set + (dark ? "prefer-light" : "prefer-dark") + "\n")) << "on the change";
   ASSERT_TRUE(session.wait_running()) << session.log();
+  EXPECT_EQ(session.terminate(), 0) << session.log();
+}
+
+// The session file the last run left is read at the start and deleted, and with restore_session on its
+// installed applications start again, told so by OVK_SESSION_RESTORE; an entry no longer installed is
+// passed over.
+TEST(ShellStartup, TheLastSessionIsReadOnceAndItsApplicationsStartAgain) {
+  ShellSession session({.width = 720,
+                        .height = 1440,
+                        .settings = "[shell]\nrestore_session = true\n",
+                        .apps = {{.id = "notes", .name = "Notes", .exec = "restored notes"}},
+                        .fake_tools = {"gsettings", "restored"}});
+  std::ofstream(session.fake_dir() / "restored.env") << "OVK_SESSION_RESTORE\n";
+  const fs::path file = session.dir() / "state" / "halvoris" / "session.json";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << R"({"version": 1, "saved_at": "2025-03-04T05:06:07+00:00", "reason": "logout", )"
+                      << R"("apps": ["notes.desktop", "gone.desktop"]})";
+  session.start();
+  EXPECT_TRUE(session.wait_log(R"(restoring previous session: ["notes.desktop"])")) << session.log();
+  EXPECT_TRUE(session.wait_fake_tool("restored\tnotes\n  OVK_SESSION_RESTORE=1\n")) << session.fake_tool_log();
+  EXPECT_FALSE(fs::exists(file)) << "the file is read once";
+  ASSERT_TRUE(session.wait_running()) << session.log();
+  EXPECT_EQ(session.terminate(), 0) << session.log();
+}
+
+// Files the shell reads at its start may be anything: a FIFO where the settings file belongs is refused
+// at once (the defaults serve and the FIFO stays), and one among the desktop entries is passed over
+// while the entry beside it is read.
+TEST(ShellStartup, AFifoInPlaceOfTheSettingsOrOfADesktopEntryHoldsNothingUp) {
+  ShellSession session({.width = 720,
+                        .height = 1440,
+                        .apps = {{.id = "plain", .name = "Plain", .exec = "launched plain"}},
+                        .fake_tools = {"gsettings", "launched"}});
+  fs::create_directories(session.settings_path().parent_path());
+  ASSERT_EQ(::mkfifo(session.settings_path().c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((session.data_home() / "applications" / "stuck.desktop").c_str(), 0600), 0);
+  session.start();
+  EXPECT_TRUE(session.wait_log("Failed to load config: " + session.settings_path().string() +
+                               ": not a regular file, using defaults"))
+      << session.log();
+  ASSERT_TRUE(session.wait_running()) << session.log();
+  ASSERT_TRUE(session.request(R"({"action":"launcher_search_open","query":"plain"})"));
+  ASSERT_TRUE(session.request(R"({"action":"launcher_search_submit"})"));
+  EXPECT_TRUE(session.wait_fake_tool("launched\tplain\n")) << session.log();
+  EXPECT_TRUE(fs::is_fifo(session.settings_path())) << "the settings file is left as it was";
   EXPECT_EQ(session.terminate(), 0) << session.log();
 }
 

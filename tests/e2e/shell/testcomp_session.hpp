@@ -75,6 +75,8 @@ class ShellOnTestComp {
                                           std::chrono::milliseconds deadline = 10s, bool app = false);
   [[nodiscard]] static std::string out_path(const std::string& name);
 
+  // Every notice the shell sent to the compositor's socket.
+  [[nodiscard]] const RecordingListener& compositor() const { return *compositor_socket_; }
   // The close_app_id notices the shell sent, app ids in order; each was handed on to the compositor.
   [[nodiscard]] std::vector<std::string> close_requests() const;
   bool wait_close_requests(std::size_t count, std::chrono::milliseconds deadline = 10s) const;

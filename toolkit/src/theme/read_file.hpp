@@ -1,6 +1,6 @@
 #pragma once
-// Whole-file reading of regular files with the system's error text, for theme documents, fonts and
-// images. Devices and FIFOs are refused: reading /dev/zero as a wallpaper would never end.
+// Theme documents, fonts and images read whole (ovk/read_file.hpp) with the error as text, which the
+// theme's own errors carry. Devices and FIFOs are refused: reading /dev/zero as a wallpaper would never end.
 #include <cstddef>
 #include <cstdint>
 #include <expected>

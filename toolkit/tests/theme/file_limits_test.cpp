@@ -14,6 +14,7 @@
 #include "ovk/image_decode.hpp"
 #include "ovk/theme/error.hpp"
 #include "ovk/theme/theme.hpp"
+#include "support/scratch_dir.hpp"
 #include "theme/read_file.hpp"
 
 namespace ovk {
@@ -21,23 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    static int n = 0;
-    path_ =
-        fs::temp_directory_path() / ("ovk-limits-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  [[nodiscard]] const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using ScratchDir = testing::ScratchDir;
 
 void make_sparse(const fs::path& p, off_t size) {
   const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
