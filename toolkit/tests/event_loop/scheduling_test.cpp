@@ -328,7 +328,9 @@ TEST_P(MainFrameDone, RepaintsReArmsOrRests) {
   event_loop::on_frame_done(data, K::main());
   EXPECT_EQ(data.main.frame_pending, c.want_rearm);
   EXPECT_EQ(data.frame_callbacks.size(), c.want_rearm ? 1u : 0u);
-  if (c.want_rearm) EXPECT_EQ(data.frame_callbacks.begin()->second.key, K::main());
+  if (c.want_rearm) {
+    EXPECT_EQ(data.frame_callbacks.begin()->second.key, K::main());
+  }
   EXPECT_EQ(data.main.dirty, c.want_repaint);
   EXPECT_EQ(data.view_flag, c.want_repaint);
 }
