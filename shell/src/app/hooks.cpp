@@ -138,7 +138,7 @@ std::optional<const char*> Halvoris::focus_request() {
   return "launcher/search";
 }
 
-float Halvoris::swipe_threshold() { return config.shell.swipe_threshold; }
+float Halvoris::swipe_threshold() { return config.shell.swipe_fraction(); }
 
 // A pull that starts in the top 28 logical pixels is an edge pull: the band of the compositor's status
 // bar, whatever the screen's size or scale.
@@ -150,7 +150,7 @@ float Halvoris::top_zone_fraction() {
 void Halvoris::horizontal_pan(float offset) {
   if (desktop_layout() || launcher.is_shown() || drag || width == 0) return;
   const float w = static_cast<float>(width);
-  const float t = std::clamp(config.shell.swipe_threshold, 0.1f, 0.9f);
+  const float t = config.shell.swipe_fraction();
   float d = w * offset * t;
   const std::size_t pages = config.mobile.pages.size();
   const std::size_t last = pages == 0 ? 0 : pages - 1;
