@@ -53,9 +53,11 @@ std::optional<ovk::Message> Halvoris::toplevel_message(const ovk::ToplevelEvent&
 }
 
 // The launcher takes the keyboard as soon as it shows, opening or closing included, so its keys count
-// from then on too.
+// from then on too. Escape only closes: while the launcher is on its way closed, a toggle would open it
+// again, so a second Escape then does nothing.
 std::optional<ovk::Message> Halvoris::key_message(const ovk::KeyInput& key, const ovk::Modifiers& mods) {
   if (!launcher.is_shown()) return std::nullopt;
+  if (key.keysym == XKB_KEY_Escape && launcher.closing()) return std::nullopt;
   switch (key.keysym) {
     case XKB_KEY_Left:
     case XKB_KEY_ISO_Left_Tab: return message::wrap(m::LauncherSelectPrev{});
