@@ -27,6 +27,11 @@ float scale_factor() { return std::max(ovk::render::ui_scale(), 1.0f); }
 
 void Halvoris::on_start(ovk::MessageSender s) {
   sender = s;
+  // The poller's samples, the media player's snapshots and the toggles' outcomes arrive on channels the
+  // poll drains; each arrival wakes the loop for that poll.
+  wake_loop_on(status_rx);
+  wake_loop_on(media_rx);
+  if (workers) wake_loop_on(workers->results);
   finish_app_scan();
   if (!start_workers_) return;
   auto sink = [s](Message msg) { return s.send(message::wrap(std::move(msg))); };

@@ -398,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"LauncherSearchOpen", m::LauncherSearchOpen{"ter"}, std::nullopt},
         TargetCase{"ToplevelWhileIdle", m::Toplevel{}, std::vector<K>{K::main(), K::overlay(11)}},
         TargetCase{"ToggleLauncher", m::ToggleLauncher{}, std::nullopt},
-        TargetCase{"StatusTick", m::StatusTick{}, std::nullopt}),
+        // The mode stays (the harness's noon, light): only the panels that show the sample and the day.
+        TargetCase{"StatusTick", m::StatusTick{}, std::vector<K>{K::overlay(2), K::overlay(4)}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -51,6 +51,7 @@ TEST_P(StatusTickTime, DecidesTheModeByTheTimeOfDay) {
   h.fake.set_time_of_day(GetParam().seconds);
   h.turn(m::StatusTick{});
   EXPECT_EQ(s.dark, GetParam().dark);
+  EXPECT_EQ(h.redraw, std::nullopt) << "the mode changed: every surface";
   // The desktop colour scheme follows the applied mode.
   ASSERT_FALSE(h.fake.spawned.empty());
   EXPECT_EQ(h.fake.spawned.back().args.back(), GetParam().dark ? "prefer-dark" : "prefer-light");
