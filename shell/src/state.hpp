@@ -75,6 +75,7 @@ class Halvoris final : public ovk::App {
   std::optional<const char*> focus_request() override;
   void resized(std::uint32_t width, std::uint32_t height) override;
   bool is_animating() override;
+  std::optional<platform::Instant> next_deadline() override;
   bool defer_main_redraw() override;
   std::string overlay_title(ovk::OverlayId id) override;
   std::optional<ovk::DragPosition> drag_position() override;

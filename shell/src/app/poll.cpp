@@ -260,6 +260,10 @@ bool Halvoris::home_strip_moving() const {
   return panning || settle.active() || pan_start_frames != 0 || pan_end_frames != 0;
 }
 
+// The on-screen display counts no frames while it shows; its expiry is a deadline, so the poll that
+// hides it runs on time even when nothing else happens.
+std::optional<platform::Instant> Halvoris::next_deadline() { return osd.expires_at(); }
+
 bool Halvoris::is_animating() {
   return quick_settings.animation.has_value() || launcher.open_anim.has_value() || launcher.settle_frames != 0 ||
          launcher.close_delay != 0 || dock.anim.has_value() || dock.hide_deadline.has_value() || settle.active() ||

@@ -1,9 +1,9 @@
 // Results that the shell's own threads bring reach the screen by themselves, with nothing else happening
-// on the seat: a quick toggle whose action fails shows off again, and a player's next title replaces the
-// one on the media card. Each test gives the shell its last input before the result is due and then
-// only looks at the screen. The result comes once the shell has drawn nothing for longer than the two
-// seconds after a paint at which the toolkit hands back spare memory: that turn would take a result
-// waiting in a channel by chance.
+// on the seat: a quick toggle whose action fails shows off again, a player's next title replaces the one
+// on the media card, and the on-screen display goes once its two seconds are over. Each test gives the
+// shell its last input before the result is due and then only looks at the screen. The result comes
+// once the shell has drawn nothing for longer than the two seconds after a paint at which the toolkit
+// hands back spare memory: that turn would take a result waiting in a channel by chance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+using halvoris::e2e::Box;
 using halvoris::e2e::ShellSession;
 
 constexpr int kWidth = 1080, kHeight = 2340;
@@ -175,6 +176,39 @@ TEST_F(ResultsOnSway, APlayersNextTitleReplacesTheOneOnTheMediaCard) {
       << seconds_since(skipped) << " s after the skip\n" << s.shell().out();
   RecordProperty("title_after_ms", static_cast<int>(seconds_since(skipped) * 1000));
   mpv.stop();
+}
+
+// The uninstall notice on the on-screen display, chosen from an icon's edit menu: it goes once its two
+// seconds are over, with nothing else happening after the choice. (The idle-memory turn two seconds
+// after the notice's own paint comes about as late; the display's deadline does not rest on it.)
+TEST_F(ResultsOnSway, TheOnScreenDisplayGoesAfterItsTwoSecondsWithoutAnotherTouch) {
+  ShellSession s({.width = 720,
+                  .height = 1440,
+                  .input_devices = true,
+                  .settings = halvoris::e2e::quartz_page_settings(),
+                  .apps = halvoris::e2e::quartz_app()});
+  auto pointer = bench::VirtualPointer::create(s.sway().client_env(), 720, 1440);
+  ASSERT_TRUE(pointer) << pointer.error();
+  s.start({.env = {{"QUARN_MOBILE", "1"}}});
+  ASSERT_TRUE(s.wait_running(20s)) << s.log();
+  ASSERT_TRUE(s.put_background_beneath_shell());
+  Box icon;
+  ASSERT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-home", [&](const bench::Png& p) {
+    icon = halvoris::e2e::find_colour(p, halvoris::e2e::kQuartzColour);
+    return icon.width() > 60;
+  })) << s.log();
+  ASSERT_TRUE(halvoris::e2e::ask_to_uninstall(s, *pointer, icon, "wake-osd")) << s.log();
+
+  // The card: the surface-alt colour (#E9EDF2) at the foot of the screen.
+  const bench::Rgba card{0xe9, 0xed, 0xf2, 0xff};
+  auto shows_card = [&](const bench::Png& p) {
+    return halvoris::e2e::find(p, [&](bench::Rgba q) { return bench::near(q, card, 2); }, 200, 1150, 520, 1439).width() > 200;
+  };
+  ASSERT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-shown", shows_card)) << s.log();
+  const auto shown = Clock::now();
+  EXPECT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-gone", [&](const bench::Png& p) { return !shows_card(p); }, 6s))
+      << "the display still shows " << seconds_since(shown) << " s after it was seen\n" << s.log();
+  RecordProperty("gone_after_seen_ms", static_cast<int>(seconds_since(shown) * 1000));
 }
 
 }  // namespace
