@@ -1,10 +1,12 @@
 #pragma once
-// Unbounded first-in first-out channels between the shell's threads. Unlike the loop's message channel
-// a send here wakes nobody: the loop reads its ends without blocking on its next poll, and workers block
-// in recv() until a value arrives or every sender is gone.
+// Unbounded first-in first-out channels between the shell's threads. Workers block in recv() until a
+// value arrives or every sender is gone. The loop reads its ends without blocking when it polls, and it
+// polls only when something wakes it: an end it reads is given a wake-up (wake_with) that every send
+// calls once the value is queued, so a result reaches the screen when it arrives, not at the next touch.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +23,7 @@ struct Core {
   std::deque<T> queue;
   std::size_t senders = 0;
   bool receiver_alive = true;
+  std::function<void()> wake;  // set by the receiving end; called by each send after the value is queued
 };
 }  // namespace detail
 
@@ -44,10 +47,17 @@ class Sender {
   // False when the receiving end is gone (the value is dropped) or this sender is empty.
   bool send(T value) const {
     if (!core_) return false;
-    std::lock_guard lock(core_->mutex);
-    if (!core_->receiver_alive) return false;
-    core_->queue.push_back(std::move(value));
-    core_->arrived.notify_one();
+    std::function<void()> wake;
+    {
+      std::lock_guard lock(core_->mutex);
+      if (!core_->receiver_alive) return false;
+      core_->queue.push_back(std::move(value));
+      core_->arrived.notify_one();
+      wake = core_->wake;
+    }
+    // Outside the lock: the receiver may take the value before the wake-up lands, which costs it one
+    // look at an empty queue, never a value it does not see.
+    if (wake) wake();
     return true;
   }
 
@@ -74,6 +84,14 @@ class Receiver {
     return *this;
   }
   ~Receiver() { close(); }
+
+  // Every later send calls `wake` (on the sending thread) once its value is queued; an empty function
+  // stops that. The loop uses it to be woken by the ends it drains.
+  void wake_with(std::function<void()> wake) {
+    if (!core_) return;
+    std::lock_guard lock(core_->mutex);
+    core_->wake = std::move(wake);
+  }
 
   // Everything queued now, oldest first; never blocks.
   [[nodiscard]] std::vector<T> drain() {
@@ -128,6 +146,7 @@ class Receiver {
     std::lock_guard lock(core_->mutex);
     core_->receiver_alive = false;
     core_->queue.clear();
+    core_->wake = nullptr;  // it may hold the loop's sender, which must not outlive the loop
   }
   std::shared_ptr<detail::Core<T>> core_;
 };

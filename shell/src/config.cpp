@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "config/file.hpp"
@@ -105,6 +107,11 @@ const std::string& to_string(const ConfigError& e) {
 }
 const std::string& to_string(const SaveError& e) {
   return e.message;
+}
+
+float ShellSection::swipe_fraction() const {
+  const float t = std::isfinite(swipe_threshold) ? swipe_threshold : ShellSection{}.swipe_threshold;
+  return std::clamp(t, 0.1f, 0.9f);
 }
 
 std::expected<ShellConfig, ConfigError> ShellConfig::deserialize(std::string_view text) {

@@ -69,6 +69,10 @@ struct ShellSection {
   std::uint64_t splash_timeout_secs = 15;
   bool restore_session = true;
   bool operator==(const ShellSection&) const = default;
+
+  // swipe_threshold as the home pages and the gestures use it: limited to 0.1 to 0.9. The file may hold
+  // nan or inf, which are kept as read and written back so, but used as the default 0.5.
+  [[nodiscard]] float swipe_fraction() const;
 };
 
 struct DisplayConfig {

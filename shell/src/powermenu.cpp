@@ -118,13 +118,10 @@ void perform_via(PowerAction action, const platform::Platform& platform, const T
   const auto name = request_name(action);
   if (!name) return;
   auto sent = transport(socket_path(platform), request_frame(*name));
-  if (sent) return;
-  if (sent.error().connected) {
-    // The login manager took the connection but not the request: without the fallback a restart could
-    // silently do nothing.
-    logger()->warn("login manager did not take the {} request: {}; asking logind instead", *name,
-                   sent.error().message);
-  }
+  // Once the login manager has taken the connection it may have taken the request as well, however the
+  // writes ended: asking logind too could carry the action out twice, or a second one after the first.
+  // Only a login manager that cannot be reached at all is stood in for.
+  if (sent || sent.error().connected) return;
   if (!platform.spawn) return;
   if (auto child = platform.spawn(busctl_command(*name)); !child) {
     logger()->error("Failed to invoke logind {}: {}", *name, process::to_string(child.error()));

@@ -1,6 +1,6 @@
 #pragma once
 // Asking the login manager to suspend, restart or power off: a framed request on its control socket,
-// and the login1 manager through busctl when that socket cannot take it.
+// and the login1 manager through busctl when that socket cannot be reached.
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -48,8 +48,8 @@ struct SendError {
 using Transport = std::function<std::expected<void, SendError>(const std::string& path, std::string_view frame)>;
 
 // Suspend, Reboot or PowerOff through the login manager; any other action does nothing. When the
-// request cannot be delivered — no connection, or a write that fails after connecting — busctl is
-// started through the platform instead. Never fails outward.
+// socket cannot be connected, busctl is started through the platform instead; a write that fails after
+// connecting is dropped silently. Never fails outward.
 void perform(PowerAction action, const platform::Platform& platform);
 
 // `perform` over another transport, for tests of the delivery failures.

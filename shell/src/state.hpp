@@ -77,6 +77,7 @@ class Halvoris final : public ovk::App {
   std::optional<const char*> focus_request() override;
   void resized(std::uint32_t width, std::uint32_t height) override;
   bool is_animating() override;
+  std::optional<platform::Instant> next_deadline() override;
   bool defer_main_redraw() override;
   std::string overlay_title(ovk::OverlayId id) override;
   std::optional<ovk::DragPosition> drag_position() override;
@@ -142,6 +143,13 @@ class Halvoris final : public ovk::App {
   SystemWorkers& system_workers();
   // Takes the toggle outcomes that arrived; true when a tile's state changed.
   bool take_toggle_results();
+  // Makes each send on `rx` wake the loop (once the loop's sender is known), so that the poll takes
+  // the value when it arrives. The wake-up is an empty message: it redraws nothing by itself.
+  template <class T>
+  void wake_loop_on(channel::Receiver<T>& rx) const {
+    if (!sender) return;
+    rx.wake_with([s = *sender] { (void)s.send(ovk::Message{}); });
+  }
 
   // ---- state (fields of the shell; see the module of each sub-state) ----
   platform::Platform platform;

@@ -27,6 +27,11 @@ float scale_factor() { return std::max(ovk::render::ui_scale(), 1.0f); }
 
 void Halvoris::on_start(ovk::MessageSender s) {
   sender = s;
+  // The poller's samples, the media player's snapshots and the toggles' outcomes arrive on channels the
+  // poll drains; each arrival wakes the loop for that poll.
+  wake_loop_on(status_rx);
+  wake_loop_on(media_rx);
+  if (workers) wake_loop_on(workers->results);
   finish_app_scan();
   if (!start_workers_) return;
   auto sink = [s](Message msg) { return s.send(message::wrap(std::move(msg))); };
@@ -53,9 +58,11 @@ std::optional<ovk::Message> Halvoris::toplevel_message(const ovk::ToplevelEvent&
 }
 
 // The launcher takes the keyboard as soon as it shows, opening or closing included, so its keys count
-// from then on too.
+// from then on too. Escape only closes: while the launcher is on its way closed, a toggle would open it
+// again, so a second Escape then does nothing.
 std::optional<ovk::Message> Halvoris::key_message(const ovk::KeyInput& key, const ovk::Modifiers& mods) {
   if (!launcher.is_shown()) return std::nullopt;
+  if (key.keysym == XKB_KEY_Escape && launcher.closing()) return std::nullopt;
   switch (key.keysym) {
     case XKB_KEY_Left:
     case XKB_KEY_ISO_Left_Tab: return message::wrap(m::LauncherSelectPrev{});
@@ -138,7 +145,7 @@ std::optional<const char*> Halvoris::focus_request() {
   return "launcher/search";
 }
 
-float Halvoris::swipe_threshold() { return config.shell.swipe_threshold; }
+float Halvoris::swipe_threshold() { return config.shell.swipe_fraction(); }
 
 // A pull that starts in the top 28 logical pixels is an edge pull: the band of the compositor's status
 // bar, whatever the screen's size or scale.
@@ -150,7 +157,7 @@ float Halvoris::top_zone_fraction() {
 void Halvoris::horizontal_pan(float offset) {
   if (desktop_layout() || launcher.is_shown() || drag || width == 0) return;
   const float w = static_cast<float>(width);
-  const float t = std::clamp(config.shell.swipe_threshold, 0.1f, 0.9f);
+  const float t = config.shell.swipe_fraction();
   float d = w * offset * t;
   const std::size_t pages = config.mobile.pages.size();
   const std::size_t last = pages == 0 ? 0 : pages - 1;

@@ -180,6 +180,8 @@ std::vector<Message> Halvoris::poll_messages() {
 
 ovk::RedrawTargets Halvoris::redraw_targets(const ovk::Message& msg) {
   if (const Message* mm = message::unwrap(msg)) return redraw_targets_of(*mm);
+  // A worker's wake-up (wake_loop_on) carries nothing: what it announced comes from the poll.
+  if (msg.empty()) return std::vector<ovk::SurfaceKey>{};
   return std::nullopt;
 }
 
@@ -188,6 +190,12 @@ ovk::RedrawTargets Halvoris::redraw_targets_of(const Message& msg) {
   const LauncherSeen current{launcher.is_shown(), launcher.settled_open};
   auto list = [](std::initializer_list<K> keys) { return ovk::RedrawTargets(std::vector<K>(keys)); };
   switch (msg.index()) {
+    // A status sample is drawn by the quick-settings panel alone, and the calendar panel marks today:
+    // those two, unless the time of day takes an automatic mode into the other one, which changes every
+    // surface. Samples wake the loop as they come, every 15 s, and most of them change nothing drawn.
+    case 0:
+      if (decide_dark(theme_preference, platform) != dark) return std::nullopt;
+      return list({K::overlay(2), K::overlay(4)});
     case 1: {  // AnimationFrame
       std::vector<K> keys{K::overlay(2), K::overlay(11), K::overlay(13)};
       if (current.shown != launcher_seen.shown || current.open != launcher_seen.open) keys.push_back(K::overlay(1));
@@ -251,6 +259,10 @@ bool Halvoris::main_view_settled() {
 bool Halvoris::home_strip_moving() const {
   return panning || settle.active() || pan_start_frames != 0 || pan_end_frames != 0;
 }
+
+// The on-screen display counts no frames while it shows; its expiry is a deadline, so the poll that
+// hides it runs on time even when nothing else happens.
+std::optional<platform::Instant> Halvoris::next_deadline() { return osd.expires_at(); }
 
 bool Halvoris::is_animating() {
   return quick_settings.animation.has_value() || launcher.open_anim.has_value() || launcher.settle_frames != 0 ||

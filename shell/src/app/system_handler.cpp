@@ -33,6 +33,7 @@ SystemWorkers& Halvoris::system_workers() {
   if (!workers) {
     auto [tx, rx] = channel::make<ToggleResult>();
     workers = std::make_unique<SystemWorkers>(platform, std::move(tx), std::move(rx));
+    wake_loop_on(workers->results);
   }
   return *workers;
 }

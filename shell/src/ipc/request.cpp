@@ -110,7 +110,9 @@ T member_or(const std::map<std::string, Member, std::less<>>& members, std::stri
 std::optional<Request> parse_request(std::string_view line) {
   if (!config::utf8::is_valid(line)) return std::nullopt;
   TopLevel sax;
-  if (!json_strict::sax_parse(line, sax)) return std::nullopt;
+  // A number beyond a double is valid JSON, and no request is dropped for a parameter: it is read as an
+  // infinity of its sign, which the handlers clamp like any other value out of range.
+  if (!json_strict::sax_parse(line, sax, json_strict::Numbers::BeyondDoubleAsInfinity)) return std::nullopt;
   if (!sax.is_object) return std::nullopt;
   auto action_it = sax.members.find(std::string_view("action"));
   if (action_it == sax.members.end()) return std::nullopt;

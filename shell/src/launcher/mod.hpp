@@ -57,6 +57,9 @@ struct LauncherState {
            (!settled_open && progress > 0.0f);
   }
 
+  // On its way closed: the turns before the close animation, or the animation towards 0.
+  [[nodiscard]] bool closing() const { return close_delay != 0 || animation::towards(open_anim, 0.0f); }
+
   void toggle();
   void finish_wipe(bool committed, float progress);
   // Gone at once, without animation: after a launch, and when something else takes the screen.

@@ -1,6 +1,7 @@
 #pragma once
 // The on-screen display: a short text (a volume or brightness step, a notice) with an optional level bar,
 // hidden by the poll once it has been up for more than 2 seconds.
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -31,11 +32,19 @@ struct Osd {
   }
   // Past its lifetime (more than 2 seconds up): text and instant go.
   void expire(platform::Instant now) {
-    if (shown_at && now - *shown_at > std::chrono::seconds(2)) {
+    if (shown_at && now - *shown_at > kLifetime) {
       text.reset();
       shown_at.reset();
     }
   }
+  // The first instant at which expire() hides what shows now (one clock tick past the lifetime); none
+  // when nothing shows.
+  [[nodiscard]] std::optional<platform::Instant> expires_at() const {
+    if (!shown_at) return std::nullopt;
+    return *shown_at + kLifetime + platform::Clock::duration(1);
+  }
+
+  static constexpr std::chrono::seconds kLifetime{2};
 };
 
 inline constexpr ovk::OverlayId kOsdId = 8;

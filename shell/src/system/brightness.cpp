@@ -96,7 +96,14 @@ std::optional<Backlight> probe_backlight(const platform::Platform& platform) {
     auto max = read_u32_file(platform.system_path(base + "/max_brightness"));
     if (!max || *max == 0) continue;
     auto path = platform.system_path(base + "/brightness");
-    // Opening for writing without O_TRUNC changes nothing, yet fails where a write would be refused.
+    // The level it holds, written back, is the test that the shell may write the file: a driver whose
+    // file opens but refuses what is written is skipped here, and brightnessctl gets the values instead.
+    if (auto current = read_u32_file(path)) {
+      if (write_level(path, *current)) continue;
+      return Backlight{path, *max};
+    }
+    // A level that cannot be read is not replaced by the maximum, which would light the panel up to
+    // full: only opening for writing is tried, and that changes nothing.
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) continue;
     ::close(fd);

@@ -41,8 +41,9 @@ struct Backlight {
   std::uint32_t max = 0;       // never 0
 };
 
-// The first device with a usable maximum whose brightness file opens for writing. Nothing is written:
-// opening is the test, so the probe never changes the screen.
+// The first device with a usable maximum whose brightness file takes its own level written back (the
+// level it holds, so the screen does not change). Where that level cannot be read, a file that opens
+// for writing will do: writing the maximum instead would light the panel up to full.
 [[nodiscard]] std::optional<Backlight> probe_backlight(const platform::Platform& platform);
 
 // p percent of max, rounded half up, never below one raw step (0 blanks many panels) nor above max.

@@ -160,5 +160,29 @@ TEST_F(LauncherKeys, CountWhileTheLauncherShowsAndNotWhenItIsClosed) {
   EXPECT_FALSE(press(XKB_KEY_Right)) << "closed again";
 }
 
+// Escape closes and never opens: pressed again while the settled launcher waits to close or slides
+// closed, it gives nothing, and the launcher ends closed. The other keys still count.
+TEST_F(LauncherKeys, EscapeWhileTheLauncherClosesDoesNotOpenItAgain) {
+  auto& s = *h.shell;
+  open_launcher(h);
+  ASSERT_TRUE(s.launcher.settled_open);
+  ASSERT_TRUE(press(XKB_KEY_Escape));
+  ASSERT_NE(s.launcher.close_delay, 0) << "waiting to close";
+  EXPECT_FALSE(press(XKB_KEY_Escape)) << "waiting to close";
+  EXPECT_TRUE(press(XKB_KEY_Tab)) << "waiting to close";
+  for (int i = 0; i < 5 && !animation::towards(s.launcher.open_anim, 0.0f); ++i) h.turn();
+  h.fake.advance(std::chrono::milliseconds(16));
+  h.turn();
+  ASSERT_TRUE(animation::towards(s.launcher.open_anim, 0.0f)) << "sliding closed";
+  ASSERT_GT(s.launcher.progress, 0.0f);
+  EXPECT_FALSE(press(XKB_KEY_Escape)) << "sliding closed";
+  EXPECT_TRUE(press(XKB_KEY_Down)) << "sliding closed";
+  for (int i = 0; i < 20 && s.launcher.is_shown(); ++i) {
+    h.fake.advance(std::chrono::milliseconds(50));
+    h.turn();
+  }
+  EXPECT_FALSE(s.launcher.is_shown());
+}
+
 }  // namespace
 }  // namespace halvoris

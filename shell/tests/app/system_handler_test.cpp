@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "overlays/osd.hpp"
 #include "support/log_capture.hpp"
@@ -428,6 +429,24 @@ TEST(HandlerToggles, AFailedActionShowsTheRealStateAgain) {
   EXPECT_TRUE(s.quick_settings.toggle_on(m::QuickToggle::Flashlight));
   ASSERT_TRUE(turn_until(rig, [&] { return !s.quick_settings.toggle_on(m::QuickToggle::Flashlight); }));
   EXPECT_EQ(s.workers->pending[0], 0u);
+}
+
+// The outcome wakes the loop as it arrives: an empty message, which redraws nothing itself, and the
+// turn it causes takes the outcome and shows the tile off again.
+TEST(HandlerToggles, AFailedActionWakesTheLoopWhenItsOutcomeArrives) {
+  Rig rig;  // no LED directory under the test root: the write fails
+  auto& s = rig.s();
+  rig.h.turn(m::ToggleSetting{static_cast<std::uint8_t>(m::QuickToggle::Flashlight)});
+  (void)rig.h.sent.take();
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (rig.h.sent.size() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  const auto wakes = rig.h.sent.take();
+  ASSERT_EQ(wakes.size(), 1u) << "one outcome, one wake-up";
+  EXPECT_TRUE(wakes[0].empty());
+  EXPECT_EQ(s.redraw_targets(wakes[0]), ovk::RedrawTargets(std::vector<ovk::SurfaceKey>{}));
+  EXPECT_TRUE(s.quick_settings.toggle_on(m::QuickToggle::Flashlight)) << "not taken before the turn";
+  rig.h.turn();
+  EXPECT_FALSE(s.quick_settings.toggle_on(m::QuickToggle::Flashlight));
 }
 
 TEST(HandlerToggles, AQuickSecondTapIsNotUndoneByTheFirstAnswer) {

@@ -2,6 +2,8 @@
 // flips, splashes, launches with their tokens, windows and the session restore.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/shell_harness.hpp"
 
 namespace halvoris {
@@ -122,6 +124,44 @@ TEST(Pan, UpdatesCloserThan15msAreDropped) {
   EXPECT_TRUE(std::any_of(handled.begin(), handled.end(),
                           [](const Message& x) { return std::holds_alternative<m::RedrawMain>(x); }));
 }
+
+// The threshold the settings give, as a pan and the toolkit's gestures take it: limited to 0.1 to 0.9,
+// and the default 0.5 for a value that is not a finite number (the file may say nan or inf). A pan by
+// a quarter of the width on the middle page of three, 400 px wide, then moves by 400 × 0.25 × that.
+struct ThresholdCase {
+  const char* name;
+  float setting;
+  float used;
+};
+
+class PanThreshold : public ::testing::TestWithParam<ThresholdCase> {};
+
+TEST_P(PanThreshold, ANumberOutOfRangeIsLimitedAndNoNumberIsTheDefault) {
+  auto settings = three_pages();
+  settings.shell.swipe_threshold = GetParam().setting;
+  ShellHarness h(settings);
+  auto& s = h.start();
+  h.resize(400, 800);
+  s.current_page = 1;
+  EXPECT_EQ(s.swipe_threshold(), GetParam().used);
+  s.horizontal_pan(0.25f);
+  EXPECT_NEAR(s.page_offset, 100.0f * GetParam().used, 1e-3);
+  // The release settles the page back to rest.
+  s.horizontal_pan(0.0f);
+  h.fake.advance(200ms);
+  h.turn();
+  EXPECT_EQ(s.page_offset, 0.0f);
+  EXPECT_FALSE(s.settle.active());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PanThreshold,
+    ::testing::Values(ThresholdCase{"InRange", 0.3f, 0.3f}, ThresholdCase{"BelowTheRange", 0.05f, 0.1f},
+                      ThresholdCase{"AboveTheRange", 2.0f, 0.9f},
+                      ThresholdCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 0.5f},
+                      ThresholdCase{"Infinity", std::numeric_limits<float>::infinity(), 0.5f},
+                      ThresholdCase{"MinusInfinity", -std::numeric_limits<float>::infinity(), 0.5f}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 struct DragStartCase {
   const char* name;
@@ -358,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"LauncherSearchOpen", m::LauncherSearchOpen{"ter"}, std::nullopt},
         TargetCase{"ToplevelWhileIdle", m::Toplevel{}, std::vector<K>{K::main(), K::overlay(11)}},
         TargetCase{"ToggleLauncher", m::ToggleLauncher{}, std::nullopt},
-        TargetCase{"StatusTick", m::StatusTick{}, std::nullopt}),
+        // The mode stays (the harness's noon, light): only the panels that show the sample and the day.
+        TargetCase{"StatusTick", m::StatusTick{}, std::vector<K>{K::overlay(2), K::overlay(4)}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -51,6 +51,7 @@ TEST_P(StatusTickTime, DecidesTheModeByTheTimeOfDay) {
   h.fake.set_time_of_day(GetParam().seconds);
   h.turn(m::StatusTick{});
   EXPECT_EQ(s.dark, GetParam().dark);
+  EXPECT_EQ(h.redraw, std::nullopt) << "the mode changed: every surface";
   // The desktop colour scheme follows the applied mode.
   ASSERT_FALSE(h.fake.spawned.empty());
   EXPECT_EQ(h.fake.spawned.back().args.back(), GetParam().dark ? "prefer-dark" : "prefer-light");
@@ -234,6 +235,26 @@ TEST(Poll, TheOnScreenDisplayGoesAfterTwoSeconds) {
   h.fake.advance(std::chrono::milliseconds(1));
   h.turn();
   EXPECT_FALSE(s.osd.text);
+}
+
+// The loop is told when the display expires, so that the poll hiding it runs then whatever else
+// happens: the deadline is the first instant past its two seconds, and a new text moves it.
+TEST(Poll, TheOnScreenDisplaysExpiryIsTheLoopsDeadline) {
+  ShellHarness h;
+  auto& s = h.start();
+  EXPECT_EQ(s.next_deadline(), std::nullopt) << "nothing shown";
+  const auto shown = s.now();
+  s.osd.show_text("hello", shown);
+  ASSERT_TRUE(s.next_deadline());
+  EXPECT_GT(*s.next_deadline(), shown + std::chrono::seconds(2));
+  EXPECT_LT(*s.next_deadline(), shown + std::chrono::seconds(2) + std::chrono::milliseconds(1));
+  h.fake.advance(std::chrono::milliseconds(1500));
+  s.osd.show_level("again", 0.5f, s.now());
+  EXPECT_GT(*s.next_deadline(), shown + std::chrono::milliseconds(3500));
+  h.fake.advance(std::chrono::milliseconds(2001));
+  h.turn();
+  EXPECT_FALSE(s.osd.text);
+  EXPECT_EQ(s.next_deadline(), std::nullopt) << "gone with the display";
 }
 
 struct VolumeRedraw {

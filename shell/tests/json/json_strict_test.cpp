@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace halvoris::json_strict {
@@ -55,6 +57,53 @@ INSTANTIATE_TEST_SUITE_P(
              JsonError::TooDeep},
         Case{"nesting_far_beyond", arrays(100000), JsonError::TooDeep}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A number no double holds fails the document, unless the reader asks for it as an infinity: then it
+// comes as one of its sign, and every other value as it is written.
+struct BeyondCase {
+  const char* name;
+  std::string text;
+  std::optional<std::string> as_infinity;  // the tree read, written back; none: not read either way
+};
+void PrintTo(const BeyondCase& c, std::ostream* os) { *os << c.name; }
+
+class BeyondDouble : public ::testing::TestWithParam<BeyondCase> {};
+
+TEST_P(BeyondDouble, FailsOrReadsAsAnInfinity) {
+  const BeyondCase& c = GetParam();
+  Json tree;
+  TreeBuilder builder(tree, false);
+  EXPECT_EQ(sax_parse(c.text, builder), std::unexpected(JsonError::Syntax)) << "the library's way";
+  Json read;
+  TreeBuilder reader(read, false);
+  const auto got = sax_parse(c.text, reader, Numbers::BeyondDoubleAsInfinity);
+  ASSERT_EQ(got.has_value(), c.as_infinity.has_value());
+  if (!got) return;
+  // The library writes a non-finite number as null; the infinity's sign is checked apart.
+  EXPECT_EQ(read.dump(), *c.as_infinity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, BeyondDouble,
+    ::testing::Values(
+        BeyondCase{"exponent", R"([1e400])", "[null]"},
+        BeyondCase{"fraction_and_exponent", R"({"a":-12.5E+400,"b":"1e400"})", R"({"a":null,"b":"1e400"})"},
+        BeyondCase{"integer_digits", "[" + std::string(310, '9') + ",7]", "[null,7]"},
+        BeyondCase{"beside_numbers_that_fit", R"([0.5,1e999,-3,2e-999,{"k":[1e309]}])", R"([0.5,null,-3,0.0,{"k":[null]}])"},
+        BeyondCase{"escaped_quote_before_it", R"(["\"",1e400])", R"(["\"",null])"},
+        BeyondCase{"still_invalid_json", R"([1e400,])", std::nullopt},
+        BeyondCase{"nul_after_it", "[1e400]\0"s, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BeyondDouble, TheInfinityHasTheNumbersSign) {
+  Json read;
+  TreeBuilder reader(read, false);
+  ASSERT_TRUE(sax_parse(R"([1e400,-1E400,0.1])", reader, Numbers::BeyondDoubleAsInfinity));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0].get<double>(), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(read[1].get<double>(), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(read[2].get<double>(), 0.1);
+}
 
 TEST(Strict, TheReaderGetsTheValue) {
   Json tree;

@@ -1,9 +1,14 @@
 #include "powermenu.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -12,6 +17,7 @@
 
 #include "splash/spawn.hpp"
 #include "support/frame_listener.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_env.hpp"
 
 namespace halvoris::powermenu {
@@ -150,15 +156,44 @@ TEST_F(PerformTest, UnsetSocketVariableUsesTheDefaultPath) {
   EXPECT_EQ(socket_path(platform_), "/run/loginmanager/ctrl.sock");
 }
 
-// A login manager that took the connection but not the request must not leave the restart undone.
-TEST_F(PerformTest, WriteFailureAfterConnectingFallsBack) {
+// A login manager that took the connection may have taken the request too: logind is not asked as well,
+// and nothing is said about it.
+TEST_F(PerformTest, WriteFailureAfterConnectingStartsNothing) {
+  testing::CapturedLog log;
   std::vector<std::string> frames;
   perform_via(PowerAction::PowerOff, platform_, [&](const std::string&, std::string_view frame) {
     frames.emplace_back(frame);
     return std::expected<void, SendError>(std::unexpected(SendError{true, "Broken pipe (os error 32)"}));
   });
   EXPECT_EQ(frames.size(), 1u);
-  EXPECT_EQ(spawned(), std::vector<process::Command>{busctl_command("PowerOff")});
+  EXPECT_TRUE(spawned().empty());
+  EXPECT_TRUE(log.lines({"halvoris::powermenu"}).empty());
+}
+
+// The same on a real socket: a login manager that accepts each connection and closes it at once. Each
+// write may land before the close or fail after it; neither starts busctl.
+TEST_F(PerformTest, AListenerThatClosesAtOnceGetsNoFallback) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, sock().c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 64), 0);
+  constexpr int kActions = 20;
+  std::thread closer([fd] {
+    for (int i = 0; i < kActions; ++i) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 5000) <= 0) return;  // a connection that never comes ends the wait
+      const int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (conn < 0) return;
+      ::close(conn);
+    }
+  });
+  for (int i = 0; i < kActions; ++i) perform(i % 2 ? PowerAction::Reboot : PowerAction::Suspend, platform_);
+  closer.join();
+  ::close(fd);
+  EXPECT_TRUE(spawned().empty());
 }
 
 TEST_F(PerformTest, DeliveredRequestStartsNothing) {

@@ -107,6 +107,7 @@ struct ProbeCase {
   std::vector<std::string> brightness_dirs;                 // "brightness" made a directory: not writable
   std::optional<std::string> chosen;                        // device directory name
   std::uint32_t max = 0;
+  std::optional<std::string> written_back;  // the chosen brightness file afterwards; none: as it was
 };
 void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -126,8 +127,12 @@ TEST_P(BacklightProbe, ChoosesTheFirstUsableDevice) {
     EXPECT_EQ(b->path, base / *c.chosen / "brightness");
     EXPECT_EQ(b->max, c.max);
   }
-  // Probing writes nothing: every brightness file holds what it held.
-  for (const auto& [path, text] : c.files) EXPECT_EQ(testing::read_file(base / path), text) << path;
+  // The chosen device's level is written back as plain digits; every other file holds what it held.
+  for (const auto& [path, text] : c.files) {
+    const bool chosen_level = c.chosen && path == *c.chosen + "/brightness";
+    const std::string expected = chosen_level && c.written_back ? *c.written_back : text;
+    EXPECT_EQ(testing::read_file(base / path), expected) << path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,8 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"intel_backlight/max_brightness", "0\n"}, {"intel_backlight/brightness", "0"},
                    {"amdgpu_bl0/max_brightness", "255\n"}, {"amdgpu_bl0/brightness", "80"}},
                   {}, "amdgpu_bl0", 255},
-        ProbeCase{"MaxBetweenSpaces", {{"acpi_video0/max_brightness", " 255 \n"}, {"acpi_video0/brightness", "9"}}, {}, "acpi_video0", 255},
-        ProbeCase{"MaxWithPlus", {{"backlight/max_brightness", "+255"}, {"backlight/brightness", "+80\n"}}, {}, "backlight", 255},
+        ProbeCase{"MaxBetweenSpaces",
+                  {{"acpi_video0/max_brightness", " 255 \n"}, {"acpi_video0/brightness", " 9\n"}},
+                  {}, "acpi_video0", 255, "9"},
+        // The level read with its plus sign and line end goes back as 80.
+        ProbeCase{"MaxWithPlus", {{"backlight/max_brightness", "+255"}, {"backlight/brightness", "+80\n"}}, {},
+                  "backlight", 255, "80"},
         ProbeCase{"UnreadableMaxesSkipped",
                   {{"intel_backlight/max_brightness", "-1"}, {"intel_backlight/brightness", "1"},
                    {"amdgpu_bl0/max_brightness", ""}, {"amdgpu_bl0/brightness", "1"},
@@ -150,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"intel_backlight/max_brightness", "937"}, {"intel_backlight/brightness", "400"},
                    {"acpi_video0/max_brightness", "100"}, {"acpi_video0/brightness", "50"}},
                   {}, "intel_backlight", 937},
+        // An unreadable level is not replaced by the maximum: the file only has to open for writing.
         ProbeCase{"LettersInBrightnessAreLeftAlone",
                   {{"intel_backlight/max_brightness", "100"}, {"intel_backlight/brightness", "bright"}},
                   {}, "intel_backlight", 100},
@@ -234,6 +244,33 @@ TEST(BrightnessWorker, ADeviceThatTakesNothingFailsTheWriteInsteadOfHoldingTheWo
             (std::vector<testing::LogLine>{{"halvoris::system::brightness", spdlog::level::err,
                                             "Direct sysfs brightness write failed: failed to write whole buffer"}}));
   EXPECT_TRUE(tools.calls().empty()) << "no fallback to the tool for a device that is there";
+}
+
+// A driver whose brightness file opens but refuses what is written: the level written back during the
+// probe fails, so that device is skipped and the next one is chosen.
+TEST(BacklightProbe, ADeviceThatRefusesItsLevelWrittenBackIsSkipped) {
+  FakeTools tools;
+  auto base = tools.root() / "sys/class/backlight";
+  testing::write_file(base / "intel_backlight/max_brightness", "100\n");
+  testing::write_file(base / "intel_backlight/brightness", "+80\n");  // written back as "80": refused
+  testing::write_file(base / "amdgpu_bl0/max_brightness", "255\n");
+  testing::write_file(base / "amdgpu_bl0/brightness", "120\n");  // written back as "120": taken
+  // The probe runs on a thread of its own, where the filter stays; none from it: the filter was refused.
+  using Probed = std::optional<std::optional<brightness::Backlight>>;
+  auto done = std::make_shared<std::promise<Probed>>();
+  auto probed = done->get_future();
+  std::thread([done, platform = tools.platform()] {
+    if (!writes_of_size_take_nothing_on_this_thread(2)) return done->set_value(std::nullopt);
+    done->set_value(brightness::probe_backlight(platform));
+  }).detach();
+  ASSERT_EQ(probed.wait_for(10s), std::future_status::ready);
+  const Probed result = probed.get();
+  ASSERT_TRUE(result) << "the kernel refused the seccomp filter";
+  const auto& b = *result;
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->path, base / "amdgpu_bl0/brightness");
+  EXPECT_EQ(b->max, 255u);
+  EXPECT_EQ(testing::read_file(base / "amdgpu_bl0/brightness"), "120");
 }
 
 TEST(BrightnessWorker, UsesBrightnessctlWithoutADevice) {

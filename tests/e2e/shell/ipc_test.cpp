@@ -1,6 +1,7 @@
 // The compositor drives the running shell through its socket: each of the 18 actions becomes the
-// shell's message and is handled (seen in its DEBUG log), requests the listener must refuse change
-// nothing, the socket is the user's alone, and a crowd of idle peers holds up no request.
+// shell's message and is handled (seen in its DEBUG log), numbers beyond a double cost no request,
+// requests the listener must refuse change nothing, the socket is the user's alone, and a crowd of idle
+// peers holds up no request.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -92,6 +93,18 @@ TEST_F(ShellIpc, RefusedRequestsChangeNothing) {
     ASSERT_TRUE(applied(R"({"action":"toggle_calendar"})", "ToggleCalendar")) << session_->log();
     EXPECT_EQ(count(session_->log(), handled("ToggleLauncher")), launcher);
   }
+}
+
+// A number beyond a double is valid JSON and costs no request: a pull-down whose end comes with one is
+// still ended (the panel clamps it), and an unknown member holding one leaves the action as it is.
+TEST_F(ShellIpc, NumbersBeyondADoubleStillReachTheShell) {
+  ASSERT_TRUE(session_->wait_running()) << session_->log();
+  ASSERT_TRUE(applied(R"({"action":"start_wipe_down"})", "StartWipeDown")) << session_->log();
+  ASSERT_TRUE(applied(R"({"action":"wiping","progress":1e400})", "Wiping")) << session_->log();
+  EXPECT_TRUE(applied(R"({"action":"wipe_done","committed":false,"progress":-1e400})", "WipeDone"))
+      << "the pull-down's end was dropped\n" << session_->log();
+  EXPECT_TRUE(applied(R"({"action":"toggle_launcher","x":1e400})", "ToggleLauncher")) << session_->log();
+  EXPECT_TRUE(applied(R"({"action":"toggle_launcher","x":[-1e999]})", "ToggleLauncher")) << session_->log();
 }
 
 TEST_F(ShellIpc, TheSocketIsTheUsersAlone) {

@@ -278,6 +278,44 @@ TEST_P(DesktopLauncherOnSway, TheSearchHasTheKeysAndTheKeysMoveTheSelection) {
   ASSERT_TRUE(wait_shown("desktop-escaped", false, false, false)) << shell_.err();
 }
 
+// Escape twice, the second while the launcher slides closed: the second finds it closing and does not
+// open it again, so the launcher ends closed. The drawer slides on a subsurface of its own; the
+// protocol log shows when it first moves down, and the second Escape follows that at once.
+class EscapeOnSway : public ShellOnSway {
+ protected:
+  EscapeOnSway() { protocol_log_ = true; }
+  // Whether the protocol log, from `from` on, shows a subsurface moved below the top: the drawer sliding.
+  [[nodiscard]] bool drawer_moved_since(std::size_t from) const {
+    const std::string log = shell_.err();
+    for (auto at = log.find(".set_position(0, ", from); at != std::string::npos;
+         at = log.find(".set_position(0, ", at + 1)) {
+      if (log.compare(at + 17, 2, "0)") != 0) return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(EscapeOnSway, ASecondEscapeWhileTheLauncherClosesLeavesItClosed) {
+  ASSERT_TRUE(wait_shown("escape-home", false, false, false));
+  send(R"({"action":"toggle_launcher"})");
+  ASSERT_TRUE(wait_shown("escape-open", true, true, true)) << shell_.err();
+  ASSERT_TRUE(sway_.screenshot_settled((out_ / "escape-open-settled.png").string())) << shell_.err();
+  click(kWidth / 2, 28 + 24 + 20);  // the search row takes the keys
+  std::this_thread::sleep_for(300ms);
+  const std::size_t before = shell_.err().size();
+  wtype({"-k", "Escape"});
+  // Looked for often: the slide lasts a sixth of a second.
+  const auto end = bench::deadline_in(10s);
+  while (!drawer_moved_since(before) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(drawer_moved_since(before)) << "the launcher did not slide closed";
+  wtype({"-k", "Escape"});
+  ASSERT_TRUE(wait_shown("escape-twice", false, false, false)) << "the launcher opened again";
+  const auto still = sway_.screenshot_settled((out_ / "escape-twice-settled.png").string());
+  ASSERT_TRUE(still);
+  EXPECT_FALSE(shows(*still, kRed.rgba) || shows(*still, kGreen.rgba) || shows(*still, kBlue.rgba))
+      << "the launcher opened again after it closed";
+}
+
 // The shell on sway with the bench's virtual pointer, given up before the compositor stops. With the
 // button held it moves the pointer as a mouse would, where the compositor's own cursor commands only
 // warp it between presses.
@@ -557,6 +595,8 @@ TEST(LauncherSearchOnSway, TheCommentInAnyCaseLiftsAnEntryToTheTop) {
 const auto kBackendName = [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); };
 INSTANTIATE_TEST_SUITE_P(Backends, ShellOnSway, ::testing::Values(Backend::Software, Backend::Gles), kBackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, DesktopLauncherOnSway, ::testing::Values(Backend::Software), kBackendName);
+// What a key does while the launcher slides is the shell's state alone, whichever back-end draws it.
+INSTANTIATE_TEST_SUITE_P(Backends, EscapeOnSway, ::testing::Values(Backend::Software), kBackendName);
 // The drawer's own movement is the same on either back-end; the software one is enough for the swipe.
 INSTANTIATE_TEST_SUITE_P(Backends, SwipeOnSway, ::testing::Values(Backend::Software), kBackendName);
 // Text input reaches the field the same way on either back-end.

@@ -181,37 +181,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OsdOnSway, TheGermanUninstallNoticeStaysInsideItsCardAt720) {
   // "Quartz Mail 42" on page 1 at cell (2, 3); the shell in German.
-  const std::vector<FixtureApp> apps = {{.id = "quartz", .name = "Quartz Mail 42", .colour = 0xff0000ff}};
   ShellSession s({.width = 720,
                   .height = 1440,
                   .input_devices = true,
-                  .settings = "[shell]\ntheme = \"light\"\n\n[dock]\nitems = []\nalways_visible = true\n\n"
-                              "[[mobile.pages]]\n\n[[mobile.pages.items]]\ntype = \"app\"\n"
-                              "app_id = \"quartz.desktop\"\ncell = [2, 3]\n",
-                  .apps = apps});
+                  .settings = quartz_page_settings(),
+                  .apps = quartz_app("Quartz Mail 42")});
   auto pointer = bench::VirtualPointer::create(s.sway().client_env(), 720, 1440);
   ASSERT_TRUE(pointer) << pointer.error();
   start_on(s, Backend::Software, {{"LANG", "de_DE.UTF-8"}});
   if (HasFatalFailure()) return;
   Box icon;
   auto home = wait_screen(s, "osd-de-home", [&](const bench::Png& p) {
-    icon = find_colour(p, 0xff0000ff);
+    icon = find_colour(p, kQuartzColour);
     return icon.width() > 60;
   });
   ASSERT_TRUE(home) << s.log();
-
-  // A long press opens the edit menu 32 px above the cell, 260 px wide; its entries (information, remove,
-  // uninstall, cancel) are 29.4 px apart with 2 px between them, the first one 83 px below the card's top.
-  const double cx = (icon.x0 + icon.x1) / 2.0, cy = 76 + 3 * (122 + 74.57) + 61;
-  const double card_top = cy - 201.6 - 32;
-  ASSERT_TRUE(pointer->move_to(cx, (icon.y0 + icon.y1) / 2.0));
-  ASSERT_TRUE(pointer->press());
-  std::this_thread::sleep_for(900ms);
-  ASSERT_TRUE(pointer->release());
-  std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(pointer->move_to(cx, card_top + 83 + 2 * 31.4));
-  ASSERT_TRUE(pointer->press());
-  ASSERT_TRUE(pointer->release());
+  ASSERT_TRUE(ask_to_uninstall(s, *pointer, icon, "osd-de")) << s.log();
 
   // The card: the surface-alt colour (#E9EDF2) in a run across the foot of the screen, 250 px at most.
   const bench::Rgba card{0xe9, 0xed, 0xf2, 0xff};

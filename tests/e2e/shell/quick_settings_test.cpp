@@ -261,13 +261,9 @@ TEST_P(QuickSettingsOnSway, OpensShowsTheStatusAndPlayPauseReachesThePlayer) {
       << playerctl({"status"}) << "\n" << shell_.out() << shell_.err();
   // The screenshots show the cursor: move it off the button before looking at the icon.
   cursor({"set", "0", "0"});
-  // The card follows: the play triangle, filled where the pause icon has its gap, replaces it. Media
-  // snapshots do not wake the loop; they arrive at its next turn, so each look first stirs the pointer.
-  int nudge = 0;
+  // The card follows by itself: the play triangle, filled where the pause icon has its gap, replaces it.
   EXPECT_TRUE(eventually(
       [&] {
-        cursor({"set", std::to_string(nudge % 2), "0"});
-        ++nudge;
         auto paused = shot("qs-" + tag + "-paused.png");
         return paused && ink_width(*paused, p.play_x - 1, p.play_x + 2, top + p.play_y - 1, top + p.play_y + 2) > 0;
       },

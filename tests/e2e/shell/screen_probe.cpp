@@ -148,6 +148,33 @@ std::optional<bench::Png> wait_screen(const ShellSession& s, const std::string& 
   return std::nullopt;
 }
 
+std::vector<FixtureApp> quartz_app(const std::string& name) {
+  return {{.id = "quartz", .name = name, .colour = kQuartzColour}};
+}
+
+std::string quartz_page_settings(const std::string& theme) {
+  return "[shell]\ntheme = \"" + theme +
+         "\"\n\n[dock]\nitems = []\nalways_visible = true\n\n[[mobile.pages]]\n\n[[mobile.pages.items]]\n"
+         "type = \"app\"\napp_id = \"quartz.desktop\"\ncell = [2, 3]\n";
+}
+
+bool ask_to_uninstall(const ShellSession& s, bench::VirtualPointer& pointer, const Box& icon, const std::string& name) {
+  // The menu is 260 px wide; its entries (information, remove, uninstall, cancel) are 29.4 px apart with
+  // 2 px between them, the first one 83 px below the card's top.
+  const double cx = (icon.x0 + icon.x1) / 2.0, cy = 76 + 3 * (122 + 74.57) + 61;
+  const double card_top = cy - 201.6 - 32;
+  if (!pointer.move_to(cx, (icon.y0 + icon.y1) / 2.0) || !pointer.press()) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));  // held: a long press
+  if (!pointer.release()) return false;
+  const bool menu = wait_screen(s, name + "-menu", [&](const bench::Png& p) {
+                      return !find(p, [](bench::Rgba q) { return q.r > 250 && q.g > 250 && q.b > 250; },
+                                   static_cast<int>(cx) - 100, static_cast<int>(card_top) + 60,
+                                   static_cast<int>(cx) + 100, static_cast<int>(card_top) + 160)
+                                  .empty();
+                    }).has_value();
+  return menu && pointer.move_to(cx, card_top + 83 + 2 * 31.4) && pointer.click();
+}
+
 std::string home_settings(const std::vector<FixtureApp>& apps, std::size_t split, const std::string& theme) {
   std::string t = "[shell]\ntheme = \"" + theme + "\"\n\n[dock]\nitems = []\nalways_visible = true\n";
   auto page = [&](std::size_t from, std::size_t to) {

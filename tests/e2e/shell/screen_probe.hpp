@@ -11,6 +11,7 @@
 
 #include "png_probe.hpp"
 #include "shell_session.hpp"
+#include "virtual_pointer.hpp"
 
 namespace halvoris::e2e {
 
@@ -72,6 +73,18 @@ struct TwoRows {
                                                     const std::function<bool(const bench::Png&)>& seen,
                                                     std::chrono::milliseconds deadline = std::chrono::seconds(15),
                                                     const std::string& output = {});
+
+// "quartz.desktop" named `name`, with a red icon (kQuartzColour), alone on the first home page at its
+// cell (2, 3) under an empty dock: the application and the settings, for a 720 x 1440 screen in `theme`.
+inline constexpr std::uint32_t kQuartzColour = 0xff0000ff;
+[[nodiscard]] std::vector<FixtureApp> quartz_app(const std::string& name = "Quartz Mail");
+[[nodiscard]] std::string quartz_page_settings(const std::string& theme = "light");
+// On that screen, once it shows the red icon in `icon`: a long press opens the icon's edit menu, 32 px
+// above its cell, and a click on the menu's third entry asks to uninstall the application, which the
+// shell answers with a notice on its on-screen display. False when the menu did not show (screenshots
+// named `name`-menu) or the pointer failed.
+[[nodiscard]] bool ask_to_uninstall(const ShellSession& s, bench::VirtualPointer& pointer, const Box& icon,
+                                    const std::string& name);
 
 // Two home pages: the applications before `split` on the first, the others on the second, five a row;
 // an empty dock that always shows, and `theme` ("light" or "dark").

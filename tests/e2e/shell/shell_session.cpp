@@ -390,7 +390,7 @@ bool ShellSession::wait_running(std::chrono::milliseconds deadline) const {
   }
 }
 
-bool ShellSession::wait_quiet(std::chrono::milliseconds deadline) {
+bool ShellSession::wait_quiet(std::chrono::milliseconds deadline, std::chrono::milliseconds still) {
   const auto end = bench::deadline_in(deadline);
   std::size_t last = commits_in(shell_.err());
   auto since = Clock::now();
@@ -400,7 +400,7 @@ bool ShellSession::wait_quiet(std::chrono::milliseconds deadline) {
     if (now != last) {
       last = now;
       since = Clock::now();
-    } else if (now != 0 && Clock::now() - since >= 500ms) {
+    } else if (now != 0 && Clock::now() - since >= still) {
       return true;
     }
   }

@@ -148,8 +148,8 @@ class ShellSession {
   // True once the shell's loop runs: its socket, made in the loop's start hook, is there.
   bool wait_running(std::chrono::milliseconds deadline = 10s) const;
   // For a shell started with its protocol log on (WAYLAND_DEBUG=client): true once it has committed
-  // nothing for half a second, so whatever moved has settled.
-  bool wait_quiet(std::chrono::milliseconds deadline = 20s);
+  // nothing for `still` (half a second unless said), so whatever moved has settled.
+  bool wait_quiet(std::chrono::milliseconds deadline = 20s, std::chrono::milliseconds still = 500ms);
 
   // The shell's own socket, $XDG_RUNTIME_DIR/halvoris-$WAYLAND_DISPLAY.sock.
   [[nodiscard]] std::filesystem::path shell_socket() const;

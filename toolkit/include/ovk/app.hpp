@@ -1,5 +1,6 @@
 #pragma once
 // The interface through which the toolkit drives its one application, and the small types the two share.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -83,6 +84,9 @@ class App {
 
   virtual void resized(std::uint32_t /*width*/, std::uint32_t /*height*/) {}
   virtual bool is_animating() { return false; }
+  // The earliest instant at which `poll` has work that no event announces (a notice that expires); the
+  // loop's wait ends there. None: only events, animation frames and the 30-second timer end the wait.
+  virtual std::optional<std::chrono::steady_clock::time_point> next_deadline() { return std::nullopt; }
   virtual bool defer_main_redraw() { return false; }
   virtual Element secondary_view(std::uint32_t /*width*/, std::uint32_t /*height*/) { return Element{}; }
   virtual std::string overlay_title(OverlayId) { return {}; }

@@ -91,6 +91,9 @@ std::optional<Clock::duration> wait_limit(const AppData& data, Clock::time_point
     if (!deadline || tip->show_at < *deadline) deadline = tip->show_at;
   }
   if (data.idle_trim_at && (!deadline || *data.idle_trim_at < *deadline)) deadline = data.idle_trim_at;
+  if (data.app) {
+    if (auto t = data.app->next_deadline(); t && (!deadline || *t < *deadline)) deadline = t;
+  }
   if (!deadline) return std::nullopt;
   return *deadline > now ? *deadline - now : Clock::duration::zero();
 }

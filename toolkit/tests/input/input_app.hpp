@@ -1,7 +1,9 @@
 #pragma once
 // An application that records the gesture operations input calls, and a loop state around it without a
 // compositor.
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct InputApp : App {
   float top_zone = 0.05f;
   std::optional<DragPosition> dragging_at;
   bool drop_ok = true;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 
   template <class... A>
   void log(A&&... parts) {
@@ -54,6 +57,7 @@ struct InputApp : App {
   }
   std::optional<DragPosition> drag_position() override { return dragging_at; }
   bool can_drop(float, float) override { return drop_ok; }
+  std::optional<std::chrono::steady_clock::time_point> next_deadline() override { return deadline; }
 };
 
 struct InputFixture {

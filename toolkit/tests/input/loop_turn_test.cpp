@@ -49,6 +49,19 @@ TEST(WaitLimit, APaintLeavesTheIdleTrimTwoSecondsLater) {
   EXPECT_FALSE(event_loop::wait_limit(f.data, Clock::now()));
 }
 
+TEST(WaitLimit, EndsAtTheApplicationsDeadlineWhenItIsTheEarliest) {
+  test::InputFixture f;
+  const auto now = Clock::now();
+  f.app->deadline = now + 1500ms;
+  EXPECT_EQ(event_loop::wait_limit(f.data, now), 1500ms) << "the application's deadline alone";
+  f.data.main.input.gesture.hold_started = now - 100ms;
+  EXPECT_EQ(event_loop::wait_limit(f.data, now), 400ms) << "a held press that ends sooner decides";
+  f.app->deadline = now + 10ms;
+  EXPECT_EQ(event_loop::wait_limit(f.data, now), 10ms) << "an earlier application deadline decides";
+  f.app->deadline = now - 1s;
+  EXPECT_EQ(event_loop::wait_limit(f.data, now), Clock::duration::zero()) << "a passed one waits not at all";
+}
+
 TEST(LoopTurn, FiresAHeldPressAndAppliesItsMessageInTheSameTurn) {
   test::InputFixture f;
   auto& g = f.data.main.input.gesture;

@@ -1,0 +1,214 @@
+// Results that the shell's own threads bring reach the screen by themselves, with nothing else happening
+// on the seat: a quick toggle whose action fails shows off again, a player's next title replaces the one
+// on the media card, and the on-screen display goes once its two seconds are over. Each test gives the
+// shell its last input before the result is due and then only looks at the screen. The result comes
+// once the shell has drawn nothing for longer than the two seconds after a paint at which the toolkit
+// hands back spare memory: that turn would take a result waiting in a channel by chance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media_player.hpp"
+#include "missing_dependency.hpp"
+#include "png_probe.hpp"
+#include "process.hpp"
+#include "sanitizer.hpp"
+#include "screen_probe.hpp"
+#include "shell_session.hpp"
+#include "virtual_pointer.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+using halvoris::e2e::Box;
+using halvoris::e2e::ShellSession;
+
+constexpr int kWidth = 1080, kHeight = 2340;
+// Longer than the toolkit waits after the last paint before its idle-memory turn.
+constexpr auto kPastIdleTurn = 3s;
+
+// The light theme's colours of the panel, as the shipped theme defines them.
+const bench::Rgba kCard{255, 255, 255, 255};
+const bench::Rgba kAccent{53, 154, 144, 255};
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The quick-settings panel, asked for on the shell's socket, once it stands open. Its tiles and cards
+// hang from the top edge of the Wi-Fi tile, found down a column through it.
+struct Panel {
+  bench::Png png;
+  int top = 0;  // the Wi-Fi tile's top edge
+};
+
+std::optional<Panel> open_panel(ShellSession& s, const std::string& name,
+                                const std::function<bool(const Panel&)>& ready) {
+  if (!s.request(R"({"action":"open_quick_settings"})")) return std::nullopt;
+  std::optional<Panel> seen;
+  auto png = halvoris::e2e::wait_screen(s, name, [&](const bench::Png& p) {
+    for (int y = 28; y < static_cast<int>(p.height); ++y) {
+      if (!bench::near(p.at(80, y), kCard, 2)) continue;
+      Panel panel{p, y};
+      if (!ready(panel)) return false;
+      seen = std::move(panel);
+      return true;
+    }
+    return false;
+  });
+  if (!png) return std::nullopt;
+  return seen;
+}
+
+class ResultsOnSway : public ::testing::Test {
+ protected:
+  static ShellSession::Options options() {
+    return {.width = kWidth,
+            .height = kHeight,
+            .input_devices = true,
+            .settings = "[shell]\ntheme = \"light\"\n",
+            .fake_tools = {"gsettings", "dbus-send"},
+            .session_bus = true};
+  }
+};
+
+// The do-not-disturb tile asks the feedback daemon through dbus-send, which fails here. The tile shows
+// on from the tap while the tool runs (the test holds it), and off again once the toggle's worker has
+// the tool's answer.
+TEST_F(ResultsOnSway, AToggleWhoseActionFailsShowsOffAgainWithoutAnotherTouch) {
+  ShellSession s(options());
+  std::ofstream(s.fake_dir() / "dbus-send.rc") << "1\n";
+  const fs::path hold = s.fake_dir() / "dbus-send.hold";
+  auto pointer = bench::VirtualPointer::create(s.sway().client_env(), kWidth, kHeight);
+  ASSERT_TRUE(pointer) << pointer.error();
+  s.start({.env = {{"QUARN_MOBILE", "1"}, {"WAYLAND_DEBUG", "client"}}});
+  ASSERT_TRUE(s.wait_running(20s)) << s.shell().out();
+
+  // The tile: the fourth of the first row, a circle round its icon, filled with the accent when on.
+  constexpr int kTileX = 830, kTileY = 1130;  // a point of the circle beside the icon; y from the top
+  auto on = [&](const bench::Png& p, int top) { return bench::near(p.at(kTileX, top + kTileY), kAccent, 12); };
+  auto panel = open_panel(s, "wake-toggle-open", [&](const Panel& p) {
+    return bench::near(p.png.at(kTileX, p.top + kTileY), kCard, 2);
+  });
+  ASSERT_TRUE(panel) << s.shell().out();
+  const int top = panel->top;
+
+  std::ofstream(hold) << "";
+  ASSERT_TRUE(pointer->move_to(kTileX, top + kTileY));
+  ASSERT_TRUE(pointer->click());
+  ASSERT_TRUE(pointer->move_to(10, 10));  // the hover look is not the tile's own
+  ASSERT_TRUE(halvoris::e2e::wait_screen(s, "wake-toggle-on", [&](const bench::Png& p) { return on(p, top); }))
+      << "the tap did not show the tile on\n" << s.shell().out();
+  ASSERT_TRUE(s.wait_fake_tool("dbus-send")) << s.shell().out();
+
+  // From here the shell gets no input: only the tool's answer can turn the tile off.
+  ASSERT_TRUE(s.wait_quiet(30s, kPastIdleTurn)) << "the shell kept drawing";
+  fs::remove(hold);
+  ASSERT_TRUE(s.wait_log("Failed to set DND profile: dbus-send exited with status 1")) << s.shell().out();
+  const auto failed = Clock::now();
+  EXPECT_TRUE(halvoris::e2e::wait_screen(
+      s, "wake-toggle-off", [&](const bench::Png& p) { return !on(p, top); }, 5s))
+      << "the tile still shows on " << seconds_since(failed) << " s after the action failed\n" << s.shell().out();
+  RecordProperty("off_after_ms", static_cast<int>(seconds_since(failed) * 1000));
+}
+
+// Dark ink (the card's title, in the primary text colour) across a band of rows: its width.
+int ink_width(const bench::Png& png, int x0, int x1, int y0, int y1) {
+  int lo = x1, hi = x0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const auto p = png.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      if (p.r < 90 && p.g < 90 && p.b < 90) lo = std::min(lo, x), hi = std::max(hi, x);
+    }
+  return hi >= lo ? hi - lo + 1 : 0;
+}
+
+// mpv plays the first of two tones with titles of very different lengths; the media card shows it.
+// Skipping to the second is the player's doing alone: the card shows its title without any input.
+TEST_F(ResultsOnSway, APlayersNextTitleReplacesTheOneOnTheMediaCard) {
+  if (auto missing = bench::media_player_missing()) OVK_MISSING_DEPENDENCY() << *missing << " missing";
+  ShellSession s(options());
+  const std::string bus = s.env.at("DBUS_SESSION_BUS_ADDRESS");
+  bench::write_tone(s.dir() / "first.wav", "Quiet Tone", "Test Band");
+  bench::write_tone(s.dir() / "second.wav", "A Second Title Twice As Long", "Test Band");
+  auto mpv = bench::start_media_player({s.dir() / "first.wav", s.dir() / "second.wav"}, bus);
+  auto playing = [&](const std::string& t) {
+    const auto end = bench::deadline_in(15s);
+    while (bench::playerctl(bus, {"metadata", "title"}) != t && Clock::now() < end) std::this_thread::sleep_for(100ms);
+    return bench::playerctl(bus, {"metadata", "title"}) == t;
+  };
+  ASSERT_TRUE(playing("Quiet Tone")) << mpv.err();
+  s.start({.env = {{"QUARN_MOBILE", "1"}, {"WAYLAND_DEBUG", "client"}}});
+  ASSERT_TRUE(s.wait_running(20s)) << s.shell().out();
+
+  // The title line of the card, from the Wi-Fi tile's top edge.
+  constexpr int kX0 = 46, kX1 = 525, kY0 = 390, kY1 = 445;
+  auto title = [&](const bench::Png& p, int top) { return ink_width(p, kX0, kX1, top + kY0, top + kY1); };
+  int first = 0;
+  auto panel = open_panel(s, "wake-media-first", [&](const Panel& p) {
+    first = title(p.png, p.top);
+    return first > 0;
+  });
+  ASSERT_TRUE(panel) << "the card never showed the first title\n" << s.shell().out();
+  const int top = panel->top;
+
+  ASSERT_TRUE(s.wait_quiet(30s, kPastIdleTurn)) << "the shell kept drawing";
+  (void)bench::playerctl(bus, {"next"});
+  ASSERT_TRUE(playing("A Second Title Twice As Long")) << mpv.err();
+  const auto skipped = Clock::now();
+  int second = 0;
+  EXPECT_TRUE(halvoris::e2e::wait_screen(
+      s, "wake-media-second",
+      [&](const bench::Png& p) {
+        second = title(p, top);
+        return second > first + 100;
+      },
+      5s))
+      << "the card still shows a title " << second << " px wide (the first was " << first << ") "
+      << seconds_since(skipped) << " s after the skip\n" << s.shell().out();
+  RecordProperty("title_after_ms", static_cast<int>(seconds_since(skipped) * 1000));
+  mpv.stop();
+}
+
+// The uninstall notice on the on-screen display, chosen from an icon's edit menu: it goes once its two
+// seconds are over, with nothing else happening after the choice. (The idle-memory turn two seconds
+// after the notice's own paint comes about as late; the display's deadline does not rest on it.)
+TEST_F(ResultsOnSway, TheOnScreenDisplayGoesAfterItsTwoSecondsWithoutAnotherTouch) {
+  ShellSession s({.width = 720,
+                  .height = 1440,
+                  .input_devices = true,
+                  .settings = halvoris::e2e::quartz_page_settings(),
+                  .apps = halvoris::e2e::quartz_app()});
+  auto pointer = bench::VirtualPointer::create(s.sway().client_env(), 720, 1440);
+  ASSERT_TRUE(pointer) << pointer.error();
+  s.start({.env = {{"QUARN_MOBILE", "1"}}});
+  ASSERT_TRUE(s.wait_running(20s)) << s.log();
+  ASSERT_TRUE(s.put_background_beneath_shell());
+  Box icon;
+  ASSERT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-home", [&](const bench::Png& p) {
+    icon = halvoris::e2e::find_colour(p, halvoris::e2e::kQuartzColour);
+    return icon.width() > 60;
+  })) << s.log();
+  ASSERT_TRUE(halvoris::e2e::ask_to_uninstall(s, *pointer, icon, "wake-osd")) << s.log();
+
+  // The card: the surface-alt colour (#E9EDF2) at the foot of the screen.
+  const bench::Rgba card{0xe9, 0xed, 0xf2, 0xff};
+  auto shows_card = [&](const bench::Png& p) {
+    return halvoris::e2e::find(p, [&](bench::Rgba q) { return bench::near(q, card, 2); }, 200, 1150, 520, 1439).width() > 200;
+  };
+  ASSERT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-shown", shows_card)) << s.log();
+  const auto shown = Clock::now();
+  EXPECT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-gone", [&](const bench::Png& p) { return !shows_card(p); }, 6s))
+      << "the display still shows " << seconds_since(shown) << " s after it was seen\n" << s.log();
+  RecordProperty("gone_after_seen_ms", static_cast<int>(seconds_since(shown) * 1000));
+}
+
+}  // namespace
