@@ -1,9 +1,9 @@
-/* Preloaded into a sanitized program under test that draws with OpenGL ES: the GL stack (libEGL, its
- * Mesa vendor library, the DRI driver) stays mapped until the process ends. eglTerminate unloads the
- * driver and closing libEGL unloads the vendor library; both keep pointers to what they allocated in
- * their own static data, which the unloading takes away, so the leak check at exit would count that
- * memory as leaked and could not even name the library it came from. Mapped, it stays reachable. Other
- * libraries are closed as usual. */
+/* Preloaded into every program a sanitized bench starts, for those that draw with OpenGL ES: the GL
+ * stack (libEGL, its Mesa vendor library, the DRI driver) stays mapped until the process ends.
+ * eglTerminate unloads the driver and closing libEGL unloads the vendor library; both keep pointers to
+ * what they allocated in their own static data, which the unloading takes away, so the leak check at
+ * exit would count that memory as leaked and could not even name the library it came from. Mapped, it
+ * stays reachable. Other libraries are closed as usual. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <link.h>

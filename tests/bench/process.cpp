@@ -33,6 +33,14 @@ std::string make_temp_dir(const std::string& prefix) {
   return tmpl;
 }
 
+namespace {
+// The variables route_sanitizer_reports sets for every child.
+bool is_sanitizer_setup(const std::string& name) {
+  return name == "ASAN_OPTIONS" || name == "UBSAN_OPTIONS" || name == "LSAN_OPTIONS" ||
+         (kSanitized && name == "LD_PRELOAD");
+}
+}  // namespace
+
 void become_subreaper() {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
@@ -51,9 +59,10 @@ Process Process::start(Options o) {
     auto eq = kv.find('=');
     if (eq == std::string::npos) continue;
     std::string name = kv.substr(0, eq);
-    // The sanitizers' options (where reports go, the leak suppressions) hold in a clean environment
-    // too: a program started without them would report where no test looks.
-    if (o.clean_env && name != "ASAN_OPTIONS" && name != "UBSAN_OPTIONS" && name != "LSAN_OPTIONS") continue;
+    // The sanitizers' set-up (where reports go, the leak suppressions, the preload that keeps the GL
+    // stack mapped) holds in a clean environment too: a program started without it would report where
+    // no test looks, or report what is not its own.
+    if (o.clean_env && !is_sanitizer_setup(name)) continue;
     env[std::move(name)] = kv.substr(eq + 1);
   }
   for (auto& u : o.unset) env.erase(u);

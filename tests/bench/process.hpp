@@ -19,7 +19,7 @@ class Process {
     std::vector<std::string> argv;
     Env env;  // added to (or replacing in) the test's own environment
     std::vector<std::string> unset;
-    bool clean_env = false;   // start from an empty environment instead (but for the sanitizers' options)
+    bool clean_env = false;   // start from an empty environment instead (but for the sanitizers' set-up)
     bool stdin_pipe = false;  // keep a pipe to the child's standard input
     std::string log_dir;      // where stdout/stderr files go (default: a fresh temporary directory)
   };

@@ -31,9 +31,17 @@ void route_sanitizer_reports(const std::string& dir) {
   fs::create_directories(dir);
   report_dir() = dir;
   const std::string log_path = "log_path=" + dir + "/report";
-  // A library the bench preloads (keep_gl_loaded.c) comes before the runtime in the load order.
+  // The library preloaded below comes before the runtime in the load order.
   add_options("ASAN_OPTIONS", "verify_asan_link_order=0:" + log_path);
   add_options("UBSAN_OPTIONS", "print_stacktrace=1:" + log_path);
+#ifdef OVK_KEEP_GL_LOADED
+  // Any program under test may draw with OpenGL ES (the toolkit's default), and a test cannot tell
+  // which will: every child gets the library that keeps the GL stack mapped, so that the leak check at
+  // its end sees what the stack holds as reachable. It touches nothing else.
+  const char* old = std::getenv("LD_PRELOAD");
+  const std::string preload = old && *old ? std::string(OVK_KEEP_GL_LOADED) + ":" + old : OVK_KEEP_GL_LOADED;
+  ::setenv("LD_PRELOAD", preload.c_str(), 1);
+#endif
 }
 
 std::vector<SanitizerReport> take_sanitizer_reports() {

@@ -38,7 +38,8 @@ inline constexpr int kSlowdown = 1;
 }
 
 // From now on, every sanitized child writes its report as "report.<pid>" in `dir` (made when missing),
-// with a stack trace for undefined behaviour too. It sets the runtime's variables in this process's
+// with a stack trace for undefined behaviour too, and has the GL stack kept mapped until its end
+// (keep_gl_loaded.c, preloaded). It sets the runtime's variables and LD_PRELOAD in this process's
 // environment, which children inherit and which Process::start carries into a clean one as well; this
 // process's own runtime read them at its start and still reports on its standard error.
 void route_sanitizer_reports(const std::string& dir);

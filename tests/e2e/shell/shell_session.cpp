@@ -115,9 +115,6 @@ void use_backend(bench::Env& env, Backend backend) {
   }
   env.erase("OVK_FORCE_SOFTWARE");
   env["LIBGL_ALWAYS_SOFTWARE"] = "1";
-#ifdef OVK_KEEP_GL_LOADED
-  env["LD_PRELOAD"] = OVK_KEEP_GL_LOADED;
-#endif
 }
 
 const char* name_of(Backend backend) { return backend == Backend::Software ? "Software" : "Gles"; }
