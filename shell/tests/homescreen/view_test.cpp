@@ -290,12 +290,12 @@ TEST_F(MainView, ALandscapeDockDrawsEveryItemItTook) {
   }
 }
 
-// Every other output shows the wallpaper alone, its leftmost columns of that output's shape (all of a
-// picture no wider than the output), stretched over the output's height.
+// Every other output shows the wallpaper alone, the part of that output's shape (its leftmost columns,
+// or its topmost rows on an output wider than the picture), stretched over the output.
 struct OutputCase {
   const char* name;
   std::uint32_t w, h;
-  std::uint32_t image_w;  // of the picture shown, 400 x 200 as drawn for the main surface
+  std::uint32_t image_w, image_h;  // of the picture shown, 400 x 200 as drawn for the main surface
 };
 
 class SecondaryView : public MainView, public ::testing::WithParamInterface<OutputCase> {};
@@ -321,7 +321,7 @@ TEST_P(SecondaryView, ShowsTheWallpaperCutForTheOutput) {
   ASSERT_TRUE(image);
   ASSERT_TRUE(image->pixels);
   EXPECT_EQ(image->pixels->width, c.image_w);
-  EXPECT_EQ(image->pixels->height, 200u);
+  EXPECT_EQ(image->pixels->height, c.image_h);
   EXPECT_FALSE(image->size);
   EXPECT_EQ(image->opacity, 1.0f);
   const auto* spacer = stack->children[1].element.as<ovk::element::Spacer>();
@@ -331,9 +331,10 @@ TEST_P(SecondaryView, ShowsTheWallpaperCutForTheOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, SecondaryView,
-                         ::testing::Values(OutputCase{"Portrait", 720, 1280, 113}, OutputCase{"Landscape", 1920, 1080, 356},
-                                           OutputCase{"Square", 1000, 1000, 200},
-                                           OutputCase{"WiderThanThePicture", 1000, 200, 400}),
+                         ::testing::Values(OutputCase{"Portrait", 720, 1280, 113, 200},
+                                           OutputCase{"Landscape", 1920, 1080, 356, 200},
+                                           OutputCase{"Square", 1000, 1000, 200, 200},
+                                           OutputCase{"WiderThanThePicture", 1000, 200, 400, 80}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 struct PanCase {
