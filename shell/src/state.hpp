@@ -207,6 +207,7 @@ class Halvoris final : public ovk::App {
   float page_offset = 0.0f;
   bool panning = false;
   std::optional<platform::Instant> last_pan;
+  std::optional<float> held_pan;  // the newest pan offset not yet shown, held back by the throttle
   homescreen::Settle settle;
   std::optional<std::size_t> pan_origin_page;
   std::uint8_t pan_start_frames = 0;

@@ -19,7 +19,6 @@ namespace halvoris::state {
 namespace m = halvoris::message;
 
 namespace {
-constexpr auto kPanThrottle = std::chrono::milliseconds(15);
 constexpr auto kPanSettle = std::chrono::milliseconds(180);
 
 float scale_factor() { return std::max(ovk::render::ui_scale(), 1.0f); }
@@ -171,17 +170,26 @@ void Halvoris::horizontal_pan(float offset) {
     d = lower - e / (e / w * 4.0f + 1.0f);
   }
   const auto now = platform.now();
+  // The release settles from where the finger last was, a held-back update included.
+  if (offset == 0.0f && held_pan) page_offset = *std::exchange(held_pan, std::nullopt);
   if (offset == 0.0f && std::fabs(page_offset) > 0.5f) {
     settle = homescreen::Settle{now, kPanSettle, page_offset};
     return;
   }
   if (panning) {
-    if (last_pan && now >= *last_pan && now - *last_pan < kPanThrottle) return;
+    // Held back, not dropped: a finger that stops right after this update would otherwise leave the page
+    // short of where it is until it moves again.
+    if (last_pan && now >= *last_pan && now - *last_pan < homescreen::kPanThrottle) {
+      held_pan = d;
+      return;
+    }
     last_pan = now;
+    held_pan.reset();
     settle.start.reset();
     page_offset = d;
   } else {
     last_pan = now;
+    held_pan.reset();
     settle.start.reset();
     page_offset = d;
     panning = true;

@@ -1,6 +1,7 @@
 // The per-turn poll (where animations advance and worker results arrive), the redraw targets of each
 // message, and whether anything still moves.
 #include <cmath>
+#include <utility>
 
 #include "state.hpp"
 
@@ -119,6 +120,13 @@ std::vector<Message> Halvoris::poll_messages() {
   // arrives (the poller may never have started).
   splashes.expire(now);
   if (!splashes.empty()) out.emplace_back(m::AnimationFrame{});
+
+  // A pan update held back by the throttle lands once the throttle has passed.
+  if (held_pan && (!panning || !last_pan)) held_pan.reset();
+  if (held_pan && now >= *last_pan + homescreen::kPanThrottle) {
+    page_offset = *std::exchange(held_pan, std::nullopt);
+    last_pan = now;
+  }
 
   // Page settle.
   const bool settle_was_active = settle.active();
@@ -260,9 +268,17 @@ bool Halvoris::home_strip_moving() const {
   return panning || settle.active() || pan_start_frames != 0 || pan_end_frames != 0;
 }
 
-// The on-screen display counts no frames while it shows; its expiry is a deadline, so the poll that
-// hides it runs on time even when nothing else happens.
-std::optional<platform::Instant> Halvoris::next_deadline() { return osd.expires_at(); }
+// The on-screen display counts no frames while it shows, and a finger held still sends no more pan
+// updates: the display's expiry and a held-back pan update are deadlines, so the poll that hides the
+// one and shows the other runs on time even when nothing else happens.
+std::optional<platform::Instant> Halvoris::next_deadline() {
+  std::optional<platform::Instant> at = osd.expires_at();
+  if (held_pan && panning && last_pan) {
+    const platform::Instant pan_at = *last_pan + homescreen::kPanThrottle;
+    if (!at || pan_at < *at) at = pan_at;
+  }
+  return at;
+}
 
 bool Halvoris::is_animating() {
   return quick_settings.animation.has_value() || launcher.open_anim.has_value() || launcher.settle_frames != 0 ||

@@ -22,6 +22,10 @@ struct Settle {
   [[nodiscard]] bool active() const { return start.has_value(); }
 };
 
+// Pan updates closer together than this are held back: one lands per frame or so, not one per pointer
+// event. The last one held back still lands once the time has passed (Halvoris::poll).
+inline constexpr std::chrono::milliseconds kPanThrottle{15};
+
 struct DockMotion {
   std::optional<animation::Anim> anim;
   std::optional<platform::Instant> hide_deadline;

@@ -125,6 +125,37 @@ TEST(Pan, UpdatesCloserThan15msAreDropped) {
                           [](const Message& x) { return std::holds_alternative<m::RedrawMain>(x); }));
 }
 
+// An update the throttle holds back still lands: once 15 ms have passed since the last one shown (the
+// loop wakes for it, though the finger sends nothing more), or as the place the release settles from.
+TEST(Pan, TheLastUpdateHeldBackLandsWhenTheThrottlePasses) {
+  ShellHarness h(three_pages());
+  auto& s = h.start();
+  h.resize(400, 800);
+  s.current_page = 1;
+  s.horizontal_pan(0.1f);
+  EXPECT_FALSE(s.next_deadline()) << "nothing is held back yet";
+  h.fake.advance(5ms);
+  s.horizontal_pan(0.2f);
+  s.horizontal_pan(0.3f);
+  EXPECT_NEAR(s.page_offset, 20.0f, 1e-4);
+  ASSERT_TRUE(s.next_deadline());
+  EXPECT_EQ(*s.next_deadline(), *s.last_pan + 15ms) << "the loop wakes when the throttle passes";
+  h.fake.advance(9ms);
+  h.turn();
+  EXPECT_NEAR(s.page_offset, 20.0f, 1e-4) << "still inside the throttle";
+  h.fake.advance(1ms);
+  h.turn();
+  EXPECT_NEAR(s.page_offset, 60.0f, 1e-4) << "the newest update held back, not the first";
+  EXPECT_FALSE(s.next_deadline());
+
+  // Held back again, then let go at once: the settle starts from where the finger was.
+  s.horizontal_pan(0.4f);
+  s.horizontal_pan(0.0f);
+  ASSERT_TRUE(s.settle.active());
+  EXPECT_NEAR(s.settle.from, 80.0f, 1e-4);
+  EXPECT_FALSE(s.next_deadline());
+}
+
 // The threshold the settings give, as a pan and the toolkit's gestures take it: limited to 0.1 to 0.9,
 // and the default 0.5 for a value that is not a finite number (the file may say nan or inf). A pan by
 // a quarter of the width on the middle page of three, 400 px wide, then moves by 400 × 0.25 × that.
