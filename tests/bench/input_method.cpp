@@ -125,6 +125,13 @@ InputMethod::Result InputMethod::wait_active(bool active) {
   return {};
 }
 
+std::expected<bool, std::string> InputMethod::active() {
+  if (!c_) return std::unexpected("input method: moved from");
+  Connection& c = *c_;
+  if (auto r = wayland::roundtrip(c.display, c.end()); !r) return std::unexpected("input method: " + r.error());
+  return c.active;
+}
+
 InputMethod::Result InputMethod::wait_content_type(ContentType want) {
   if (!c_) return std::unexpected("input method: moved from");
   Connection& c = *c_;

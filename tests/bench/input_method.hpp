@@ -45,6 +45,8 @@ class InputMethod {
   // Until a text field has asked for input (the compositor activated the input method), or, with false,
   // until none does any more.
   Result wait_active(bool active = true);
+  // Whether a field asks for input now, with everything the compositor has sent so far taken.
+  std::expected<bool, std::string> active();
   // Until the content type of the active field is `want`.
   Result wait_content_type(ContentType want);
   Result send(const Edit& edit);

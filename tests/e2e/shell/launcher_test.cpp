@@ -573,6 +573,18 @@ TEST_P(SearchByInputMethodOnSway, TextCorrectionsAndPreEditReachTheSearch) {
   send({.preedit = "zz"}, 0);
   send({.delete_before = 1, .commit = "a"}, 2);
   ASSERT_TRUE(wait_shown("im-beta-again", false, true, false)) << shell_.err();
+
+  // The launcher closed with its search in focus: no field asks for input any more, and the keyboard
+  // coming back to the home screen does not ask the on-screen keyboard up again.
+  send(R"({"action":"toggle_launcher"})");
+  ASSERT_TRUE(wait_shown("im-closed", false, false, false)) << shell_.err();
+  ASSERT_TRUE(sway_.screenshot_settled((out_ / "im-closed-settled.png").string())) << shell_.err();
+  const auto inactive = im_->wait_active(false);
+  ASSERT_TRUE(inactive) << inactive.error() << "\n" << shell_.err();
+  std::this_thread::sleep_for(500ms);
+  const auto still = im_->active();
+  ASSERT_TRUE(still) << still.error();
+  EXPECT_FALSE(*still) << "the home screen asks for text with no field in focus";
 }
 
 // Enter launches the best hit, and a query its comment holds adds to an entry's score whatever the letter

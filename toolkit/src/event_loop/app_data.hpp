@@ -230,6 +230,9 @@ struct AppData : Connection, input::Context {
   void set_focus(SurfaceKey key, std::optional<draw::NodeIndex> node) override;
   void activate_text_input(bool password);
   void deactivate_text_input();
+  // Disables the text-input object when no surface has a text field in focus any more although no focus
+  // change said so: the field's overlay went, or a new view tree no longer holds it.
+  void settle_text_input();
   // enable, the focused field's content type, commit.
   void enable_text_input();
   void keyboard_arrived(wl_seat* seat) override;

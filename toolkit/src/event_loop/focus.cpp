@@ -85,6 +85,20 @@ void AppData::deactivate_text_input() {
   zwp_text_input_v3_commit(text_input.get());
 }
 
+void AppData::settle_text_input() {
+  if (!text_input_active) return;
+  // A surface not laid out yet keeps what its focus was.
+  auto holds_field = [](const SurfaceState& s) {
+    return s.focus && (s.layout.records.empty() || text_editing::find_text_field(s, *s.focus) != nullptr);
+  };
+  if (holds_field(main)) return;
+  for (const auto& [id, s] : overlays) {
+    if (holds_field(s)) return;
+  }
+  // Left enabled, the compositor's next enter would ask the on-screen keyboard up for no field.
+  deactivate_text_input();
+}
+
 void AppData::enable_text_input() {
   zwp_text_input_v3_enable(text_input.get());
   zwp_text_input_v3_set_content_type(text_input.get(), text_input_password ? kPasswordHint : 0,

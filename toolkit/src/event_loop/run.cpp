@@ -226,6 +226,7 @@ void turn_after_dispatch(AppData& data) {
   update_subsurfaces(data);
   a11y_turn::handle_a11y_actions(data);
   honour_focus_request(data);
+  data.settle_text_input();
 }
 
 std::expected<void, RunError> run(const std::function<std::unique_ptr<App>()>& make) {
