@@ -1,14 +1,26 @@
 // The version the toolkit binds wl_seat at on the test compositor: the lower of what is advertised and 7,
-// also where the compositor and the client library know newer seats.
+// also where the compositor and the client library know newer seats. A device the seat loses is released
+// from version 3 on, where the protocol has the request, so that the compositor frees its side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <string>
+#include <thread>
 
 #include "process.hpp"
 #include "testcomp_client.hpp"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
 
 class SeatVersion : public ::testing::TestWithParam<unsigned> {};
 
@@ -26,6 +38,24 @@ TEST_P(SeatVersion, BoundAtTheLowerOfAdvertisedAndSeven) {
   ASSERT_TRUE(tc.wait_log("req wl_seat.get_pointer new\n")) << tc.log();
   tc.command("pointer-click 100 200");
   EXPECT_TRUE(app.wait_err("hello: gesture released OutsideRelease")) << app.err();
+
+  tc.command("seat-caps 7");
+  ASSERT_TRUE(tc.wait_log("req wl_seat.get_touch new\n")) << tc.log();
+  ASSERT_TRUE(tc.wait_log("req wl_seat.get_keyboard new\n")) << tc.log();
+  tc.command("seat-caps 0");
+  if (want >= 3) {
+    for (const char* device : {"wl_keyboard", "wl_pointer", "wl_touch"})
+      EXPECT_TRUE(tc.wait_log(std::string("req ") + device + ".release\n")) << tc.log();
+  } else {
+    // Before version 3 there is no request: the proxies go on the client's side alone. Once the program
+    // has asked for a pointer again, it has taken the loss.
+    tc.command("seat-caps 1");
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (occurrences(tc.log(), "req wl_seat.get_pointer new\n") < 2 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(occurrences(tc.log(), "req wl_seat.get_pointer new\n"), 2u) << tc.log();
+    EXPECT_EQ(tc.log().find(".release\n"), std::string::npos) << tc.log();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Advertised, SeatVersion, ::testing::Values(1u, 5u, 7u, 8u, 10u),

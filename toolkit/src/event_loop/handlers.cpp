@@ -431,7 +431,7 @@ void bind_seat(AppData& data, const GlobalInfo& g) {
   auto b = bind_entry(*data.registry, g, &wl_seat_interface, 1, 7);
   if (!b) return;
   auto* s = static_cast<wl_seat*>(b->proxy);
-  data.globals.seats.push_back(Seat{g.name, b->version, Global<wl_seat>(s), 0});
+  data.globals.seats.push_back(Seat{g.name, b->version, platform::SeatPtr(s), 0});
   input::seat::attach(data, data.globals.seats.back());
   data_device::create_for_seat(data, s);
 }

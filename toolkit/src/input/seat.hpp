@@ -19,9 +19,9 @@ struct CursorShapeDeviceDeleter {
 // The pointer and touch devices: one of each kind for the whole program, with the seat that announced
 // it, and the cursor-shape device made for the pointer. The keyboard's is in keyboard/state.hpp.
 struct Devices {
-  platform::WlProxy<wl_pointer> pointer;
+  platform::PointerPtr pointer;
   wl_seat* pointer_seat = nullptr;
-  platform::WlProxy<wl_touch> touch;
+  platform::TouchPtr touch;
   wl_seat* touch_seat = nullptr;
   std::unique_ptr<wp_cursor_shape_device_v1, CursorShapeDeviceDeleter> cursor_shape_device;
 };
@@ -30,7 +30,7 @@ struct Devices {
 struct Seat {
   std::uint32_t name = 0;
   std::uint32_t version = 0;
-  platform::WlProxy<wl_seat> seat;
+  platform::SeatPtr seat;
   std::uint32_t capabilities = 0;
   // The input state its devices feed; set by `attach`. The seat's listener reaches everything through it.
   Context* context = nullptr;

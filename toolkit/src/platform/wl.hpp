@@ -42,16 +42,24 @@ OVK_WL_OWNER(ToplevelHandlePtr, ext_foreign_toplevel_handle_v1, ext_foreign_topl
 OVK_WL_OWNER(ActivationTokenPtr, xdg_activation_token_v1, xdg_activation_token_v1_destroy);
 OVK_WL_OWNER(XdgOutputPtr, zxdg_output_v1, zxdg_output_v1_destroy);
 
-// An output bound at version 3 or later is released, so that the compositor frees its side too; before
-// that the protocol has no request for it.
-struct OutputDeleter {
-  void operator()(wl_output* o) const {
-    if (wl_output_get_version(o) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
-      wl_output_release(o);
-    else
-      wl_output_destroy(o);
-  }
-};
-using OutputPtr = std::unique_ptr<wl_output, OutputDeleter>;
+// Outputs, seats and seat devices bound at a version that has a release request are released through it,
+// so that the compositor frees its side too (a device plugged in and out again would otherwise leave one
+// object behind each time); before that version the protocol has no request for it.
+#define OVK_WL_RELEASED(Name, T, since)                 \
+  struct Name##Deleter {                                \
+    void operator()(T* p) const {                       \
+      if (T##_get_version(p) >= (since))                \
+        T##_release(p);                                 \
+      else                                              \
+        T##_destroy(p);                                 \
+    }                                                   \
+  };                                                    \
+  using Name = std::unique_ptr<T, Name##Deleter>
+
+OVK_WL_RELEASED(OutputPtr, wl_output, WL_OUTPUT_RELEASE_SINCE_VERSION);
+OVK_WL_RELEASED(SeatPtr, wl_seat, WL_SEAT_RELEASE_SINCE_VERSION);
+OVK_WL_RELEASED(KeyboardPtr, wl_keyboard, WL_KEYBOARD_RELEASE_SINCE_VERSION);
+OVK_WL_RELEASED(PointerPtr, wl_pointer, WL_POINTER_RELEASE_SINCE_VERSION);
+OVK_WL_RELEASED(TouchPtr, wl_touch, WL_TOUCH_RELEASE_SINCE_VERSION);
 
 }  // namespace ovk::platform

@@ -12,14 +12,6 @@
 
 namespace ovk::input::keyboard {
 
-void WlKeyboardDeleter::operator()(wl_keyboard* k) const {
-  if (wl_keyboard_get_version(k) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
-    wl_keyboard_release(k);
-  } else {
-    wl_keyboard_destroy(k);
-  }
-}
-
 namespace {
 
 // wl_keyboard.key_state: released 0, pressed 1, repeated 2 (from version 10).

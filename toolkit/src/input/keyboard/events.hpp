@@ -9,13 +9,11 @@
 
 #include "input/fwd.hpp"
 #include "input/keyboard/keymap.hpp"
+#include "platform/wl.hpp"
 
 namespace ovk::input::keyboard {
 
-struct WlKeyboardDeleter {
-  void operator()(wl_keyboard* k) const;  // release from version 3 on, else destroy
-};
-using WlKeyboardPtr = std::unique_ptr<wl_keyboard, WlKeyboardDeleter>;
+using WlKeyboardPtr = platform::KeyboardPtr;
 
 struct KeyboardDevice {
   WlKeyboardPtr keyboard;  // null in tests
