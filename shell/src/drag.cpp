@@ -19,7 +19,6 @@ using IS = message::ItemSource;
 using config::GridItem;
 
 float fl(std::uint32_t v) { return static_cast<float>(v); }
-float scale_s() { return gv::scale_unit(ovk::render::ui_scale()); }
 bool is_landscape(const state::Halvoris& s) { return s.width > s.height; }
 
 // The grid list in force: the desktop items, or the current page's items (none when it is missing).
@@ -74,22 +73,9 @@ float bar_slot_centre(const DesktopBar& bar, std::size_t slot, bool after_separa
          (after_separator ? bar.separator : 0.0f);
 }
 
-// The paged layout's dock bar: a wrap grid of one slot per grid column inside side paddings.
-struct PagedBar {
-  float left = 0;
-  float cell = 0;
-  float gap = 0;
-  std::uint32_t slots = 0;
-};
-
-PagedBar paged_bar(const state::Halvoris& s) {
-  const bool land = is_landscape(s);
-  const auto metrics = gv::grid_metrics(s.width, s.height, land);
-  const float g = land ? 24.0f * scale_s() : std::round(0.0583f * fl(s.width));
-  const std::uint32_t slots = gv::paged_dock_slots(s.width, s.height, land, s.config.dock.items.size());
-  const float cols = static_cast<float>(std::max<std::uint32_t>(slots, 1));
-  const float avail = std::max(fl(s.width) - 2.0f * g, 0.0f);
-  return PagedBar{g, std::max(avail - (cols - 1) * metrics.gap_x, 0.0f) / cols, metrics.gap_x, slots};
+// The paged layout's dock bar, as the home view draws it.
+gv::PagedDock paged_bar(const state::Halvoris& s) {
+  return gv::paged_dock(s.width, s.height, is_landscape(s), s.config.dock.items.size());
 }
 
 // The centre of a grid cell, as the grid is drawn and hit.
@@ -227,16 +213,16 @@ DockPoint dock_item_centre(const state::Halvoris& s, std::size_t index) {
     const DesktopBar bar = desktop_bar(s);
     return {bar_slot_centre(bar, cells_before(bar, index), false), bar.centre_y};
   }
-  const PagedBar bar = paged_bar(s);
+  const gv::PagedDock bar = paged_bar(s);
   const auto band = gv::grid_band(s.width, s.height, is_landscape(s));
-  return {bar.left + static_cast<float>(index) * (bar.cell + bar.gap) + bar.cell / 2.0f,
+  return {bar.padding + static_cast<float>(index) * (bar.slot + bar.gap) + bar.slot / 2.0f,
           (band.grid_bottom + band.content_bottom) / 2.0f};
 }
 
 std::size_t dock_bar_slot(const state::Halvoris& s, float x) {
-  const PagedBar bar = paged_bar(s);
+  const gv::PagedDock bar = paged_bar(s);
   if (bar.slots == 0) return 0;
-  const float j = std::floor((x - bar.left + bar.gap / 2.0f) / (bar.cell + bar.gap));
+  const float j = std::floor((x - bar.padding + bar.gap / 2.0f) / (bar.slot + bar.gap));
   return std::min<std::size_t>(ovk::render::saturate_cast<std::size_t>(j), bar.slots - 1);
 }
 

@@ -199,20 +199,17 @@ ovk::Element page_strip(const ovk::ImageRef& wallpaper, std::size_t pages, std::
 ovk::Element dock_bar(std::span<const config::DockItem> items, std::span<const launcher::AppEntry> apps,
                       const running::RunningApps& running, launcher::icon_cache::IconCache& icons,
                       const ovk::theme::CorePalette& palette, std::uint32_t w, std::uint32_t h, bool landscape) {
-  const GridMetrics metrics = grid_metrics(w, h, landscape);
-  const float s = scale_unit(ovk::render::ui_scale());
-  const float g = landscape ? 24.0f * s : std::round(0.0583f * static_cast<float>(w));
   // More items than grid columns share the bar's width: their cells, and icons, get narrower.
-  const std::uint32_t slots = paged_dock_slots(w, h, landscape, items.size());
-  const float avail = std::max(static_cast<float>(w) - 2.0f * g, 0.0f);
-  const float fitted = std::max(avail - static_cast<float>(slots - 1) * metrics.gap_x, 0.0f) / static_cast<float>(slots);
-  const float cell = slots > metrics.columns ? std::min(metrics.cell_w, std::floor(fitted)) : metrics.cell_w;
+  const PagedDock dock = paged_dock(w, h, landscape, items.size());
+  const float g = dock.padding;
+  const std::uint32_t slots = dock.slots;
+  const float cell = dock.cell;
   const std::uint32_t icon_size = ovk::render::saturate_cast<std::uint32_t>(cell);
   const float icon = static_cast<float>(icon_size);
 
   ovk::element::WrapGrid grid;
   grid.columns = slots;
-  grid.column_spacing = Length::px(metrics.gap_x);
+  grid.column_spacing = Length::px(dock.gap);
   grid.row_spacing = Length::px(0);
   for (std::size_t i = 0; i < slots; ++i) {
     const config::DockItem* item = i < items.size() ? &items[i] : nullptr;
@@ -270,7 +267,7 @@ MainInsets main_insets(std::uint32_t w, std::uint32_t h) {
   const bool landscape = w > h;
   MainInsets m;
   m.a = landscape ? 12.0f * s : 16.0f * wp / 480.0f;
-  m.b = landscape ? 24.0f * s : std::round(0.0583f * static_cast<float>(w));
+  m.b = paged_side_padding(w, landscape);
   m.t = 2.0f * m.a + 28.0f * s;
   return m;
 }

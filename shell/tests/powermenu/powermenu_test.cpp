@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "splash/spawn.hpp"
 #include "support/frame_listener.hpp"
 #include "support/log_capture.hpp"
+#include "support/syscall_filter.hpp"
 #include "support/test_env.hpp"
 
 namespace halvoris::powermenu {
@@ -193,6 +196,21 @@ TEST_F(PerformTest, AListenerThatClosesAtOnceGetsNoFallback) {
   for (int i = 0; i < kActions; ++i) perform(i % 2 ? PowerAction::Reboot : PowerAction::Suspend, platform_);
   closer.join();
   ::close(fd);
+  EXPECT_TRUE(spawned().empty());
+}
+
+// A login manager that takes the connection and is gone when the request is written: on a real socket,
+// the write fails as it does after the peer has closed (the thread's sends of the frame's 22 bytes get
+// a broken pipe), and still logind is not asked.
+TEST_F(PerformTest, AWriteThatFailsOnARealConnectionStartsNothing) {
+  FrameListener listener(sock());
+  bool filtered = false;
+  std::thread([&] {
+    filtered = testing::fail_calls_of_size_on_this_thread(SYS_sendto, 22, EPIPE);
+    if (filtered) perform(PowerAction::Suspend, platform_);
+  }).join();
+  ASSERT_TRUE(filtered) << "the kernel refused the filter";
+  EXPECT_EQ(listener.received(), std::string()) << "the connection was made, and nothing came over it";
   EXPECT_TRUE(spawned().empty());
 }
 

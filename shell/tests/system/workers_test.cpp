@@ -1,10 +1,6 @@
 // The volume, mute and brightness workers: what each value becomes, collapsing of values sent while a
 // worker is busy, hung tools, and the backlight probe over a test root.
 #include <gtest/gtest.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 
 #include <chrono>
@@ -17,6 +13,7 @@
 #include <vector>
 
 #include "support/log_capture.hpp"
+#include "support/syscall_filter.hpp"
 #include "system/audio.hpp"
 #include "system/brightness.hpp"
 #include "system/fake_tools.hpp"
@@ -194,33 +191,10 @@ TEST(BrightnessWorker, WritesTheRawLevelToTheChosenDevice) {
   EXPECT_TRUE(tools.calls().empty());  // no fallback to the tool while a device is there
 }
 
-#if defined(__x86_64__)
-constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
-#endif
-
-// From here on, every write of the calling thread of exactly `size` bytes to a descriptor above standard
-// error takes nothing and says so with 0, as a device attribute may; other writes and other threads go on
-// as before. The size keeps the filter off the sanitizers' own probes, which test memory by writing it
-// to a pipe. False when the kernel refuses the filter.
+// Every write of the calling thread of exactly `size` bytes to a descriptor above standard error takes
+// nothing and says so with 0, as a device attribute may.
 bool writes_of_size_take_nothing_on_this_thread(std::uint32_t size) {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 5),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),  // the descriptor's low half
-      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),  // the size's low half
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, size, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),  // the call returns 0 without running
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+  return testing::fail_calls_of_size_on_this_thread(SYS_write, size, 0);
 }
 
 TEST(BrightnessWorker, ADeviceThatTakesNothingFailsTheWriteInsteadOfHoldingTheWorker) {

@@ -221,6 +221,22 @@ std::uint32_t paged_dock_slots(std::uint32_t w, std::uint32_t h, bool is_landsca
   return std::max(columns, static_cast<std::uint32_t>(std::min<std::size_t>(shown, UINT32_MAX)));
 }
 
+float paged_side_padding(std::uint32_t w, bool landscape, float scale) {
+  return landscape ? 24.0f * scale_unit(scale) : round_f(0.0583f * fw(w));
+}
+
+PagedDock paged_dock(std::uint32_t w, std::uint32_t h, bool landscape, std::size_t items, float scale) {
+  const GridMetrics m = grid_metrics(w, h, landscape, scale);
+  PagedDock d;
+  d.padding = paged_side_padding(w, landscape, scale);
+  d.slots = paged_dock_slots(w, h, landscape, items, scale);
+  d.gap = m.gap_x;
+  const float avail = max0(fw(w) - 2.0f * d.padding);
+  d.slot = max0(avail - static_cast<float>(d.slots - 1) * d.gap) / static_cast<float>(d.slots);
+  d.cell = d.slots > m.columns ? std::min(m.cell_w, std::floor(d.slot)) : m.cell_w;
+  return d;
+}
+
 CellSizes cell_sizes(std::uint32_t w, std::uint32_t h, bool is_landscape, float scale) {
   const GridMetrics m = grid_metrics(w, h, is_landscape, scale);
   if (is_landscape) {

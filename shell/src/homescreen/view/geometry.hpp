@@ -94,6 +94,23 @@ enum class HomeLayout : std::uint8_t { Paged, Desktop };
 [[nodiscard]] std::uint32_t paged_dock_slots(std::uint32_t w, std::uint32_t h, bool landscape, std::size_t items,
                                              float scale = ovk::render::ui_scale());
 
+// The side padding of the paged layout's main view and dock bar: 24 px × the scale in landscape, 5.83 % of
+// the width in portrait.
+[[nodiscard]] float paged_side_padding(std::uint32_t w, bool landscape, float scale = ovk::render::ui_scale());
+
+// The paged layout's dock bar on a W × H surface holding `items`: its side padding, the slots of its
+// grid with the space between them, the width each slot takes (the bar's width shared out) and the cell
+// drawn in it (a grid cell, narrower where more items than grid columns share the bar).
+struct PagedDock {
+  float padding = 0;
+  std::uint32_t slots = 0;
+  float gap = 0;
+  float slot = 0;
+  float cell = 0;
+};
+[[nodiscard]] PagedDock paged_dock(std::uint32_t w, std::uint32_t h, bool landscape, std::size_t items,
+                                   float scale = ovk::render::ui_scale());
+
 // A text size for a length of the surface: the toolkit multiplies text sizes by the output scale, so a
 // label that is a share of the surface's width is handed over divided by it, and keeps that share.
 [[nodiscard]] float surface_text_px(float px, float scale = ovk::render::ui_scale());
