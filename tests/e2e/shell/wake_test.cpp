@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "missing_dependency.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "protocol_log.hpp"
 #include "sanitizer.hpp"
 #include "screen_probe.hpp"
 #include "shell_session.hpp"
@@ -42,6 +45,26 @@ const bench::Rgba kCard{255, 255, 255, 255};
 const bench::Rgba kAccent{53, 154, 144, 255};
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// What a result may take from its arrival to the shell's next picture: the loop wakes for it at once, so
+// this is the time of one turn and one paint, with room for a busy machine.
+constexpr auto kResultToPicture = 500ms;
+
+// When the test first sees a buffer attached in the shell's protocol log (WAYLAND_DEBUG=client, on its
+// standard error) after position `from` of it; none before `deadline`.
+std::optional<Clock::time_point> next_attach_seen(ShellSession& s, std::size_t from, std::chrono::milliseconds deadline) {
+  const auto end = bench::deadline_in(deadline);
+  for (;;) {
+    if (s.shell().err().find(".attach(wl_buffer@", from) != std::string::npos) return Clock::now();
+    if (Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+// How long after `event` the picture that `seen` saw came, never less than nothing.
+double ms_after(Clock::time_point event, Clock::time_point seen) {
+  return std::max(0.0, std::chrono::duration<double, std::milli>(seen - event).count());
+}
 
 // The quick-settings panel, asked for on the shell's socket, once it stands open. Its tiles and cards
 // hang from the top edge of the Wi-Fi tile, found down a column through it.
@@ -111,9 +134,15 @@ TEST_F(ResultsOnSway, AToggleWhoseActionFailsShowsOffAgainWithoutAnotherTouch) {
 
   // From here the shell gets no input: only the tool's answer can turn the tile off.
   ASSERT_TRUE(s.wait_quiet(30s, kPastIdleTurn)) << "the shell kept drawing";
+  const std::size_t quiet_from = s.shell().err().size();
   fs::remove(hold);
   ASSERT_TRUE(s.wait_log("Failed to set DND profile: dbus-send exited with status 1")) << s.shell().out();
   const auto failed = Clock::now();
+  // The worker's answer wakes the loop: the panel is drawn again at once, not at the next input or poll.
+  const auto drawn = next_attach_seen(s, quiet_from, 10s);
+  ASSERT_TRUE(drawn) << "nothing was drawn after the action failed\n" << s.shell().out();
+  EXPECT_LE(ms_after(failed, *drawn), bench::stretched(kResultToPicture).count())
+      << "the panel was drawn " << ms_after(failed, *drawn) << " ms after the action failed";
   EXPECT_TRUE(halvoris::e2e::wait_screen(
       s, "wake-toggle-off", [&](const bench::Png& p) { return !on(p, top); }, 5s))
       << "the tile still shows on " << seconds_since(failed) << " s after the action failed\n" << s.shell().out();
@@ -161,9 +190,14 @@ TEST_F(ResultsOnSway, APlayersNextTitleReplacesTheOneOnTheMediaCard) {
   const int top = panel->top;
 
   ASSERT_TRUE(s.wait_quiet(30s, kPastIdleTurn)) << "the shell kept drawing";
+  const std::size_t quiet_from = s.shell().err().size();
   (void)bench::playerctl(bus, {"next"});
   ASSERT_TRUE(playing("A Second Title Twice As Long")) << mpv.err();
   const auto skipped = Clock::now();
+  const auto drawn = next_attach_seen(s, quiet_from, 10s);
+  ASSERT_TRUE(drawn) << "nothing was drawn after the skip\n" << s.shell().out();
+  EXPECT_LE(ms_after(skipped, *drawn), bench::stretched(kResultToPicture).count())
+      << "the card was drawn " << ms_after(skipped, *drawn) << " ms after the player showed the new title";
   int second = 0;
   EXPECT_TRUE(halvoris::e2e::wait_screen(
       s, "wake-media-second",
@@ -178,9 +212,38 @@ TEST_F(ResultsOnSway, APlayersNextTitleReplacesTheOneOnTheMediaCard) {
   mpv.stop();
 }
 
+// How long the newest layer surface the shell had asked for by position `upto` of its protocol log was
+// up: from its first buffer to its end, in the shell's own clock; none while the log lacks either.
+std::optional<double> layer_life_ms(const std::string& log, std::size_t upto) {
+  static const std::regex layer(R"(^new id zwlr_layer_surface_v1@\d+, (wl_surface@\d+), .*$)");
+  const auto events = halvoris::e2e::protocol_events(log);
+  const auto before = halvoris::e2e::protocol_events(std::string_view(log).substr(0, upto));
+  std::size_t made = 0, nth = 0;
+  std::string surface;
+  std::smatch m;
+  for (const auto& e : before)
+    if (e.request && e.name == "get_layer_surface" && std::regex_match(e.args, m, layer)) surface = m[1].str(), nth = ++made;
+  if (surface.empty()) return std::nullopt;
+  std::optional<double> first;
+  made = 0;
+  for (const auto& e : events) {
+    if (e.request && e.name == "get_layer_surface") ++made;
+    if (made < nth || !e.request || e.object != surface) continue;
+    if (!first && e.name == "attach" && e.args.starts_with("wl_buffer@")) first = e.ms;
+    if (first && e.name == "destroy") {
+      double ms = e.ms - *first;
+      // The log's clock is microseconds in 32 bits: it comes round every 71.6 minutes.
+      if (ms < 0) ms += 4294967.296;
+      return ms;
+    }
+  }
+  return std::nullopt;
+}
+
 // The uninstall notice on the on-screen display, chosen from an icon's edit menu: it goes once its two
-// seconds are over, with nothing else happening after the choice. (The idle-memory turn two seconds
-// after the notice's own paint comes about as late; the display's deadline does not rest on it.)
+// seconds are over. The only thing that happens meanwhile is a request, a second after the notice shows,
+// that draws every surface again: the toolkit's idle-memory turn, two seconds after the last paint, then
+// comes a second after the notice is due, so only the display's own deadline takes it away on time.
 TEST_F(ResultsOnSway, TheOnScreenDisplayGoesAfterItsTwoSecondsWithoutAnotherTouch) {
   ShellSession s({.width = 720,
                   .height = 1440,
@@ -189,26 +252,34 @@ TEST_F(ResultsOnSway, TheOnScreenDisplayGoesAfterItsTwoSecondsWithoutAnotherTouc
                   .apps = halvoris::e2e::quartz_app()});
   auto pointer = bench::VirtualPointer::create(s.sway().client_env(), 720, 1440);
   ASSERT_TRUE(pointer) << pointer.error();
-  s.start({.env = {{"QUARN_MOBILE", "1"}}});
+  s.start({.env = {{"QUARN_MOBILE", "1"}, {"WAYLAND_DEBUG", "client"}}});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   ASSERT_TRUE(s.put_background_beneath_shell());
   Box icon;
   ASSERT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-home", [&](const bench::Png& p) {
     icon = halvoris::e2e::find_colour(p, halvoris::e2e::kQuartzColour);
     return icon.width() > 60;
-  })) << s.log();
-  ASSERT_TRUE(halvoris::e2e::ask_to_uninstall(s, *pointer, icon, "wake-osd")) << s.log();
+  })) << s.shell().out();
+  ASSERT_TRUE(halvoris::e2e::ask_to_uninstall(s, *pointer, icon, "wake-osd")) << s.shell().out();
 
   // The card: the surface-alt colour (#E9EDF2) at the foot of the screen.
   const bench::Rgba card{0xe9, 0xed, 0xf2, 0xff};
   auto shows_card = [&](const bench::Png& p) {
     return halvoris::e2e::find(p, [&](bench::Rgba q) { return bench::near(q, card, 2); }, 200, 1150, 520, 1439).width() > 200;
   };
-  ASSERT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-shown", shows_card)) << s.log();
+  ASSERT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-shown", shows_card)) << s.shell().out();
   const auto shown = Clock::now();
+  const std::size_t shown_at = s.shell().err().size();
+  std::this_thread::sleep_until(shown + 1s);
+  ASSERT_TRUE(s.request(R"({"action":"show_homescreen"})"));
   EXPECT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-gone", [&](const bench::Png& p) { return !shows_card(p); }, 6s))
-      << "the display still shows " << seconds_since(shown) << " s after it was seen\n" << s.log();
-  RecordProperty("gone_after_seen_ms", static_cast<int>(seconds_since(shown) * 1000));
+      << "the display still shows " << seconds_since(shown) << " s after it was seen\n" << s.shell().out();
+  const auto life = layer_life_ms(s.shell().err(), shown_at);
+  ASSERT_TRUE(life) << "the display's surface is not in the protocol log";
+  EXPECT_GE(*life, 1900.0) << "the display went before its two seconds";
+  EXPECT_LE(*life, 2000.0 + static_cast<double>(bench::stretched(kResultToPicture).count()))
+      << "the display stayed " << *life << " ms";
+  RecordProperty("display_life_ms", static_cast<int>(*life));
 }
 
 }  // namespace
