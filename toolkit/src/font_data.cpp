@@ -8,40 +8,21 @@
 
 #include "os_error.hpp"
 #include "ovk/font_handle.hpp"
+#include "ovk/read_file.hpp"
 #include "ovk/unique_fd.hpp"
 
 namespace ovk {
 
-namespace {
-
-// Reads at most `size` bytes from the start; a file that shrank since its status was taken gives what
-// is left.
-std::expected<std::vector<std::uint8_t>, std::string> read_at_most(int fd, std::size_t size) {
-  std::vector<std::uint8_t> out(size);
-  std::size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::pread(fd, out.data() + got, size - got, static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error_text(errno));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
-  return out;
-}
-
-}  // namespace
-
 std::expected<FontBytes, std::string> FontData::map_file(const std::string& path) {
-  // Non-blocking so that a FIFO or a device at a font path answers at once instead of waiting for a
-  // writer; a regular file reads the same either way.
+  // The type is asked before the open, as the whole-file reader asks it, so that a FIFO or a device at
+  // a font path is never opened at all; the status of the open file catches a swap in between.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(os_error_text(errno));
+  if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return std::unexpected(os_error_text(errno));
-  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_error_text(errno));
-  if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
   if (st.st_size <= 0) return std::unexpected(std::string("empty file"));
   if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes)
@@ -58,8 +39,8 @@ std::expected<FontBytes, std::string> FontData::map_file(const std::string& path
     return FontBytes(std::move(out));
   }
   // Some filesystems cannot map; the file is small enough to hold.
-  auto read = read_at_most(fd.get(), size);
-  if (!read) return std::unexpected(read.error());
+  auto read = read_regular_bytes(path, kMaxFileBytes);
+  if (!read) return std::unexpected(to_string(read.error()));
   if (read->empty()) return std::unexpected(std::string("empty file"));
   return from_vector(std::move(*read));
 }
