@@ -2,7 +2,6 @@
 // A made-up environment and a scratch directory for tests that touch the settings or locale files.
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +12,7 @@
 #include "config/xdg.hpp"
 #include "i18n.hpp"
 #include "i18n/locale.hpp"
+#include "scratch_dir.hpp"
 
 namespace halvoris::testing {
 
@@ -38,25 +38,9 @@ struct FakeEnv {
 };
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
-class ScratchDir {
+class ScratchDir : public ovk::testing::ScratchDir {
  public:
-  ScratchDir() {
-    static std::atomic<int> n{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("halvoris-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  ScratchDir() : ovk::testing::ScratchDir("halvoris-test") {}
 };
 
 inline void write_file(const std::filesystem::path& p, const std::string& text) {

@@ -2,6 +2,7 @@
 // A directory of its own for one test, removed with everything in it when the test is done.
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,7 +12,8 @@ namespace ovk::testing {
 class ScratchDir {
  public:
   explicit ScratchDir(const std::string& prefix = "ovk-test") {
-    static int n = 0;
+    // Tests of one process may make them on several threads at once.
+    static std::atomic<int> n{0};
     path_ = std::filesystem::temp_directory_path() /
             (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(path_);
