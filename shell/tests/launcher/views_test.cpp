@@ -108,7 +108,8 @@ TEST_P(SearchField, IsAsTallAsTheScaleMakesTheRow) {
   const FieldCase& c = GetParam();
   ScaleGuard scale(c.scale);
   launcher::LauncherState state;
-  const auto fields = all_of<el::TextEdit>(launcher::search_bar_view(state, {}));
+  const auto tree = launcher::search_bar_view(state, {});
+  const auto fields = all_of<el::TextEdit>(tree);
   ASSERT_EQ(fields.size(), 1u);
   ASSERT_TRUE(fields[0]->height);
   const float got = fields[0]->height->resolve(ovk::render::LengthContext{c.w, c.h, std::nullopt, c.scale});
