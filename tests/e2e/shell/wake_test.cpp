@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <regex>
-#include <string_view>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -50,16 +53,43 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 // this is the time of one turn and one paint, with room for a busy machine.
 constexpr auto kResultToPicture = 500ms;
 
-// When the test first sees a buffer attached in the shell's protocol log (WAYLAND_DEBUG=client, on its
-// standard error) after position `from` of it; none before `deadline`.
-std::optional<Clock::time_point> next_attach_seen(ShellSession& s, std::size_t from, std::chrono::milliseconds deadline) {
+// What a file of the shell's output gains from the moment this is made, read from where the last look
+// ended: a look costs what came since, not the whole protocol log again.
+class Growth {
+ public:
+  explicit Growth(std::string path) : path_(std::move(path)) {
+    std::error_code ec;
+    at_ = fs::file_size(path_, ec);
+    if (ec) at_ = 0;
+  }
+  const std::string& text() {
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(at_));
+    std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    at_ += more.size();
+    text_ += more;
+    return text_;
+  }
+
+ private:
+  std::string path_;
+  std::uintmax_t at_ = 0;
+  std::string text_;
+};
+
+// When the test first sees `what` in `file`, looking every 5 ms; none before `deadline`.
+std::optional<Clock::time_point> first_seen(Growth& file, const std::string& what, std::chrono::milliseconds deadline) {
   const auto end = bench::deadline_in(deadline);
   for (;;) {
-    if (s.shell().err().find(".attach(wl_buffer@", from) != std::string::npos) return Clock::now();
+    if (file.text().find(what) != std::string::npos) return Clock::now();
     if (Clock::now() >= end) return std::nullopt;
     std::this_thread::sleep_for(5ms);
   }
 }
+
+// A buffer attached to any surface, in the shell's protocol log (WAYLAND_DEBUG=client, on its standard
+// error).
+constexpr const char* kAttach = ".attach(wl_buffer@";
 
 // How long after `event` the picture that `seen` saw came, never less than nothing.
 double ms_after(Clock::time_point event, Clock::time_point seen) {
@@ -134,15 +164,17 @@ TEST_F(ResultsOnSway, AToggleWhoseActionFailsShowsOffAgainWithoutAnotherTouch) {
 
   // From here the shell gets no input: only the tool's answer can turn the tile off.
   ASSERT_TRUE(s.wait_quiet(30s, kPastIdleTurn)) << "the shell kept drawing";
-  const std::size_t quiet_from = s.shell().err().size();
+  Growth log(s.shell().out_path()), protocol(s.shell().err_path());
   fs::remove(hold);
-  ASSERT_TRUE(s.wait_log("Failed to set DND profile: dbus-send exited with status 1")) << s.shell().out();
-  const auto failed = Clock::now();
+  const auto failed_seen = first_seen(log, "Failed to set DND profile: dbus-send exited with status 1", 10s);
+  ASSERT_TRUE(failed_seen) << s.shell().out();
+  const auto failed = *failed_seen;
   // The worker's answer wakes the loop: the panel is drawn again at once, not at the next input or poll.
-  const auto drawn = next_attach_seen(s, quiet_from, 10s);
+  const auto drawn = first_seen(protocol, kAttach, 10s);
   ASSERT_TRUE(drawn) << "nothing was drawn after the action failed\n" << s.shell().out();
   EXPECT_LE(ms_after(failed, *drawn), bench::stretched(kResultToPicture).count())
       << "the panel was drawn " << ms_after(failed, *drawn) << " ms after the action failed";
+  RecordProperty("drawn_after_ms", static_cast<int>(ms_after(failed, *drawn)));
   EXPECT_TRUE(halvoris::e2e::wait_screen(
       s, "wake-toggle-off", [&](const bench::Png& p) { return !on(p, top); }, 5s))
       << "the tile still shows on " << seconds_since(failed) << " s after the action failed\n" << s.shell().out();
@@ -190,14 +222,15 @@ TEST_F(ResultsOnSway, APlayersNextTitleReplacesTheOneOnTheMediaCard) {
   const int top = panel->top;
 
   ASSERT_TRUE(s.wait_quiet(30s, kPastIdleTurn)) << "the shell kept drawing";
-  const std::size_t quiet_from = s.shell().err().size();
+  Growth protocol(s.shell().err_path());
   (void)bench::playerctl(bus, {"next"});
   ASSERT_TRUE(playing("A Second Title Twice As Long")) << mpv.err();
   const auto skipped = Clock::now();
-  const auto drawn = next_attach_seen(s, quiet_from, 10s);
+  const auto drawn = first_seen(protocol, kAttach, 10s);
   ASSERT_TRUE(drawn) << "nothing was drawn after the skip\n" << s.shell().out();
   EXPECT_LE(ms_after(skipped, *drawn), bench::stretched(kResultToPicture).count())
       << "the card was drawn " << ms_after(skipped, *drawn) << " ms after the player showed the new title";
+  RecordProperty("drawn_after_ms", static_cast<int>(ms_after(skipped, *drawn)));
   int second = 0;
   EXPECT_TRUE(halvoris::e2e::wait_screen(
       s, "wake-media-second",
