@@ -10,7 +10,6 @@
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <unistd.h>
 
 typedef unsigned int egl_bool;
@@ -36,9 +35,21 @@ static egl_bool refusing_make_current(void* display, void* draw, void* read, voi
   return real_make_current(display, draw, read, context);
 }
 
+/* Compared by hand: in a sanitized program the runtime looks its own symbols up through dlsym before
+ * its interceptors work, and strcmp is one of them, so calling it here would jump to nothing. */
+static int is_make_current(const char* name) {
+  const char* want = "eglMakeCurrent";
+  while (*name && *name == *want) ++name, ++want;
+  return *name == *want;
+}
+
 void* dlsym(void* handle, const char* name) {
+  /* Every other name goes on as a sibling call, a jump: the real dlsym finds RTLD_NEXT from the address
+   * it returns to, which must stay the caller's (the sanitizer runtime and the GL-keeping preload look
+   * their next definitions up so), not this library's. */
+  if (!name || !is_make_current(name)) return real_dlsym()(handle, name);
   void* found = real_dlsym()(handle, name);
-  if (found && name && strcmp(name, "eglMakeCurrent") == 0) {
+  if (found) {
     real_make_current = (make_current_fn)found;
     return (void*)refusing_make_current;
   }
