@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ struct RunResult {
 RunResult run(Process::Options o, std::chrono::milliseconds deadline = 30s);
 
 std::string read_file(const std::string& path);
+// What the file holds from byte `from` on (nothing when it is shorter or missing), and its size now (0
+// when missing): a test watching a growing log reads only what came since its last look.
+std::string read_file_from(const std::string& path, std::uintmax_t from);
+std::uintmax_t file_size_now(const std::string& path);
 std::string make_temp_dir(const std::string& prefix);
 // Orphaned grandchildren come back to the test, which reaps them.
 void become_subreaper();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ipc_actions.hpp"
+#include "process.hpp"
 #include "sanitizer.hpp"
 #include "shell_session.hpp"
 #include "unix_socket.hpp"
@@ -31,19 +32,6 @@ constexpr auto kFlood = 60s;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-std::uintmax_t size_of(const std::string& path) {
-  std::error_code ec;
-  const auto n = std::filesystem::file_size(path, ec);
-  return ec ? 0 : n;
-}
-
-// What the file holds from byte `from` on.
-std::string tail_of(const std::string& path, std::uintmax_t from) {
-  std::ifstream f(path, std::ios::binary);
-  f.seekg(static_cast<std::streamoff>(from));
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 std::string last_lines(const std::string& text, int n) {
   std::size_t at = text.size();
   while (n-- > 0 && at > 0) at = text.rfind('\n', at - 1);
@@ -56,11 +44,11 @@ std::string last_lines(const std::string& text, int n) {
 // next may close before anything shows it.
 bool handled(ShellSession& session, const halvoris::e2e::ActionCase& action) {
   const std::string& out = session.shell().out_path();
-  const auto from = size_of(out);
+  const auto from = bench::file_size_now(out);
   if (!session.request(action.request)) return false;
   const std::string line = std::string("DEBUG halvoris::app: Handling ") + action.message + "\n";
   for (const auto end = Clock::now() + 5s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
-    if (tail_of(out, from).find(line) != std::string::npos) return true;
+    if (bench::read_file_from(out, from).find(line) != std::string::npos) return true;
   }
   return false;
 }
@@ -110,18 +98,18 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
   std::printf("flood: %llu requests in %.1f s (%.0f/s)\n", static_cast<unsigned long long>(sent.load()), lasted,
               static_cast<double>(sent.load()) / lasted);
   ASSERT_FALSE(ended) << "the shell ended with status " << *ended << " after " << lasted << " s\n"
-                      << tail_of(shell.err_path(), 0) << "compositor:\n"
+                      << bench::read_file_from(shell.err_path(), 0) << "compositor:\n"
                       << last_lines(session.sway().log(), 20);
 
   // What was still queued when the peers stopped is handled first, in order. This request comes after
   // all of it, and its application id, which the log shows, marks where it ends.
-  const auto from = size_of(shell.out_path());
+  const auto from = bench::file_size_now(shell.out_path());
   ASSERT_TRUE(session.request(R"({"action":"app_activated","token":"t","app_id":"end-of-flood"})"));
   const auto asked = Clock::now();
   ASSERT_TRUE(session.request(R"({"action":"toggle_launcher"})"));
   bool answered = false;
   while (!answered && Clock::now() - asked < 1s) {
-    const std::string log = tail_of(shell.out_path(), from);
+    const std::string log = bench::read_file_from(shell.out_path(), from);
     const auto mark = log.find("app_id='end-of-flood'");
     answered = mark != std::string::npos &&
                log.find("DEBUG halvoris::app: Handling ToggleLauncher\n", mark) != std::string::npos;
@@ -129,7 +117,7 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
   }
   const double answer = seconds(Clock::now() - asked);
   EXPECT_TRUE(answered) << "toggle_launcher not handled within 1 s of the flood\n"
-                        << last_lines(tail_of(shell.out_path(), from), 30);
+                        << last_lines(bench::read_file_from(shell.out_path(), from), 30);
   std::printf("flood: toggle_launcher handled %.3f s after it was sent\n", answer);
 
   // The last launch the flood asked for shows its splash: memory is compared once that is gone, after the
@@ -150,7 +138,7 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
     EXPECT_LE(after->rss_kib, before->rss_kib * 6 / 5);
     EXPECT_LE(after->anon_kib, before->anon_kib * 11 / 10);
   }
-  EXPECT_EQ(session.terminate(), 0) << tail_of(shell.err_path(), 0);
+  EXPECT_EQ(session.terminate(), 0) << bench::read_file_from(shell.err_path(), 0);
 }
 
 }  // namespace

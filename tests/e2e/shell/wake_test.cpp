@@ -57,15 +57,9 @@ constexpr auto kResultToPicture = 500ms;
 // ended: a look costs what came since, not the whole protocol log again.
 class Growth {
  public:
-  explicit Growth(std::string path) : path_(std::move(path)) {
-    std::error_code ec;
-    at_ = fs::file_size(path_, ec);
-    if (ec) at_ = 0;
-  }
+  explicit Growth(std::string path) : path_(std::move(path)), at_(bench::file_size_now(path_)) {}
   const std::string& text() {
-    std::ifstream in(path_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(at_));
-    std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string more = bench::read_file_from(path_, at_);
     at_ += more.size();
     text_ += more;
     return text_;
