@@ -10,15 +10,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "png_probe.hpp"
+#include "process.hpp"
 #include "protocol_log.hpp"
 #include "sanitizer.hpp"
 #include "screen_probe.hpp"
@@ -77,13 +78,12 @@ int middle_y(const Box& b) {
   return (b.y0 + b.y1) / 2;
 }
 
-// The shell's protocol log (on its standard error) since its length was `mark`.
-std::string log_since(const bench::Process& shell, std::size_t mark) {
-  const std::string log = shell.err();
-  return log.substr(std::min(mark, log.size()));
+// Where the shell's protocol log (on its standard error) ends now, and its events from such a mark on.
+std::uintmax_t log_mark(const bench::Process& shell) {
+  return bench::file_size_now(shell.err_path());
 }
-std::vector<ProtocolEvent> events_since(const bench::Process& shell, std::size_t mark) {
-  return protocol_events(log_since(shell, mark));
+std::vector<ProtocolEvent> events_since(const bench::Process& shell, std::uintmax_t mark) {
+  return protocol_events(bench::read_file_from(shell.err_path(), mark));
 }
 
 // True once `done` holds, polled until the deadline.
@@ -144,7 +144,7 @@ class Contact {
 };
 
 // The overlay the shell made first since `mark` in its protocol log, once it has made one.
-std::optional<std::string> first_overlay_since(ShellSession& s, std::size_t mark) {
+std::optional<std::string> first_overlay_since(ShellSession& s, std::uintmax_t mark) {
   std::optional<std::string> first;
   wait_for([&] {
     const auto made = overlay_layers(events_since(s.shell(), mark));
@@ -178,7 +178,7 @@ TEST_P(SplashPanOnSway, APanHeldWhileTheSplashTimesOutSettlesThePages) {
   }));
 
   // The tap launches the first icon's application, whose splash covers the screen for 3 s.
-  const std::size_t mark = s.shell().err().size();
+  const std::uintmax_t mark = log_mark(s.shell());
   const auto tapped = Clock::now();
   ASSERT_TRUE(contact->tap(middle_x(home->icons[0]), middle_y(home->icons[0])));
   ASSERT_TRUE(s.wait_fake_tool("launched\t" + apps[0].id + "\n")) << s.log();
@@ -242,7 +242,7 @@ TEST_P(SplashPullOnSway, APullHeldWhileTheSplashTimesOutEndsByItsThreshold) {
     return !icon.empty();
   }));
 
-  const std::size_t mark = s.shell().err().size();
+  const std::uintmax_t mark = log_mark(s.shell());
   const auto tapped = Clock::now();
   ASSERT_TRUE(finger->tap(middle_x(icon), middle_y(icon)));
   ASSERT_TRUE(s.wait_fake_tool("launched\t" + apps[0].id + "\n")) << s.log();
@@ -314,15 +314,16 @@ TEST(TouchCancelOnTestComp, APanTheCompositorCancelsSettlesThePages) {
   const auto main = main_surface(protocol_events(shell.shell().err()));
   ASSERT_TRUE(main) << "no main surface in the protocol log";
   auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
-  const std::size_t mark = shell.shell().err().size();
+  const std::uintmax_t mark = log_mark(shell.shell());
   ASSERT_TRUE(shell.command("touch-down-layer ovk-wayland " + at(500, 900), "touch ovk-wayland"));
   for (int x = 480; x >= 363; x -= 13) ASSERT_TRUE(shell.command("touch-move " + at(x, 900), "touch moved"));
   // The pages follow the finger on layers of their own, over a main surface that is not drawn again.
   ASSERT_TRUE(wait_for([&] {
-    return log_since(shell.shell(), mark).find(".set_position(-137, 0)") != std::string::npos;
+    return bench::read_file_from(shell.shell().err_path(), mark).find(".set_position(-137, 0)") !=
+           std::string::npos;
   })) << "the pages never followed the finger\n"
       << shell.log();
-  const std::size_t cancelled = shell.shell().err().size();
+  const std::uintmax_t cancelled = log_mark(shell.shell());
   ASSERT_TRUE(shell.command("touch-cancel", "touch cancelled"));
   // The pan ends where the finger was: the pages' layers go, and the main surface draws the pages, the
   // dock and the dots once more.
