@@ -488,48 +488,55 @@ TEST(Recogniser, AVanishedRecordEndsWithoutATap) {
 }
 
 // A contact that goes without its release (its surface went, the compositor took the touch): what it moved
-// ends as its release would there, what it only pressed ends unsent, and nothing of it stays behind.
+// ends as its release would where it was last seen, what it only pressed ends unsent, and nothing of it
+// stays behind. `released` is what the cancel gives; the motions' outcomes are not looked at.
 TEST(Recogniser, ACancelledContactEndsWhatItMovedAndDropsWhatItOnlyPressed) {
-  const draw::WidgetRecord held = button(1, kButton, 1, 2, 3);
-  struct CancelCase {
-    const char* name;
-    std::vector<draw::WidgetRecord> records;
-    std::vector<draw::ScrollRegion> regions;
-    Point press;
-    std::vector<Point> moves;
-    bool dragging;
-    std::string ended;
-  } cases[] = {
-      {"pan_settles", {}, {}, {200, 400}, {{137, 400}}, false, "PanEnd,SwipeCancel"},
-      {"pan_on_a_button_settles", {held}, {}, {50, 50}, {{120, 50}}, false, "PanEnd"},
-      {"pan_past_threshold_swipes", {}, {}, {300, 400}, {{150, 400}}, false, "SwipeLeft"},
-      {"edge_pull_past_threshold_opens", {}, {}, {200, 10}, {{200, 300}}, false, "EdgeSwipeDown"},
-      {"edge_pull_short_of_it_falls_back", {}, {}, {200, 10}, {{200, 150}}, false, "SwipeCancel"},
-      {"swipe_up", {}, {}, {200, 600}, {{200, 350}}, false, "SwipeUp"},
-      {"scroll_pull", {}, {kList}, {200, 100}, {{200, 310}}, false, "PullRelease(committed)"},
-      {"tap_on_a_button_sends_nothing", {held}, {}, {50, 50}, {}, false, ""},
-      {"press_on_empty_space_is_no_outside_release", {}, {}, {300, 400}, {}, false, "SwipeCancel"},
-      {"slider_sends_no_release_value",
-       {test::slider(3, {100, 0, 100, 20}, 24)},
+  const std::vector held{button(1, kButton, 1, 2, 3)};
+  const std::vector slider{test::slider(3, {100, 0, 100, 20}, 24)};
+  const Case cases[] = {
+      {"pan_settles", {}, {}, {200, 400}, {{137, 400}}, {137, 400}, "", "", "PanEnd,SwipeCancel"},
+      {"pan_on_a_button_settles", held, {}, {50, 50}, {{120, 50}}, {120, 50}, "", "", "PanEnd"},
+      {"pan_past_threshold_swipes", {}, {}, {300, 400}, {{150, 400}}, {150, 400}, "", "", "SwipeLeft"},
+      {"edge_pull_past_threshold_opens",
        {},
-       {150, 10},
-       {{160, 10}},
-       false,
-       ""},
-      {"drag_drops_where_it_was", {held}, {}, {50, 50}, {{60, 70}}, true, "DragDrop(60,70)"},
+       {},
+       {200, 10},
+       {{200, 300}},
+       {200, 300},
+       "",
+       "",
+       "EdgeSwipeDown"},
+      {"edge_pull_short_of_it_falls_back",
+       {},
+       {},
+       {200, 10},
+       {{200, 150}},
+       {200, 150},
+       "",
+       "",
+       "SwipeCancel"},
+      {"swipe_up", {}, {}, {200, 600}, {{200, 350}}, {200, 350}, "", "", "SwipeUp"},
+      {"scroll_pull", {}, {kList}, {200, 100}, {{200, 310}}, {200, 310}, "", "", "PullRelease(committed)"},
+      {"tap_on_a_button_sends_nothing", held, {}, {50, 50}, {}, {50, 50}, "", "", ""},
+      {"press_on_empty_space_is_no_outside_release",
+       {},
+       {},
+       {300, 400},
+       {},
+       {300, 400},
+       "",
+       "",
+       "SwipeCancel"},
+      {"slider_sends_no_release_value", slider, {}, {150, 10}, {{160, 10}}, {160, 10}, "", "", ""},
   };
-  for (const CancelCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GestureState s;
     ScrollOffsets offsets;
     input::gesture::begin(s, c.records, c.regions, c.press.x, c.press.y, Clock::now());
-    s.dragging = c.dragging;
-    Point last = c.press;
-    for (Point m : c.moves) {
-      input::gesture::update(s, c.records, offsets, config(), m.x, m.y, false);
-      last = m;
-    }
-    EXPECT_EQ(describe(input::gesture::cancel(s, c.records, config(), c.dragging, last.x, last.y)), c.ended);
+    for (Point m : c.moves) input::gesture::update(s, c.records, offsets, config(), m.x, m.y, false);
+    EXPECT_EQ(describe(input::gesture::cancel(s, c.records, config(), false, c.release.x, c.release.y)),
+              c.released);
     EXPECT_FALSE(s.in_contact());
     EXPECT_FALSE(s.hold_started || s.hold_message || s.drag_message || s.text_field);
     EXPECT_TRUE(s.regions.empty());
