@@ -274,13 +274,14 @@ TEST_P(SplashPullOnSway, APullHeldWhileTheSplashTimesOutEndsByItsThreshold) {
     EXPECT_FALSE(shows_panel(*png)) << shot;
   }
 
-  // At rest, the shell draws nothing and takes no time.
+  // At rest the shell draws nothing and takes no time, but for the open panel's system status, which the
+  // poller refreshes every 15 s: one such repaint may fall into the 3 s.
   ASSERT_TRUE(s.wait_quiet()) << "the shell never stood still";
   const auto before = usage_of(s.pid());
   const std::size_t commits = commits_in(s.shell().err());
   std::this_thread::sleep_for(3s);
   const auto after = usage_of(s.pid());
-  EXPECT_EQ(commits_in(s.shell().err()), commits) << "the shell kept drawing at rest";
+  EXPECT_LE(commits_in(s.shell().err()) - commits, pull.opens ? 1u : 0u) << "the shell kept drawing at rest";
   ASSERT_TRUE(before && after);
   EXPECT_LT(after->cpu_seconds - before->cpu_seconds, 0.05) << "CPU seconds in 3 s at rest";
 }
