@@ -36,6 +36,13 @@
 //   pointer-move X Y   motion to (X, Y) on the surface that has the pointer (a held button keeps it there)
 //   pointer-up         releases the left button
 //   Each of these prints "pointer SEL" once sent, or "pointer-missing SEL" when nothing matches.
+//   touch-down-layer SEL X Y     touch point 0 goes down on the layer surface SEL at (X, Y), then a frame;
+//                      prints "touch SEL", or "touch-missing SEL" when nothing matches
+//   touch-move X Y     touch point 0 moves to (X, Y) on the surface it went down on, then a frame
+//   touch-up           touch point 0 lifts, then a frame
+//   touch-cancel       wl_touch.cancel: the compositor takes the touch sequence over
+//   Each of these prints "touch moved", "touch up" or "touch cancelled" once sent, or "touch-missing
+//   focus" when no touch point is down
 //   snapshot-layer SEL PATH      writes the buffer last committed on that surface as a PNG (straight
 //                      alpha) and prints "snapshot PATH WxH", or "snapshot-failed PATH REASON"
 //   snapshot-app APP_ID PATH     the same for the toplevel of APP_ID
@@ -136,6 +143,7 @@ std::map<wl_resource*, wl_resource*> g_decorations;
 std::uint32_t g_decoration_mode = ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
 
 wl_resource* g_pointer_focus = nullptr;  // the surface the pointer is over
+wl_resource* g_touch_focus = nullptr;    // the surface touch point 0 went down on, while it is down
 
 int dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* msg, wl_argument* args);
 
@@ -175,6 +183,7 @@ void on_destroy(wl_resource* r) {
   }
   for (auto& [t, w] : g_windows) std::erase(w.handles, r);
   if (g_pointer_focus == r) g_pointer_focus = nullptr;
+  if (g_touch_focus == r) g_touch_focus = nullptr;
   if (is_surface(r)) {
     for (auto it = g_layers.begin(); it != g_layers.end();) {
       if (it->second.surface == r) {
@@ -531,6 +540,64 @@ void pointer_button(bool pressed) {
   }
 }
 
+std::vector<wl_resource*> touches_of(wl_resource* surface) {
+  std::vector<wl_resource*> out;
+  for (wl_resource* r : g_resources) {
+    if (is(r, "wl_touch") && wl_resource_get_client(r) == wl_resource_get_client(surface)) out.push_back(r);
+  }
+  return out;
+}
+
+// "touch-down-layer SEL X Y" and the moves, lift and cancel of that touch point; true when the command
+// was one of them.
+bool touch_command(const std::string& cmd) {
+  const std::string down = "touch-down-layer ";
+  if (cmd.rfind(down, 0) == 0) {
+    char sel[256] = {};
+    double x = 0, y = 0;
+    wl_resource* surface = nullptr;
+    if (std::sscanf(cmd.c_str() + down.size(), "%255s %lf %lf", sel, &x, &y) == 3)
+      surface = layer_surface(sel);
+    if (!surface || g_touch_focus) {
+      reply(std::string("touch-missing ") + sel);
+      return true;
+    }
+    g_touch_focus = surface;
+    const std::uint32_t serial = g_serial++;
+    for (wl_resource* t : touches_of(surface)) {
+      wl_touch_send_down(t, serial, 0, surface, 0, wl_fixed_from_double(x), wl_fixed_from_double(y));
+      wl_touch_send_frame(t);
+    }
+    reply(std::string("touch ") + sel);
+    return true;
+  }
+  const bool move = cmd.rfind("touch-move ", 0) == 0;
+  const bool up = cmd == "touch-up";
+  const bool cancel = cmd == "touch-cancel";
+  if (!move && !up && !cancel) return false;
+  if (!g_touch_focus) {
+    reply("touch-missing focus");
+    return true;
+  }
+  double x = 0, y = 0;
+  if (move) std::sscanf(cmd.c_str() + 11, "%lf %lf", &x, &y);
+  const std::uint32_t serial = g_serial++;
+  for (wl_resource* t : touches_of(g_touch_focus)) {
+    if (move) {
+      wl_touch_send_motion(t, 0, 0, wl_fixed_from_double(x), wl_fixed_from_double(y));
+      wl_touch_send_frame(t);
+    } else if (up) {
+      wl_touch_send_up(t, serial, 0, 0);
+      wl_touch_send_frame(t);
+    } else {
+      wl_touch_send_cancel(t);
+    }
+  }
+  if (!move) g_touch_focus = nullptr;
+  reply(move ? "touch moved" : up ? "touch up" : "touch cancelled");
+  return true;
+}
+
 // "pointer-down-layer SEL X Y" and its kin; true when the command was one of them.
 bool pointer_command(const std::string& cmd) {
   struct Form {
@@ -639,7 +706,7 @@ bool snapshot_command(const std::string& cmd) {
 }
 
 void command(const std::string& cmd) {
-  if (pointer_command(cmd) || snapshot_command(cmd)) {
+  if (pointer_command(cmd) || touch_command(cmd) || snapshot_command(cmd)) {
     wl_display_flush_clients(g_display);
     return;
   }

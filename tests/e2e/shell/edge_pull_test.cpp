@@ -12,6 +12,7 @@
 #include "png_probe.hpp"
 #include "protocol_log.hpp"
 #include "sanitizer.hpp"
+#include "screen_probe.hpp"
 #include "shell_session.hpp"
 #include "virtual_pointer.hpp"
 
@@ -25,18 +26,7 @@ using halvoris::e2e::ProtocolEvent;
 using halvoris::e2e::ShellSession;
 
 constexpr int kWidth = 720, kHeight = 1440;
-// The panel's tiles in the light theme: white cards over the panel's tinted wallpaper. The home screen's
-// wallpaper has none this white (its sun, the nearest, lies to the right of the Wi-Fi tile).
-const bench::Rgba kCard{255, 255, 255, 255};
-
-// Enough white card pixels where the panel's Wi-Fi tile sits: the left half, below the header.
-bool shows_panel(const bench::Png& png) {
-  int hits = 0;
-  for (std::uint32_t y = 28; y < 400; y += 2)
-    for (std::uint32_t x = 0; x < 340; x += 2)
-      if (bench::near(png.at(x, y), kCard, 2) && ++hits >= 2000) return true;
-  return false;
-}
+using halvoris::e2e::shows_panel;
 
 class EdgePullOnSway : public ::testing::Test {
  protected:

@@ -40,6 +40,37 @@ std::optional<std::string> main_surface(const std::vector<ProtocolEvent>& events
   return std::nullopt;
 }
 
+std::vector<std::string> overlay_layers(const std::vector<ProtocolEvent>& events) {
+  static const std::regex overlay(R"(^new id (zwlr_layer_surface_v1@\d+), .*"ovk-overlay"$)");
+  std::vector<std::string> out;
+  std::smatch m;
+  for (const ProtocolEvent& e : events)
+    if (e.request && e.name == "get_layer_surface" && std::regex_match(e.args, m, overlay))
+      out.push_back(m[1].str());
+  return out;
+}
+
+std::vector<std::string> objects_made(const std::vector<ProtocolEvent>& events,
+                                      const std::string& interface) {
+  const std::regex made("(?:^|, )new id (" + interface + R"(@\d+))");
+  std::vector<std::string> out;
+  std::smatch m;
+  for (const ProtocolEvent& e : events)
+    if (e.request && std::regex_search(e.args, m, made)) out.push_back(m[1].str());
+  return out;
+}
+
+bool destroyed(const std::vector<ProtocolEvent>& events, const std::string& object) {
+  const std::string made = "new id " + object;
+  bool live = false;
+  for (const ProtocolEvent& e : events) {
+    if (e.request && e.args.starts_with(made) && (e.args.size() == made.size() || e.args[made.size()] == ','))
+      live = true;
+    if (live && e.request && e.object == object && e.name == "destroy") return true;
+  }
+  return false;
+}
+
 namespace {
 bool is_attach(const ProtocolEvent& e) {
   return e.request && e.name == "attach" && e.object.starts_with("wl_surface@") && e.args.starts_with("wl_buffer@");

@@ -26,6 +26,14 @@ struct ProtocolEvent {
 // The main surface: the wl_surface the toolkit's main layer surface was made for ("wl_surface@12").
 [[nodiscard]] std::optional<std::string> main_surface(const std::vector<ProtocolEvent>& events);
 
+// The layer surfaces the shell made for its overlays ("zwlr_layer_surface_v1@45"), in the order it made them.
+[[nodiscard]] std::vector<std::string> overlay_layers(const std::vector<ProtocolEvent>& events);
+// The objects of `interface` ("wl_subsurface") the shell made, in the order it made them.
+[[nodiscard]] std::vector<std::string> objects_made(const std::vector<ProtocolEvent>& events,
+                                                    const std::string& interface);
+// Whether the shell destroyed `object` after the event that made it (object numbers are used again later).
+[[nodiscard]] bool destroyed(const std::vector<ProtocolEvent>& events, const std::string& object);
+
 // Buffers the shell attached to `surface`.
 [[nodiscard]] std::size_t attaches_to(const std::vector<ProtocolEvent>& events, const std::string& surface);
 // Buffers the shell attached to any surface but `surface`.

@@ -90,6 +90,28 @@ std::optional<std::vector<GridRow>> coloured_rows(const bench::Png& png) {
   return rows;
 }
 
+bool shows_panel(const bench::Png& png) {
+  const bench::Rgba card{255, 255, 255, 255};
+  int hits = 0;
+  for (std::uint32_t y = 28; y < 400; y += 2)
+    for (std::uint32_t x = 0; x < 340; x += 2)
+      if (bench::near(png.at(x, y), card, 2) && ++hits >= 2000) return true;
+  return false;
+}
+
+std::optional<int> current_dot_middle(const bench::Png& p) {
+  const auto dark = [](bench::Rgba q) { return q.r < 60 && q.g < 60 && q.b < 60; };
+  for (std::uint32_t y = 1980; y < 2070; ++y) {
+    for (std::uint32_t x = 300; x < 780; ++x) {
+      std::uint32_t end = x;
+      while (end < 780 && dark(p.at(end, y))) ++end;
+      if (end - x >= 60) return static_cast<int>(x + end) / 2;
+      x = end;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<GridRow> grid_row(const bench::Png& png, const std::uint32_t* colours, std::size_t n) {
   GridRow row;
   for (std::size_t i = 0; i < n; ++i) {

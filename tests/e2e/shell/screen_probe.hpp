@@ -67,6 +67,15 @@ struct TwoRows {
 };
 [[nodiscard]] std::optional<TwoRows> two_rows_shown(const ShellSession& s, const std::string& name);
 
+// The middle of the current page's dot, the wide dark one in the row of dots above the dock of a screen
+// 1080 px wide in the light theme; none when no such dot is drawn.
+[[nodiscard]] std::optional<int> current_dot_middle(const bench::Png& png);
+
+// The quick-settings panel open on a 720 px wide screen in the light theme: enough of its tiles' white
+// card pixels where the Wi-Fi tile sits, in the left half below the header. The home screen's wallpaper
+// has none this white (its sun, the nearest, lies to the right of the Wi-Fi tile).
+[[nodiscard]] bool shows_panel(const bench::Png& png);
+
 // Screenshots named `name`, of every output or of the one named, until one shows what `seen` looks for;
 // a failure (and none) at the deadline.
 [[nodiscard]] std::optional<bench::Png> wait_screen(const ShellSession& s, const std::string& name,

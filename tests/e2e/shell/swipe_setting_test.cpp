@@ -20,22 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace halvoris::e2e;
 
-bool dark(bench::Rgba q) { return q.r < 60 && q.g < 60 && q.b < 60; }
-
-// The middle of the current page's dot, the wide dark one in the row of dots above the dock of a screen
-// 1080 px wide; none when no such dot is drawn.
-std::optional<int> current_dot_middle(const bench::Png& p) {
-  for (std::uint32_t y = 1980; y < 2070; ++y) {
-    for (std::uint32_t x = 300; x < 780; ++x) {
-      std::uint32_t end = x;
-      while (end < 780 && dark(p.at(end, y))) ++end;
-      if (end - x >= 60) return static_cast<int>(x + end) / 2;
-      x = end;
-    }
-  }
-  return std::nullopt;
-}
-
 TEST(SwipeSettingOnSway, ANotANumberThresholdStillPansAndSwipesThePages) {
   const auto apps = long_named_apps(20);
   std::string settings = home_settings(apps, 10);

@@ -50,10 +50,11 @@ std::optional<std::string> close_app_id_of(const std::string& notice) {
 ShellOnTestComp::ShellOnTestComp(Options options)
     : options_(std::move(options)), dir_(bench::make_temp_dir("halvoris-tc")) {
   bench::become_subreaper();
-  comp_ = bench::TestComp::start({.globals = kGlobals,
-                                  .size = std::to_string(options_.width) + "x" + std::to_string(options_.height),
-                                  .seat_caps = 1,  // a pointer
-                                  .quiet = !options_.record_requests});
+  comp_ =
+      bench::TestComp::start({.globals = kGlobals,
+                              .size = std::to_string(options_.width) + "x" + std::to_string(options_.height),
+                              .seat_caps = options_.touch ? 5u : 1u,  // a pointer, and touch when asked
+                              .quiet = !options_.record_requests});
   write_fixture(dir_, options_.settings, options_.apps, options_.fake_tools);
 
   env_ = fixture_env(comp_.client_env(), dir_, HALVORIS_THEMES);

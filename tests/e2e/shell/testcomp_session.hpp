@@ -39,6 +39,7 @@ class ShellOnTestComp {
     std::vector<std::string> fake_tools = {"gsettings", "systemctl"};
     bench::Env env;  // more for the shell's environment
     bool record_requests = false;  // the compositor logs every request (a lot, for a whole shell)
+    bool touch = false;            // the seat has a touch device besides its pointer
     Backend backend = Backend::Software;
     std::string program = HALVORIS_BIN;  // another build of the shell, for a measuring tool to compare
   };

@@ -6,6 +6,7 @@
 #include "event_loop/handlers.hpp"
 #include "event_loop/overlays_reconcile.hpp"
 #include "event_loop/subsurface.hpp"
+#include "input/contact.hpp"
 
 namespace ovk::event_loop {
 namespace {
@@ -82,6 +83,8 @@ void output_removed(AppData& data, wl_output* output) {
   if (data.primary_output != output) return;
   data.primary_output = nullptr;
   if (!std::holds_alternative<LayerRole>(data.main.role)) return;
+  // The main surface goes with its output: a contact on it gets no release.
+  input::contact::surface_gone(data, SurfaceKey::main());
   // Describe the main surface again and forget its buffers: a new layer surface needs a new configure.
   std::erase_if(data.frame_callbacks, [](const auto& kv) {
     if (!kv.second.key.is_main()) return false;

@@ -10,9 +10,10 @@
 #include "event_loop/outgoing.hpp"
 #include "event_loop/outputs.hpp"
 #include "event_loop/subsurface.hpp"
+#include "input/contact.hpp"
 #include "input/pointer/tooltip.hpp"
-#include "platform/pixel_memory.hpp"
 #include "ovk/render/saturate.hpp"
+#include "platform/pixel_memory.hpp"
 
 namespace ovk::event_loop {
 namespace {
@@ -90,13 +91,17 @@ void create_popup(AppData& data, const OverlaySpec& decl, std::uint32_t W, std::
 void drop(AppData& data, OverlayId id) {
   auto it = data.overlays.find(id);
   if (it == data.overlays.end()) return;
-  // A hold-drag running on the overlay carries on from the main surface.
-  const input::SurfaceInput& gone = it->second.input;
-  if (gone.gesture.dragging) {
+  // A hold-drag running on the overlay carries on from the main surface; any other contact on it ends
+  // here, as its release would, since no release will come for a surface that is no more.
+  if (const input::SurfaceInput& gone = it->second.input; gone.gesture.dragging) {
     input::SurfaceInput& main = data.main.input;
     main.gesture.dragging = true;
     main.gesture.hold_point = gone.gesture.hold_point;
     if (!main.touch_owner) main.touch_owner = gone.touch_owner;
+  } else {
+    input::contact::surface_gone(data, SurfaceKey::overlay(id));
+    it = data.overlays.find(id);
+    if (it == data.overlays.end()) return;
   }
   // Frame callbacks of the surface die with it; forget them so their proxies are freed.
   std::erase_if(data.frame_callbacks, [id](const auto& kv) {

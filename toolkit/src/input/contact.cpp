@@ -1,5 +1,7 @@
 #include "input/contact.hpp"
 
+#include <utility>
+
 #include "input/context.hpp"
 #include "input/dispatch/outcomes.hpp"
 #include "input/dispatch/password_toggle.hpp"
@@ -73,6 +75,25 @@ void move(Context& data, SurfaceKey key, Point p) {
     if (rec && rec->interaction.as<interaction::TextEdit>())
       text_hooks::extend_selection_to(data, key, *pressed, p);
   }
+}
+
+void end(Context& data, SurfaceKey key) {
+  if (!data.surface(key).input.gesture.in_contact()) return;
+  const gesture::GestureConfig config = dispatch::gesture_config(data, key);
+  const Point p = data.contact.last_position;
+  event_loop::SurfaceState& s = data.surface_mut(key);
+  s.dirty = true;
+  auto outcomes =
+      gesture::cancel(s.input.gesture, s.layout.records, config, s.input.gesture.dragging, p.x, p.y);
+  dispatch::dispatch_release_outcomes(data, key, std::move(outcomes));
+  repeat::cancel_button_repeat(data);
+}
+
+void surface_gone(Context& data, SurfaceKey key) {
+  end(data, key);
+  // Dispatch called into the application: look the surface up again.
+  SurfaceInput& si = data.surface_mut(key).input;
+  if (const auto owner = std::exchange(si.touch_owner, std::nullopt)) data.touch.surfaces.erase(*owner);
 }
 
 }  // namespace ovk::input::contact

@@ -35,5 +35,12 @@ void begin(Context& data, SurfaceKey key, Point p, bool pointer);
 // The contact driving `key` moved to `p` (buffer px): the gesture's outcome is dispatched, and a press
 // that began in a text field extends its selection.
 void move(Context& data, SurfaceKey key, Point p);
+// The contact on `key` is gone without a release (gesture::cancel says how it ends): its outcomes are
+// dispatched at the last position a contact was seen, and a held button stops repeating. A drag on the
+// surface drops there; a drag running on another surface is that surface's and goes on.
+void end(Context& data, SurfaceKey key);
+// `key`'s surface is going away under a contact: the contact ends (`end`), and the finger that drove it
+// is forgotten, so its moves and its lift reach nothing.
+void surface_gone(Context& data, SurfaceKey key);
 
 }  // namespace ovk::input::contact

@@ -299,4 +299,14 @@ std::vector<ReleaseOutcome> finish(GestureState& s, const Records& records, cons
   return out;
 }
 
+std::vector<ReleaseOutcome> cancel(GestureState& s, const Records& records, const GestureConfig& c,
+                                   bool dragging_anywhere, float x, float y) {
+  std::vector<ReleaseOutcome> out = finish(s, records, c, dragging_anywhere, x, y);
+  std::erase_if(out, [](const ReleaseOutcome& o) {
+    return std::holds_alternative<release::Message>(o) || std::holds_alternative<release::OutsideRelease>(o);
+  });
+  s = GestureState{};
+  return out;
+}
+
 }  // namespace ovk::input::gesture

@@ -59,6 +59,8 @@ struct GestureState {
 
   // Drops what a held press would fire and any drag in progress.
   void clear_hold_and_drag();
+  // A contact is on the surface: pressed and not yet released, or carrying a drag handed over to it.
+  [[nodiscard]] bool in_contact() const { return anchor || pressed || slider || dragging; }
 };
 
 struct BeginResult {
@@ -82,6 +84,13 @@ BeginResult begin(GestureState& state, const Records& records, const Regions& re
 MotionOutcome update(GestureState& state, const Records& records, ScrollOffsets& offsets,
                      const GestureConfig& config, float x, float y, bool dragging_anywhere);
 std::vector<ReleaseOutcome> finish(GestureState& state, const Records& records, const GestureConfig& config,
+                                   bool dragging_anywhere, float x, float y);
+// The contact went without a release: its surface went away, the compositor took the touch back, or the
+// pointer left with the button held. What it moved ends as its release would have at (x, y), the last
+// place it was seen (a pan settles, a swipe or a pull completes or falls back, a drag drops there); what it
+// only pressed ends without a word (no tap, no slider release, no release outside). The state is idle
+// after, as before any press.
+std::vector<ReleaseOutcome> cancel(GestureState& state, const Records& records, const GestureConfig& config,
                                    bool dragging_anywhere, float x, float y);
 
 }  // namespace ovk::input::gesture

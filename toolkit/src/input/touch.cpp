@@ -209,6 +209,11 @@ bool reset_touch_state(Context& data) {
   };
   bool stale = live_touch(data.main) || !data.touch.surfaces.empty();
   for (const auto& [id, s] : data.overlays) stale = stale || live_touch(s);
+  // Every gesture ends before its state goes, as its release would where it was last seen: a pan
+  // settles, a pull opens or closes, a drag drops.
+  std::vector<SurfaceKey> keys{SurfaceKey::main()};
+  for (const auto& [id, s] : data.overlays) keys.push_back(SurfaceKey::overlay(id));
+  for (const SurfaceKey key : keys) contact::end(data, key);
   clear_press_state(data.main);
   for (auto& [id, s] : data.overlays) clear_press_state(s);
   data.touch.surfaces.clear();

@@ -72,7 +72,8 @@ void cancel(Context& data);
 // One event of a processed frame.
 void handle(Context& data, const TouchEvent& event);
 
-// Drops every touch and press; true when anything was in progress.
+// Ends every gesture as its release would (contact::end), then drops every touch and press; true when
+// anything was in progress.
 bool reset_touch_state(Context& data);
 // Returns one surface to idle.
 void clear_press_state(event_loop::SurfaceState& s);

@@ -487,5 +487,65 @@ TEST(Recogniser, AVanishedRecordEndsWithoutATap) {
   EXPECT_EQ(describe(input::gesture::finish(s, {}, config(), false, 50, 50)), "");
 }
 
+// A contact that goes without its release (its surface went, the compositor took the touch): what it moved
+// ends as its release would where it was last seen, what it only pressed ends unsent, and nothing of it
+// stays behind. `released` is what the cancel gives; the motions' outcomes are not looked at.
+TEST(Recogniser, ACancelledContactEndsWhatItMovedAndDropsWhatItOnlyPressed) {
+  const std::vector held{button(1, kButton, 1, 2, 3)};
+  const std::vector slider{test::slider(3, {100, 0, 100, 20}, 24)};
+  const Case cases[] = {
+      {"pan_settles", {}, {}, {200, 400}, {{137, 400}}, {137, 400}, "", "", "PanEnd,SwipeCancel"},
+      {"pan_on_a_button_settles", held, {}, {50, 50}, {{120, 50}}, {120, 50}, "", "", "PanEnd"},
+      {"pan_past_threshold_swipes", {}, {}, {300, 400}, {{150, 400}}, {150, 400}, "", "", "SwipeLeft"},
+      {"edge_pull_past_threshold_opens",
+       {},
+       {},
+       {200, 10},
+       {{200, 300}},
+       {200, 300},
+       "",
+       "",
+       "EdgeSwipeDown"},
+      {"edge_pull_short_of_it_falls_back",
+       {},
+       {},
+       {200, 10},
+       {{200, 150}},
+       {200, 150},
+       "",
+       "",
+       "SwipeCancel"},
+      {"swipe_up", {}, {}, {200, 600}, {{200, 350}}, {200, 350}, "", "", "SwipeUp"},
+      {"scroll_pull", {}, {kList}, {200, 100}, {{200, 310}}, {200, 310}, "", "", "PullRelease(committed)"},
+      {"tap_on_a_button_sends_nothing", held, {}, {50, 50}, {}, {50, 50}, "", "", ""},
+      {"press_on_empty_space_is_no_outside_release",
+       {},
+       {},
+       {300, 400},
+       {},
+       {300, 400},
+       "",
+       "",
+       "SwipeCancel"},
+      {"slider_sends_no_release_value", slider, {}, {150, 10}, {{160, 10}}, {160, 10}, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GestureState s;
+    ScrollOffsets offsets;
+    input::gesture::begin(s, c.records, c.regions, c.press.x, c.press.y, Clock::now());
+    for (Point m : c.moves) input::gesture::update(s, c.records, offsets, config(), m.x, m.y, false);
+    EXPECT_EQ(describe(input::gesture::cancel(s, c.records, config(), false, c.release.x, c.release.y)),
+              c.released);
+    EXPECT_FALSE(s.in_contact());
+    EXPECT_FALSE(s.hold_started || s.hold_message || s.drag_message || s.text_field);
+    EXPECT_TRUE(s.regions.empty());
+    EXPECT_FALSE(s.active_region.axis);
+    EXPECT_EQ(s.pull, 0.0f);
+    EXPECT_FALSE(s.scrolling || s.scrolled || s.horizontal_pan || s.vertical_moved || s.pointer_press);
+    EXPECT_EQ(s.axis_lock, input::gesture::AxisLock::None);
+  }
+}
+
 }  // namespace
 }  // namespace ovk

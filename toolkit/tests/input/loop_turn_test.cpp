@@ -2,9 +2,13 @@
 // overlay removal handing over its input.
 #include <gtest/gtest.h>
 
-#include "event_loop/run.hpp"
+#include "event_loop/outputs.hpp"
 #include "event_loop/overlays_reconcile.hpp"
+#include "event_loop/run.hpp"
 #include "input/overlay_hooks.hpp"
+#include "input/pointer/frame.hpp"
+#include "input/pointer/press.hpp"
+#include "input/touch.hpp"
 #include "input_app.hpp"
 
 namespace ovk {
@@ -106,6 +110,69 @@ TEST(OverlayRemoval, HandsInputOverToTheMainSurface) {
   EXPECT_EQ(f.data.touch.surfaces[3], SurfaceKey::main());
   EXPECT_EQ(f.data.pointer.surface, SurfaceKey::main());
   EXPECT_FALSE(f.data.pointer.pending_tooltip);
+}
+
+// A surface that goes away under a pan (an overlay no longer declared, one the compositor closed, the
+// main surface with its output) gets no release for it: the pan ends there as its release would, and a
+// finger that drove it reaches nothing afterwards.
+TEST(SurfaceRemoval, EndsThePanOnItAsItsReleaseWould) {
+  enum class Way { Undeclared, Closed, OutputRemoved };
+  struct Case {
+    const char* name;
+    Way way;
+    bool finger;  // else the pointer with its button held
+  } cases[] = {
+      {"overlay undeclared, finger", Way::Undeclared, true},
+      {"overlay undeclared, pointer", Way::Undeclared, false},
+      {"overlay closed, finger", Way::Closed, true},
+      {"overlay closed, pointer", Way::Closed, false},
+      {"main surface's output removed, finger", Way::OutputRemoved, true},
+      {"main surface's output removed, pointer", Way::OutputRemoved, false},
+  };
+  namespace te = input::touch_event;
+  namespace pe = input::pointer_event;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::InputFixture f;
+    f.add_overlay(2, 400, 800, Anchors{});
+    const SurfaceKey key = c.way == Way::OutputRemoved ? SurfaceKey::main() : SurfaceKey::overlay(2);
+    const input::Target on{key, false, false};
+    if (c.finger) {
+      input::touch::queue_event(f.data, te::Down{7, on, 0, 200, 400});
+      input::touch::queue_event(f.data, te::Motion{0, 140, 400});
+      input::touch::frame(f.data);
+    } else {
+      input::pointer::frame::pointer_frame(
+          f.data, {pe::Enter{1, on, 200, 400}, pe::Motion{200, 400},
+                   pe::Button{5, input::pointer::press::kLeftButton, true}, pe::Motion{140, 400}});
+    }
+    ASSERT_EQ(f.app->calls, (std::vector<std::string>{"vertical_pan(-,-)", "horizontal_pan(-0.6)"}));
+    f.app->calls.clear();
+    int output = 0;
+    switch (c.way) {
+      case Way::Undeclared:
+        event_loop::reconcile_overlays(f.data);
+        break;
+      case Way::Closed:
+        event_loop::remove_overlay_surface(f.data, 2);
+        break;
+      case Way::OutputRemoved:
+        f.data.main.role = event_loop::LayerRole{};
+        f.data.primary_output = reinterpret_cast<wl_output*>(&output);
+        event_loop::output_removed(f.data, f.data.primary_output);
+        break;
+    }
+    EXPECT_EQ(f.app->calls, (std::vector<std::string>{"horizontal_pan(0)", "gesture_released(SwipeCancel)"}));
+    EXPECT_FALSE(f.data.main.input.gesture.in_contact());
+    EXPECT_FALSE(f.data.main.input.touch_owner);
+    EXPECT_TRUE(f.data.touch.surfaces.empty()) << "the finger is forgotten";
+    f.app->calls.clear();
+    input::touch::queue_event(f.data, te::Motion{0, 100, 400});
+    input::touch::queue_event(f.data, te::Up{0});
+    EXPECT_TRUE(f.app->calls.empty()) << "the finger's moves and lift reach nothing";
+    EXPECT_TRUE(f.data.main.input.secondary_touches.empty());
+    EXPECT_TRUE(f.data.pending.empty());
+  }
 }
 
 TEST(OverlayHooks, DismissesAnchoredPopupsOnlyOutsideTheirWidget) {

@@ -316,6 +316,45 @@ TEST(Pointer, LosingThePointerCancelsItsPressHoldAndRepeat) {
   }
 }
 
+// A held button the pointer takes away gets no release: leaving the surface ends what the press moved
+// as its release would where the pointer last was, and so does losing the pointer altogether, a drag
+// included. A drag lives on across a leave, to wherever the pointer goes.
+TEST(Pointer, APressThePointerTakesAwayEndsAsItsReleaseWould) {
+  enum class Held { Pan, Drag, Press };
+  struct Case {
+    const char* name;
+    Held held;
+    bool lost;  // the seat's pointer went, else the pointer left the surface
+    Strings ended;
+  } cases[] = {
+      {"pan, left", Held::Pan, false, {"horizontal_pan(0)", "gesture_released(SwipeCancel)"}},
+      {"pan, pointer lost", Held::Pan, true, {"horizontal_pan(0)", "gesture_released(SwipeCancel)"}},
+      {"press on a button, left", Held::Press, false, {}},
+      {"drag, left", Held::Drag, false, {}},
+      {"drag, pointer lost", Held::Drag, true, {"drop_item(250,80)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointerFixture f;
+    const Point at = c.held == Held::Pan ? Point{300, 150} : Point{250, 50};
+    f.frame({pe::Enter{1, {}, at.x, at.y}, pe::Motion{at.x, at.y}, pe::Button{5, kLeft, true}});
+    if (c.held == Held::Pan) f.move(240, 150);
+    if (c.held == Held::Drag) f.move(250, 80);  // 30 px: the button's drag starts
+    ASSERT_EQ(f.data.main.input.gesture.dragging, c.held == Held::Drag);
+    f.app->calls.clear();
+    if (c.lost) {
+      input::pointer::frame::pointer_lost(f.data);
+    } else {
+      f.frame({pe::Leave{{}}});
+    }
+    EXPECT_EQ(f.app->calls, c.ended);
+    EXPECT_EQ(f.data.main.input.gesture.in_contact(), c.held == Held::Drag && !c.lost);
+    EXPECT_TRUE(f.data.pending.empty()) << "no tap";
+    input::hold::drag_tick(f.data, g_now + 1s);
+    EXPECT_TRUE(f.data.pending.empty()) << "no hold";
+  }
+}
+
 TEST(Pointer, TheCloseButtonEndsTheProgram) {
   PointerFixture f;
   f.data.main.title_bar_height = 36;

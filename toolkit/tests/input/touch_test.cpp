@@ -200,6 +200,39 @@ TEST(Touch, ACancelLeavesNothingArmed) {
   f.data.loop = nullptr;
 }
 
+// The compositor takes the touch sequence over: each gesture ends as its release would where its finger
+// last was, before the state goes.
+TEST(Touch, ACancelEndsEachGestureAsItsReleaseWould) {
+  struct Case {
+    const char* name;
+    Point press, to;
+    bool drag;
+    Strings ended;
+  } cases[] = {
+      {"pan settles", {300, 150}, {240, 150}, false, {"horizontal_pan(0)", "gesture_released(SwipeCancel)"}},
+      {"pull from the top edge past its threshold opens",
+       {350, 30},
+       {350, 330},
+       false,
+       {"gesture_released(EdgeSwipeDown)"}},
+      {"pull short of it falls back", {350, 30}, {350, 130}, false, {"gesture_released(SwipeCancel)"}},
+      {"drag drops where it was", {250, 50}, {260, 60}, true, {"drop_item(260,60)"}},
+      {"press on a button sends nothing", {50, 50}, {50, 50}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TouchFixture f;
+    f.feed({f.down(0, c.press.x, c.press.y)});
+    f.data.main.input.gesture.dragging = c.drag;
+    f.feed({te::Motion{0, c.to.x, c.to.y}});
+    f.app->calls.clear();
+    input::touch::cancel(f.data);
+    EXPECT_EQ(f.app->calls, c.ended);
+    EXPECT_TRUE(f.data.pending.empty()) << "no tap";
+    EXPECT_FALSE(f.data.main.input.gesture.in_contact());
+  }
+}
+
 TEST(Touch, LosingTheCapabilityMidGesturePrintsOnce) {
   TouchFixture f;
   f.feed({f.down(0, 50, 50)});

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "input/contact.hpp"
 #include "input/context.hpp"
 #include "input/pointer/motion.hpp"
 #include "input/pointer/press.hpp"
-#include "input/repeat/button.hpp"
 #include "input/touch.hpp"
 
 namespace ovk::input::pointer::frame {
@@ -13,6 +13,14 @@ namespace {
 
 float to_float(wl_fixed_t v) {
   return static_cast<float>(wl_fixed_to_double(v));
+}
+
+// The surface an event names, while it is still there.
+std::optional<SurfaceKey> live_key(const Context& data, const Target& t) {
+  if (t.ignored()) return std::nullopt;
+  // An overlay destroyed under the pointer: its events mean nothing elsewhere until the next enter.
+  if (!t.key.is_main() && !data.overlays.contains(t.key.id)) return std::nullopt;
+  return t.key;
 }
 
 void flush(Context& data) {
@@ -135,11 +143,7 @@ void drop_frame(PointerState& pointer) {
 }
 
 std::optional<SurfaceKey> pointer_key(const Context& data) {
-  const Target& t = data.pointer.target;
-  if (t.ignored()) return std::nullopt;
-  // An overlay destroyed under the pointer: its events mean nothing elsewhere until the next enter.
-  if (!t.key.is_main() && !data.overlays.contains(t.key.id)) return std::nullopt;
-  return t.key;
+  return live_key(data, data.pointer.target);
 }
 
 void pointer_frame(Context& data, const std::vector<PointerEvent>& events) {
@@ -147,7 +151,14 @@ void pointer_frame(Context& data, const std::vector<PointerEvent>& events) {
   for (const PointerEvent& e : events) {
     if (const auto* en = std::get_if<pointer_event::Enter>(&e)) {
       in.target = en->target;
-    } else if (std::holds_alternative<pointer_event::Leave>(e)) {
+    } else if (const auto* leave = std::get_if<pointer_event::Leave>(&e)) {
+      // The button held as the pointer leaves gets no release here: the press ends now, as its release
+      // would where the pointer last was. A drag goes on, to wherever the pointer goes.
+      if (const auto left = live_key(data, leave->target)) {
+        const gesture::GestureState& g = data.surface(*left).input.gesture;
+        if (g.pointer_press && !g.dragging) contact::end(data, *left);
+      }
+      in.press_withheld = false;
       // Hover and tooltips change only with motion over a surface: the hovered widget keeps its look and a
       // pending tooltip still comes up when due. Until the next enter nothing of the pointer's counts.
       in.target = Target{SurfaceKey::main(), false, true};
@@ -170,17 +181,17 @@ void pointer_lost(Context& data) {
   in.target = Target{SurfaceKey::main(), false, true};
   in.last_cursor_shape.reset();
   in.press_withheld = false;
-  // A button held on a vanished pointer never gets its release: its press, hold and repeat end here.
-  bool pressed = false;
-  auto cancel = [&](event_loop::SurfaceState& s) {
-    if (!s.input.gesture.pointer_press) return;
-    s.input.gesture = gesture::GestureState{};
+  // A button held on a vanished pointer never gets its release: what it moved ends as the release would,
+  // a drag included, and its press, hold and repeat end here.
+  std::vector<SurfaceKey> pressed;
+  if (data.main.input.gesture.pointer_press) pressed.push_back(SurfaceKey::main());
+  for (const auto& [id, s] : data.overlays)
+    if (s.input.gesture.pointer_press) pressed.push_back(SurfaceKey::overlay(id));
+  for (const SurfaceKey key : pressed) {
+    contact::end(data, key);
+    event_loop::SurfaceState& s = data.surface_mut(key);
     s.dirty = s.needs_relayout = true;
-    pressed = true;
-  };
-  cancel(data.main);
-  for (auto& [id, s] : data.overlays) cancel(s);
-  if (pressed) repeat::cancel_button_repeat(data);
+  }
 }
 
 }  // namespace ovk::input::pointer::frame

@@ -28,7 +28,8 @@ void pointer_frame(Context& data, const std::vector<PointerEvent>& events);
 // The toolkit surface the pointer is on; none after a leave, over a surface the toolkit does not know,
 // or over an overlay destroyed since the pointer entered it.
 [[nodiscard]] std::optional<SurfaceKey> pointer_key(const Context& data);
-// The pointer device went away: its pending frame, hover, press, hold and button repeat are dropped.
+// The pointer device went away: its pending frame and hover are dropped, and a held button's gesture ends
+// as its release would (contact::end), hold and repeat included.
 void pointer_lost(Context& data);
 
 }  // namespace ovk::input::pointer::frame
