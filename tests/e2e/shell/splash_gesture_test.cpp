@@ -154,28 +154,41 @@ std::optional<std::string> first_overlay_since(ShellSession& s, std::uintmax_t m
   return first;
 }
 
-class SplashPanOnSway : public ::testing::TestWithParam<Device> {};
+// The fault showed on both ways of drawing: the finger's case runs through OpenGL ES too.
+struct PanCase {
+  const char* name;
+  Device device;
+  Backend backend;
+};
+
+class SplashPanOnSway : public ::testing::TestWithParam<PanCase> {};
 
 TEST_P(SplashPanOnSway, APanHeldWhileTheSplashTimesOutSettlesThePages) {
   constexpr int kWidth = 1080, kHeight = 2340;
+  const PanCase& c = GetParam();
   const auto apps = launching_apps();
   ShellSession s({.width = kWidth,
                   .height = kHeight,
                   .input_devices = true,
                   .settings = two_pages(apps),
                   .apps = apps,
-                  .fake_tools = {"gsettings", "launched"}});
-  auto contact = Contact::on(s, GetParam(), kWidth, kHeight);
+                  .fake_tools = {"gsettings", "launched"},
+                  .backend = c.backend});
+  auto contact = Contact::on(s, c.device, kWidth, kHeight);
   ASSERT_TRUE(contact) << contact.error();
   s.start({.env = {{"QUARN_MOBILE", "1"}, {"WAYLAND_DEBUG", "client"}}});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   ASSERT_TRUE(s.put_background_beneath_shell());
-  const std::string name = GetParam() == Device::Finger ? "splash-pan-finger" : "splash-pan-mouse";
+  const std::string name = std::string("splash-pan-") + c.name;
+  const auto patient = patience(c.backend) * 15s;
   std::optional<GridRow> home;
-  ASSERT_TRUE(wait_screen(s, name + "-home", [&](const bench::Png& p) {
-    home = first_page_at_rest(p);
-    return home && current_dot_middle(p);
-  }));
+  ASSERT_TRUE(wait_screen(
+      s, name + "-home",
+      [&](const bench::Png& p) {
+        home = first_page_at_rest(p);
+        return home && current_dot_middle(p);
+      },
+      patient));
 
   // The tap launches the first icon's application, whose splash covers the screen for 3 s.
   const std::uintmax_t mark = log_mark(s.shell());
@@ -194,17 +207,24 @@ TEST_P(SplashPanOnSway, APanHeldWhileTheSplashTimesOutSettlesThePages) {
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(contact->up());
 
-  const auto settled = wait_screen(s, name + "-settled", [&](const bench::Png& p) {
-    const auto dot = current_dot_middle(p);
-    return first_page_at_rest(p, home) && dot && *dot < kWidth / 2;
-  });
+  const auto settled = wait_screen(
+      s, name + "-settled",
+      [&](const bench::Png& p) {
+        const auto dot = current_dot_middle(p);
+        return first_page_at_rest(p, home) && dot && *dot < kWidth / 2;
+      },
+      patient);
   EXPECT_TRUE(settled) << "the pages, the dock or the dots are not back at rest\n" << s.log();
   ASSERT_TRUE(contact->tap(middle_x(home->icons[3]), middle_y(home->icons[3])));
   EXPECT_TRUE(s.wait_fake_tool("launched\t" + apps[3].id + "\n")) << s.fake_tool_log();
+  EXPECT_TRUE(drawn_with(c.backend, s.log())) << s.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, SplashPanOnSway, ::testing::Values(Device::Finger, Device::Mouse),
-                         [](const auto& info) { return info.param == Device::Finger ? "Finger" : "Mouse"; });
+INSTANTIATE_TEST_SUITE_P(Devices, SplashPanOnSway,
+                         ::testing::Values(PanCase{"Finger", Device::Finger, Backend::Software},
+                                           PanCase{"Mouse", Device::Mouse, Backend::Software},
+                                           PanCase{"FingerOnGles", Device::Finger, Backend::Gles}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A pull down from the top edge begun on the splash and held while the splash times out: the pull ends
 // there as its release would, by its threshold (35 % of the screen's height). Short of it the panel
