@@ -14,6 +14,7 @@
 #include "ovk/theme/theme.hpp"
 #include "ovk/wallpaper.hpp"
 #include "support/jpeg_encode.hpp"
+#include "support/scratch_dir.hpp"
 #include "theme/test_util.hpp"
 
 namespace ovk {
@@ -234,7 +235,7 @@ TEST(Wallpaper, EachOrientationKeepsItsOwnCrop) {
 }
 
 TEST(Wallpaper, FifoInPlaceOfAFileIsRefusedWithoutBlocking) {
-  theme::test::TempDir tmp;
+  ovk::testing::ScratchDir tmp("ovk-theme");
   const fs::path fifo = tmp.path() / "pipe.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ::testing::internal::CaptureStderr();
