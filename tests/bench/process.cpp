@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -23,12 +22,7 @@ extern char** environ;
 
 namespace bench {
 
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string read_file(const std::string& path) { return read_file_from(path, 0); }
 
 std::string read_file_from(const std::string& path, std::uintmax_t from) {
   std::ifstream f(path, std::ios::binary);

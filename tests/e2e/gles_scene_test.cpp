@@ -149,7 +149,7 @@ TEST(GlesSurfaces, ScaleTwoRedrawsAtFullResolution) {
   EXPECT_TRUE(bench::near(png->at(360, 260), {26, 26, 26, 255}, 10));
 }
 
-// A main surface whose context cannot be made current (the fault preload refuses it while its file
+// A main surface whose context cannot be made current (the fault module refuses it while its file
 // exists) is left unpainted without a word, and is painted at its next mark once the context works.
 TEST(GlesSurfaces, AFailedMakeCurrentSkipsThePaintSilently) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
@@ -158,11 +158,7 @@ TEST(GlesSurfaces, AFailedMakeCurrentSkipsThePaintSilently) {
   bench::Env env = sway.client_env();
   env["OVK_FORCE_SOFTWARE"] = "0";
   env["OVK_TEST_EGL_FAULT_FILE"] = fault;
-#ifdef OVK_KEEP_GL_LOADED
-  env["LD_PRELOAD"] = std::string(OVK_EGL_FAULT) + ":" + OVK_KEEP_GL_LOADED;
-#else
-  env["LD_PRELOAD"] = OVK_EGL_FAULT;
-#endif
+  env["LD_AUDIT"] = OVK_EGL_FAULT;
   auto app = start_hello(env);
   ASSERT_TRUE(app.wait_err("egl-fault: eglMakeCurrent refused")) << app.err();
   // Each tick marks the surface again, and each of its paints is refused too.
@@ -175,7 +171,7 @@ TEST(GlesSurfaces, AFailedMakeCurrentSkipsThePaintSilently) {
   };
   EXPECT_TRUE(sway.screenshot_until(shot_path("gles-make-current-recovered"), scene).has_value())
       << "the next mark paints the scene\n" << app.err();
-  // The refusals are the preload's lines alone: the toolkit reported none of them.
+  // The refusals are the fault module's lines alone: the toolkit reported none of them.
   const std::string log = app.err();
   EXPECT_EQ(count(log, "eglMakeCurrent"), count(log, "egl-fault: eglMakeCurrent refused")) << log;
   EXPECT_NE(log.find("[ovk] render backend: GLES"), std::string::npos) << log;

@@ -38,9 +38,19 @@ std::string rgb(bench::Rgba c) {
 struct Backend {
   const char* name;
   const char* force_software;  // OVK_FORCE_SOFTWARE
+  const char* line;            // how the run names the back-end it drew with
 };
 void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
-constexpr Backend kBackends[] = {{"gles", "0"}, {"software", "1"}};
+constexpr Backend kBackends[] = {{"gles", "0", "[ovk] render backend: GLES"},
+                                 {"software", "1", "[ovk] render backend: SOFTWARE (OVK_FORCE_SOFTWARE=1)\n"}};
+
+// The run drew with the back-end it was started for: where EGL cannot be brought up, or a surface cannot
+// get a window surface, the program falls back to shared memory, and the GLES case would then compare the
+// software canvas with itself.
+void expect_drawn_with(const Backend& b, const std::string& log) {
+  EXPECT_NE(log.find(b.line), std::string::npos) << b.name << ":\n" << log;
+  EXPECT_EQ(log.find("using SHM"), std::string::npos) << b.name << ":\n" << log;
+}
 
 // The scene's light band, and its opaque blue at half opacity over the band.
 constexpr bench::Rgba kBand{242, 242, 237, 255};
@@ -74,6 +84,7 @@ TEST(LayersOnSway, AClipAndAScrollInAHalfTransparentContainerShowAtHalfOnBothBac
     auto sway = bench::Sway::start({.width = 720, .height = 1280});
     auto app = start_layers(sway.client_env(), b.force_software);
     ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
+    expect_drawn_with(b, app.err());
     // Waits for the look it expects; when that never comes, the last capture says what was shown.
     auto png = sway.screenshot_until(shot_path(std::string("layers-faded-") + b.name), faded_shown);
     ASSERT_TRUE(png.has_value()) << b.name;
@@ -102,6 +113,7 @@ class PartialRepaintOnTestComp : public ::testing::TestWithParam<Backend> {
                                   .seat_caps = 1});
     app_ = start_layers(tc_.client_env(), GetParam().force_software);
     ASSERT_TRUE(app_.wait_err("hello: first frame")) << app_.err();
+    expect_drawn_with(GetParam(), app_.err());
   }
   // The main surface's last committed buffer, once `seen` holds for it (or the last one when the deadline
   // passes first, so that the checks say what it held).

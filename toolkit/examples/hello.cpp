@@ -9,9 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "../src/egl_context.hpp"     // what a GL custom paint is handed: the toolkit's internals
-#include "../src/gles_render/gl.hpp"  // and the GL entry points it reaches through it
+#include <GLES2/gl2.h>
+
 #include "ovk/app.hpp"
+#include "ovk/gl_context.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/theme/theme.hpp"
 
@@ -235,23 +236,36 @@ class Hello : public ovk::App {
   }
 
   // A GL custom paint as an application writes one: it draws with the GL context it is handed (here
-  // only once, a texture of one colour) and returns the texture for the canvas to show.
+  // only once, a texture of one colour), finding the GL calls it makes through that context, and
+  // returns the texture for the canvas to show.
   static ovk::Element gl_square() {
     ovk::element::CustomPaint paint;
-    paint.paint = ovk::GlPaintFn([](const ovk::egl_context::EglContext& egl, ovk::Rect) -> std::uint32_t {
+    paint.paint = ovk::GlPaintFn([](const ovk::GlContext& gl, ovk::Rect) -> std::uint32_t {
       g_gl_paints.fetch_add(1);
       static GLuint texture = 0;
       if (texture == 0) {
-        const ovk::gles_render::GlFns& g = *egl.gl();
+        const auto proc = [&]<class F>(F*& fn, const char* name) {
+          fn = reinterpret_cast<F*>(gl.proc_address(name));
+          return fn != nullptr;
+        };
+        PFNGLGENTEXTURESPROC gen_textures = nullptr;
+        PFNGLBINDTEXTUREPROC bind_texture = nullptr;
+        PFNGLTEXPARAMETERIPROC tex_parameter = nullptr;
+        PFNGLPIXELSTOREIPROC pixel_store = nullptr;
+        PFNGLTEXIMAGE2DPROC tex_image = nullptr;
+        if (!proc(gen_textures, "glGenTextures") || !proc(bind_texture, "glBindTexture") ||
+            !proc(tex_parameter, "glTexParameteri") || !proc(pixel_store, "glPixelStorei") ||
+            !proc(tex_image, "glTexImage2D"))
+          return 0;
         const std::uint8_t rgba[4] = {40, 160, 200, 255};
-        g.GenTextures(1, &texture);
-        g.BindTexture(GL_TEXTURE_2D, texture);
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        g.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        g.BindTexture(GL_TEXTURE_2D, 0);
+        gen_textures(1, &texture);
+        bind_texture(GL_TEXTURE_2D, texture);
+        tex_parameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        tex_parameter(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        pixel_store(GL_UNPACK_ALIGNMENT, 1);
+        tex_image(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        pixel_store(GL_UNPACK_ALIGNMENT, 4);
+        bind_texture(GL_TEXTURE_2D, 0);
       }
       return texture;
     });

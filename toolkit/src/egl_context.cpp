@@ -151,7 +151,8 @@ EglContext::EglContext(EglContext&& o) noexcept
       context_(std::exchange(o.context_, nullptr)),
       gl_(std::move(o.gl_)),
       damage_fn_(o.damage_fn_),
-      gles3_(o.gles3_) {}
+      gles3_(o.gles3_),
+      gl_context_(o.gl_context_) {}
 
 EglContext::~EglContext() {
   if (!lib_ || !display_) return;
@@ -160,10 +161,12 @@ EglContext::~EglContext() {
   lib_->Terminate(display_);
 }
 
-EglContext EglContext::adopt_current(std::shared_ptr<const gles_render::GlFns> gl, bool gles3) {
+EglContext EglContext::adopt_current(std::shared_ptr<const gles_render::GlFns> gl, bool gles3,
+                                     GlContext::Lookup lookup) {
   EglContext ctx;
   ctx.gl_ = std::make_unique<std::shared_ptr<const gles_render::GlFns>>(std::move(gl));
   ctx.gles3_ = gles3;
+  ctx.gl_context_ = GlContext(lookup, gles3);
   return ctx;
 }
 
@@ -218,6 +221,7 @@ std::expected<EglContext, std::string> EglContext::create(wl_display* wl) {
       return std::unexpected("eglCreateContext (ES2/ES3): " + last_error(l));
     }
   }
+  ctx.gl_context_ = GlContext(l.GetProcAddress, ctx.gles3_);
   event_loop::log_render_backend_once(ctx.gles3_ ? "GLES3" : "GLES2");
   if (const char* ext = l.QueryString(ctx.display_, EGL_EXTENSIONS)) {
     if (auto name = damage_entry_point(ext)) {

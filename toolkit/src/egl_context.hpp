@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "ovk/gl_context.hpp"
+
 struct wl_egl_window;
 
 namespace ovk::gles_render {
@@ -66,8 +68,10 @@ class EglContext {
   // Fails with a reason text; also when OVK_FORCE_SOFTWARE is set to anything but "0".
   static std::expected<EglContext, std::string> create(wl_display* display);
   // A record of a GL context that someone else made and keeps current (an offscreen test context): it
-  // owns no display and serves only its function table. Surfaces and swaps need a created context.
-  [[nodiscard]] static EglContext adopt_current(std::shared_ptr<const gles_render::GlFns> gl, bool gles3);
+  // owns no display and serves only its function table and `lookup`, the entry points of its EGL.
+  // Surfaces and swaps need a created context.
+  [[nodiscard]] static EglContext adopt_current(std::shared_ptr<const gles_render::GlFns> gl, bool gles3,
+                                                GlContext::Lookup lookup);
   ~EglContext();
   EglContext(EglContext&&) noexcept;
   EglContext& operator=(EglContext&&) = delete;
@@ -85,6 +89,8 @@ class EglContext {
   [[nodiscard]] bool gles3() const { return gles3_; }
   // Empty until the first successful make_current.
   [[nodiscard]] const std::shared_ptr<const gles_render::GlFns>& gl() const { return *gl_; }
+  // The context as application GL painting sees it.
+  [[nodiscard]] const GlContext& gl_context() const { return gl_context_; }
 
  private:
   EglContext() = default;
@@ -97,6 +103,7 @@ class EglContext {
   std::unique_ptr<std::shared_ptr<const gles_render::GlFns>> gl_;
   void* damage_fn_ = nullptr;
   bool gles3_ = false;
+  GlContext gl_context_{nullptr, false};
 };
 
 // Hands "SOFTWARE (<reason>)" to the one-time back-end line.

@@ -9,6 +9,7 @@
 
 #include "os_error.hpp"
 #include "ovk/unique_fd.hpp"
+#include "regular_file.hpp"
 
 namespace ovk {
 namespace {
@@ -19,30 +20,17 @@ std::unexpected<ReadFileError> too_large(std::uint64_t size, std::size_t max_byt
   return std::unexpected(ReadFileError{ReadFileError::Kind::TooLarge, 0, size, max_bytes});
 }
 
+// Into the room the status declared, then on to the end: the file may grow while it is read, and files
+// of the kernel declare no size at all.
 template <class Bytes>
-std::expected<Bytes, ReadFileError> read_regular(const std::filesystem::path& path, std::size_t max_bytes) {
-  // The type is asked before the open, so that a device is never opened at all (opening some has
-  // effects of its own); the status of the open file catches a swap in between. Non-blocking, so that
-  // even a FIFO put there in that moment cannot hold the caller.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return os_failure();
-  if (!S_ISREG(st.st_mode)) return std::unexpected(ReadFileError{ReadFileError::Kind::NotRegular});
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd.valid()) return os_failure();
-  if (::fstat(fd.get(), &st) != 0) return os_failure();
-  if (!S_ISREG(st.st_mode)) return std::unexpected(ReadFileError{ReadFileError::Kind::NotRegular});
-  const auto declared = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
-  if (declared > max_bytes) return too_large(declared, max_bytes);
-
-  Bytes out(static_cast<std::size_t>(declared), {});
+std::expected<Bytes, ReadFileError> read_rest(RegularFile& file, std::size_t max_bytes) {
+  Bytes out(static_cast<std::size_t>(file.size), {});
   std::size_t got = 0;
   unsigned char more[8192];
   while (true) {
-    // Into the room the status declared, then on to the end: the file may grow while it is read, and
-    // files of the kernel declare no size at all.
     const bool within = got < out.size();
     void* at = within ? static_cast<void*>(out.data() + got) : more;
-    const ssize_t n = ::read(fd.get(), at, within ? out.size() - got : sizeof more);
+    const ssize_t n = ::read(file.fd.get(), at, within ? out.size() - got : sizeof more);
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_failure();
@@ -59,7 +47,34 @@ std::expected<Bytes, ReadFileError> read_regular(const std::filesystem::path& pa
   return out;
 }
 
+template <class Bytes>
+std::expected<Bytes, ReadFileError> read_regular(const std::filesystem::path& path, std::size_t max_bytes) {
+  auto file = open_regular(path, max_bytes);
+  if (!file) return std::unexpected(file.error());
+  return read_rest<Bytes>(*file, max_bytes);
+}
+
 }  // namespace
+
+std::expected<RegularFile, ReadFileError> open_regular(const std::filesystem::path& path, std::size_t max_bytes) {
+  // The type is asked before the open, so that a device is never opened at all (opening some has
+  // effects of its own); the status of the open file catches a swap in between. Non-blocking, so that
+  // even a FIFO put there in that moment cannot hold the caller.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return os_failure();
+  if (!S_ISREG(st.st_mode)) return std::unexpected(ReadFileError{ReadFileError::Kind::NotRegular});
+  RegularFile file{UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))};
+  if (!file.fd.valid()) return os_failure();
+  if (::fstat(file.fd.get(), &st) != 0) return os_failure();
+  if (!S_ISREG(st.st_mode)) return std::unexpected(ReadFileError{ReadFileError::Kind::NotRegular});
+  file.size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  if (file.size > max_bytes) return too_large(file.size, max_bytes);
+  return file;
+}
+
+std::expected<std::vector<std::uint8_t>, ReadFileError> read_rest_bytes(RegularFile& file, std::size_t max_bytes) {
+  return read_rest<std::vector<std::uint8_t>>(file, max_bytes);
+}
 
 std::string to_string(const ReadFileError& e) {
   switch (e.kind) {

@@ -21,22 +21,31 @@ std::uint32_t scaled_side(std::uint32_t a, std::uint32_t b, std::uint32_t c, std
   return std::max<std::uint32_t>(std::min(n, limit), 1);
 }
 
-// The part of the image whose width over its height is the viewport's aspect, so that drawing it over
-// the viewport keeps its shapes round: the leftmost columns of an image wider than that, the topmost rows
-// of one taller than that (a desktop output wider than the picture), else the whole image.
-ImageRef crop_to_aspect(const ImageRef& pixels, std::uint32_t vw, std::uint32_t vh) {
-  const Image& src = *pixels;
-  if (src.width == 0 || src.height == 0) return pixels;
+struct Shape {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const Shape&) const = default;
+};
+
+// The size of the part of the image whose width over its height is the viewport's aspect, so that drawing
+// it over the viewport keeps its shapes round: the leftmost columns of an image wider than that, the
+// topmost rows of one taller than that (a desktop output wider than the picture), else the whole image.
+Shape crop_shape(const Image& src, std::uint32_t vw, std::uint32_t vh) {
+  if (src.width == 0 || src.height == 0) return {src.width, src.height};
   const std::uint32_t cw = scaled_side(vw, vh, src.height, src.width);
   const std::uint32_t ch = cw < src.width ? src.height : scaled_side(vh, vw, src.width, src.height);
-  if (cw == src.width && ch == src.height) return pixels;
+  return {cw, ch};
+}
+
+ImageRef copy_top_left(const Image& src, Shape shape) {
   auto crop = std::make_shared<Image>();
-  crop->width = cw;
-  crop->height = ch;
-  crop->rgba = platform::make_pixels(static_cast<std::size_t>(cw) * ch * 4);
-  for (std::uint32_t y = 0; y < ch; ++y) {
+  crop->width = shape.width;
+  crop->height = shape.height;
+  crop->rgba = platform::make_pixels(static_cast<std::size_t>(shape.width) * shape.height * 4);
+  for (std::uint32_t y = 0; y < shape.height; ++y) {
     const std::uint8_t* from = src.rgba.data() + static_cast<std::size_t>(y) * src.width * 4;
-    std::copy(from, from + static_cast<std::size_t>(cw) * 4, crop->rgba.data() + static_cast<std::size_t>(y) * cw * 4);
+    std::copy(from, from + static_cast<std::size_t>(shape.width) * 4,
+              crop->rgba.data() + static_cast<std::size_t>(y) * shape.width * 4);
   }
   return crop;
 }
@@ -57,15 +66,22 @@ Wallpaper Wallpaper::load(const std::optional<std::filesystem::path>& path,
 ImageRef Wallpaper::for_viewport(std::uint32_t vw, std::uint32_t vh) const {
   // A viewport without a height has no aspect to keep.
   if (vw == 0 || vh == 0) return pixels_;
+  const Shape shape = crop_shape(*pixels_, vw, vh);
+  if (shape == Shape{pixels_->width, pixels_->height}) return pixels_;
   std::lock_guard lock(crop_->lock);
-  // Portrait and landscape keep one crop each, so a phone turned or a desktop with a portrait output
-  // beside it does not copy the image again on every paint.
-  CropCache::Entry& entry = vw < vh ? crop_->portrait : crop_->landscape;
-  if (entry.image && entry.viewport_w == vw && entry.viewport_h == vh) return entry.image;
-  entry.viewport_w = vw;
-  entry.viewport_h = vh;
-  entry.image = crop_to_aspect(pixels_, vw, vh);
-  return entry.image;
+  // Viewports of one aspect share a crop, and each output beside the main one asks at its own size on
+  // every paint: a crop stays for every shape asked lately, so that none of them copies the image again.
+  std::vector<CropCache::Entry>& crops = crop_->crops;
+  const auto hit = std::find_if(crops.begin(), crops.end(), [&](const CropCache::Entry& e) {
+    return e.width == shape.width && e.height == shape.height;
+  });
+  if (hit != crops.end()) {
+    std::rotate(crops.begin(), hit, hit + 1);
+    return crops.front().image;
+  }
+  if (crops.size() == CropCache::kMaxCrops) crops.pop_back();
+  crops.insert(crops.begin(), CropCache::Entry{shape.width, shape.height, copy_top_left(*pixels_, shape)});
+  return crops.front().image;
 }
 
 }  // namespace ovk::wallpaper

@@ -98,7 +98,7 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
   std::printf("flood: %llu requests in %.1f s (%.0f/s)\n", static_cast<unsigned long long>(sent.load()), lasted,
               static_cast<double>(sent.load()) / lasted);
   ASSERT_FALSE(ended) << "the shell ended with status " << *ended << " after " << lasted << " s\n"
-                      << bench::read_file_from(shell.err_path(), 0) << "compositor:\n"
+                      << bench::read_file(shell.err_path()) << "compositor:\n"
                       << last_lines(session.sway().log(), 20);
 
   // What was still queued when the peers stopped is handled first, in order. This request comes after
@@ -138,7 +138,7 @@ TEST(ShellFlood, FourPeersForAMinuteLeaveItAnsweringWithItsMemory) {
     EXPECT_LE(after->rss_kib, before->rss_kib * 6 / 5);
     EXPECT_LE(after->anon_kib, before->anon_kib * 11 / 10);
   }
-  EXPECT_EQ(session.terminate(), 0) << bench::read_file_from(shell.err_path(), 0);
+  EXPECT_EQ(session.terminate(), 0) << bench::read_file(shell.err_path());
 }
 
 }  // namespace

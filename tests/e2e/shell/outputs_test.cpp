@@ -1,9 +1,12 @@
 // A second monitor beside the phone's screen: the shell puts its home screen on the first output and the
 // theme's wallpaper alone on every other one, cut from the picture's left edge to that output's shape and
 // stretched over it, in light and dark, for an output that was there when the shell started and for one
-// plugged in while it runs (swaymsg create_output). Seen on a screenshot of the second output alone.
+// plugged in while it runs (swaymsg create_output). A desktop beside a wider monitor too: both landscape,
+// of two shapes, so the main view and the second output each paint their own crop in turn. Seen on a
+// screenshot of the second output alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -17,16 +20,19 @@ namespace {
 using namespace std::chrono_literals;
 using namespace halvoris::e2e;
 
-constexpr int kOutputW = 720, kOutputH = 1280;
+struct Size {
+  int width, height;
+};
 
-// Where the default theme's sun (light) or moon (dark) lands on a portrait output: the picture is drawn
-// twice as wide as high with its disc centred at (560, 380) of 2400 x 1200, radius 110 (the moon 96), and
-// the output shows its leftmost columns at the output's height, so every place scales with the height.
+// Where the default theme's sun (light) or moon (dark) lands on an output: the picture is drawn twice as
+// wide as high with its disc centred at (560, 380) of 2400 x 1200, radius 110 (the moon 96). An output
+// narrower than that shows the picture's leftmost columns at the output's height, so every place scales
+// with the height; a wider one its topmost rows at the output's width, so every place scales with that.
 struct Disc {
   double cx, cy, r;
 };
-Disc expected_disc(bool dark) {
-  const double k = kOutputH / 1200.0;
+Disc expected_disc(bool dark, Size output) {
+  const double k = std::max(output.width / 2400.0, output.height / 1200.0);
   return {560 * k, 380 * k, (dark ? 96 : 110) * k};
 }
 
@@ -38,12 +44,12 @@ Box disc_on(const bench::Png& png, bool dark) {
 
 // The disc stands where the uncut, unstretched left part of the picture puts it: its left, top and bottom
 // edges within a few pixels (the moon's right side is in shadow), and the sun as wide as it is high.
-bool disc_in_place(const bench::Png& png, bool dark) {
-  if (png.width != static_cast<std::uint32_t>(kOutputW) || png.height != static_cast<std::uint32_t>(kOutputH))
+bool disc_in_place(const bench::Png& png, bool dark, Size output) {
+  if (png.width != static_cast<std::uint32_t>(output.width) || png.height != static_cast<std::uint32_t>(output.height))
     return false;
   const Box b = disc_on(png, dark);
   if (b.empty()) return false;
-  const Disc d = expected_disc(dark);
+  const Disc d = expected_disc(dark, output);
   const auto near = [](double got, double want) { return std::abs(got - want) <= 4; };
   return near(b.x0, d.cx - d.r) && near(b.y0, d.cy - d.r) && near(b.y1, d.cy + d.r) &&
          (dark || near(b.x1, d.cx + d.r));
@@ -56,10 +62,14 @@ std::string text_of(bench::Rgba p) {
 struct Case {
   const char* theme;
   bool plugged_later;
+  bool desktop = false;  // the desktop layout on the main output, else the phone's
+  Size main{720, 1440};
+  Size second{720, 1280};
 };
 
 std::string case_name(const ::testing::TestParamInfo<Case>& info) {
-  return std::string(info.param.theme) + (info.param.plugged_later ? "_PluggedIn" : "_AtStart");
+  return std::string(info.param.theme) + (info.param.desktop ? "_Desktop" : "") +
+         (info.param.plugged_later ? "_PluggedIn" : "_AtStart");
 }
 
 class SecondOutput : public ::testing::TestWithParam<Case> {};
@@ -68,13 +78,13 @@ TEST_P(SecondOutput, ShowsTheWallpaperCutToItsShape) {
   const Case c = GetParam();
   const bool dark = std::string(c.theme) == "dark";
   const std::string tag = "outputs-" + case_name({c, 0});
-  ShellSession s({.width = 720,
-                  .height = 1440,
+  ShellSession s({.width = c.main.width,
+                  .height = c.main.height,
                   .settings = "[shell]\ntheme = \"" + std::string(c.theme) + "\"\n",
-                  .sway_config = "output HEADLESS-2 resolution " + std::to_string(kOutputW) + "x" +
-                                 std::to_string(kOutputH) + "\n",
+                  .sway_config = "output HEADLESS-2 resolution " + std::to_string(c.second.width) + "x" +
+                                 std::to_string(c.second.height) + "\n",
                   .outputs = c.plugged_later ? 1 : 2});
-  s.start({.env = {{"QUARN_MOBILE", "1"}}});
+  s.start({.env = {{"QUARN_MOBILE", c.desktop ? "0" : "1"}}});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   if (c.plugged_later) {
     // The home screen is up on the only output before the second one comes.
@@ -87,11 +97,12 @@ TEST_P(SecondOutput, ShowsTheWallpaperCutToItsShape) {
   ASSERT_TRUE(s.put_background_beneath_shell());
 
   const auto shot = wait_screen(
-      s, tag + "-second", [&](const bench::Png& p) { return disc_in_place(p, dark); }, 15s, "HEADLESS-2");
+      s, tag + "-second", [&](const bench::Png& p) { return disc_in_place(p, dark, c.second); }, 15s,
+      "HEADLESS-2");
   if (!shot) {
     if (const auto last = bench::read_png(s.screenshot(tag + "-second", "HEADLESS-2"))) {
       const Box b = disc_on(*last, dark);
-      const Disc d = expected_disc(dark);
+      const Disc d = expected_disc(dark, c.second);
       ADD_FAILURE() << "second output " << last->width << " x " << last->height << ", disc at x " << b.x0 << ".."
                     << b.x1 << ", y " << b.y0 << ".." << b.y1 << "; expected centre (" << d.cx << ", " << d.cy
                     << "), radius " << d.r << "; centre pixel " << text_of(last->at(last->width / 2, last->height / 2));
@@ -99,14 +110,15 @@ TEST_P(SecondOutput, ShowsTheWallpaperCutToItsShape) {
     FAIL() << s.log();
   }
   // The sky above the disc is the wallpaper's, not the compositor's background.
-  const bench::Rgba sky = shot->at(kOutputW / 2, 40);
+  const bench::Rgba sky = shot->at(static_cast<std::uint32_t>(c.second.width / 2), 40);
   EXPECT_FALSE(bench::near(sky, bench::rgba(kSwayBackground), 40)) << text_of(sky);
   EXPECT_EQ(sky.r + sky.g + sky.b > 3 * 128, !dark) << text_of(sky);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SecondOutput,
                          ::testing::Values(Case{"light", false}, Case{"dark", false}, Case{"light", true},
-                                           Case{"dark", true}),
+                                           Case{"dark", true},
+                                           Case{"light", false, true, {1920, 1080}, {2560, 1080}}),
                          case_name);
 
 }  // namespace

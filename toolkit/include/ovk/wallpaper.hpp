@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "ovk/image.hpp"
 
@@ -22,8 +23,8 @@ class Wallpaper {
 
   // The part of the image that matches the viewport's aspect ratio, so that a view which stretches it
   // over the viewport keeps its shapes: its leftmost columns when the image is wider, its topmost rows
-  // when it is taller. One crop is remembered for the last portrait size asked for and one for the last
-  // landscape or square size.
+  // when it is taller. The crops of the last few shapes asked for are remembered, so that outputs of
+  // different shapes painted in turn each find theirs; a viewport of the image's own aspect gets the image.
   [[nodiscard]] ImageRef for_viewport(std::uint32_t width, std::uint32_t height) const;
 
   [[nodiscard]] const ImageRef& pixels() const { return pixels_; }
@@ -33,13 +34,15 @@ class Wallpaper {
  private:
   struct CropCache {
     struct Entry {
-      std::uint32_t viewport_w = 0;
-      std::uint32_t viewport_h = 0;
-      ImageRef image;  // null while empty
+      std::uint32_t width = 0;  // the crop's size: every viewport of its aspect shares it
+      std::uint32_t height = 0;
+      ImageRef image;
     };
+    // A phone and the outputs beside it; a window being resized asks at a new shape every step, and
+    // only the latest of those are kept.
+    static constexpr std::size_t kMaxCrops = 4;
     std::mutex lock;
-    Entry portrait;
-    Entry landscape;  // and square
+    std::vector<Entry> crops;  // the most recently asked first
   };
 
   explicit Wallpaper(ImageRef pixels) : pixels_(std::move(pixels)), crop_(std::make_unique<CropCache>()) {}

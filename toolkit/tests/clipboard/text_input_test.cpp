@@ -3,6 +3,8 @@
 // and then inserts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../keyboard/key_fixture.hpp"
 #include "event_loop/text_editing/utf8.hpp"
 #include "event_loop/text_input.hpp"
@@ -61,6 +63,10 @@ TEST_P(TextInputEvents, EditTheFocusedField) {
     EXPECT_EQ(f.text_of(), "<no buffer>");
     EXPECT_TRUE(f.data.pending.empty());
     EXPECT_EQ(f.caret(), c.caret);
+    // Only done repaints the field, whatever it applied: nothing is marked before it.
+    const bool done = std::any_of(c.steps.begin(), c.steps.end(), [](const Step& s) { return s.kind == Step::Done; });
+    EXPECT_EQ(f.main().dirty, done);
+    EXPECT_EQ(f.main().needs_relayout, done);
     return;
   }
   EXPECT_EQ(f.text_of(), *c.want);

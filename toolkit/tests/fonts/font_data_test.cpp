@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NoFontFile,
     ::testing::Values(
         RefusedFile{"missing", [](FontTree&, const std::string&) {}, os_error_text(ENOENT)},
-        RefusedFile{"directory", [](FontTree& t, const std::string& p) { t.mkdir(p); }, os_error_text(EISDIR)},
+        RefusedFile{"directory", [](FontTree& t, const std::string& p) { t.mkdir(p); }, "not a regular file"},
         RefusedFile{"fifo", [](FontTree& t, const std::string& p) { t.mkfifo(p); }, "not a regular file"},
         RefusedFile{"empty", [](FontTree& t, const std::string& p) { t.write(p, {}); }, "empty file"},
         RefusedFile{"one_byte_over_the_cap",

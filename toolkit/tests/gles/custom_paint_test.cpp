@@ -14,6 +14,7 @@
 #include "missing_dependency.hpp"
 #include "gles_render/gl.hpp"
 #include "ovk/element.hpp"
+#include "ovk/gl_context.hpp"
 #include "ovk/render/canvas.hpp"
 
 namespace ovk {
@@ -69,30 +70,39 @@ void expect_near(Px got, Px want, const char* where) {
 
 TEST_P(GlCustomPaint, TheReturnedTextureCoversTheRectangle) {
   const GlPaintCase& c = GetParam();
-  const egl_context::EglContext egl = egl_context::EglContext::adopt_current(gl_->fns(), gl_->gles3());
+  const egl_context::EglContext egl =
+      egl_context::EglContext::adopt_current(gl_->fns(), gl_->gles3(), gl_->lookup());
   render::Canvas canvas(render::GlesCanvas(gl_->fns(), gl_->gles3(), 40, 40));
   canvas.gles()->set_egl_context(&egl);
 
   const std::uint32_t texture = make_texture();
   int calls = 0;
-  const egl_context::EglContext* seen_context = nullptr;
+  const GlContext* seen_context = nullptr;
   Rect seen_rect{};
   element::CustomPaint cp;
   cp.opacity = c.opacity;
-  cp.paint = GlPaintFn([&](const egl_context::EglContext& ctx, Rect r) -> std::uint32_t {
+  cp.paint = GlPaintFn([&](const GlContext& ctx, Rect r) -> std::uint32_t {
     ++calls;
     seen_context = &ctx;
     seen_rect = r;
-    // What application code does before handing its texture back: leave state the canvas must undo.
-    ctx.gl()->Disable(GL_BLEND);
-    ctx.gl()->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    // What application code does before handing its texture back, through the entry points the context
+    // gives: leave state the canvas must undo.
+    const auto disable = reinterpret_cast<PFNGLDISABLEPROC>(ctx.proc_address("glDisable"));
+    const auto bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(ctx.proc_address("glBindFramebuffer"));
+    if (!disable || !bind_framebuffer) {
+      ADD_FAILURE() << "no GL entry points through the context";
+      return 0;
+    }
+    disable(GL_BLEND);
+    bind_framebuffer(GL_FRAMEBUFFER, 0);
     return c.returns_texture ? texture : 0;
   });
   const Rect rect{10, 10, 20, 20};
   draw::layout::paint_leaf(Element{std::move(cp)}, canvas, rect, false, false, false, 0, 0);
 
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(seen_context, &egl);
+  EXPECT_EQ(seen_context, &egl.gl_context());
+  EXPECT_EQ(seen_context->gles3(), gl_->gles3());
   EXPECT_EQ(seen_rect, rect);
   const auto px = canvas.gles()->read_pixels();
   expect_near(at(px, 40, 20, 14), c.top, "top half");
@@ -116,7 +126,7 @@ TEST(GlCustomPaintWithoutContext, AGpuCanvasWithNoContextGivenDoesNotCallIt) {
   render::Canvas canvas(render::GlesCanvas(gl->fns(), gl->gles3(), 8, 8));
   int calls = 0;
   element::CustomPaint cp;
-  cp.paint = GlPaintFn([&](const egl_context::EglContext&, Rect) -> std::uint32_t {
+  cp.paint = GlPaintFn([&](const GlContext&, Rect) -> std::uint32_t {
     ++calls;
     return 0;
   });

@@ -41,6 +41,8 @@ class SurfacelessGl {
   [[nodiscard]] bool gles3() const { return gles3_; }
   // An entry point the canvas does not call (a test's queries), or null.
   [[nodiscard]] void* proc(const char* name) const { return reinterpret_cast<void*>(gpa_(name)); }
+  // Every entry point by name, as the toolkit's own context hands them to application GL painting.
+  [[nodiscard]] PFNEGLGETPROCADDRESSPROC lookup() const { return gpa_; }
 
  private:
   void make_current() const { current_(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }

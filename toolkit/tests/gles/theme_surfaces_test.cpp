@@ -1,10 +1,11 @@
 // Theme surfaces through the full repaint a surface gets, on the GPU canvas and on the software one, with
-// the shipped theme in its dark mode: gradient fills run across their box on the GPU and keep their
-// first stop on the CPU, drop shadows darken what lies beside a card and inset shadows the inside of a
+// the shipped theme in its dark mode: gradient fills run across their box on the GPU, from the table of
+// their stops mixed in linear light, and keep their first stop on the CPU, drop shadows darken what lies beside a card and inset shadows the inside of a
 // track on the GPU only, and what both canvases draw alike (fills, the page) comes out alike.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "gles/full_repaint.hpp"
@@ -13,6 +14,7 @@
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/theme/active.hpp"
+#include "ovk/theme/palette.hpp"
 #include "ovk/theme/theme.hpp"
 
 namespace ovk {
@@ -70,6 +72,21 @@ class ThemeSurfaces : public ::testing::Test {
     const std::size_t i = (std::size_t(y) * kW + std::size_t(x)) * 4;
     return {p[i], p[i + 1], p[i + 2], p[i + 3]};
   }
+  // The texels of a one-row RGBA texture, read back through a framebuffer of its own.
+  static std::vector<std::uint8_t> texels(const gles_render::GlFns& g, std::uint32_t texture, int width) {
+    GLuint fb = 0;
+    g.GenFramebuffers(1, &fb);
+    g.BindFramebuffer(GL_FRAMEBUFFER, fb);
+    g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    std::vector<std::uint8_t> out(std::size_t(width) * 4);
+    if (g.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+      g.ReadPixels(0, 0, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    else
+      ADD_FAILURE() << "the texture cannot be read back";
+    g.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    g.DeleteFramebuffers(1, &fb);
+    return out;
+  }
   static void expect_near(Px got, Px want, int tolerance, const char* what, int x) {
     EXPECT_NEAR(got.r, want.r, tolerance) << what << " at x = " << x;
     EXPECT_NEAR(got.g, want.g, tolerance) << what << " at x = " << x;
@@ -89,8 +106,10 @@ TEST_F(ThemeSurfaces, OnTheGpuGradientsRunAcrossAndShadowsDarkenBesideAndInside)
   const auto px = paint(canvas);
   const int y = int(kToggle.y + kToggle.height / 2);
 
-  // The dark toggle's gradient, #17766B to #13665C mixed in linear light, at the centres of columns of
-  // its box: 90°, so left to right. Worked out by hand from the mixing rule, not by the toolkit.
+  // The dark toggle's gradient, #17766B to #13665C, at the centres of columns of its box: 90°, so left to
+  // right. Worked out by hand, not by the toolkit. The two teals lie so close that mixing them in linear
+  // light or as stored sRGB values gives these columns within a level: they show the gradient runs
+  // across, and the table below shows how it is mixed.
   struct Column {
     int x;
     Px fill;
@@ -109,6 +128,27 @@ TEST_F(ThemeSurfaces, OnTheGpuGradientsRunAcrossAndShadowsDarkenBesideAndInside)
     const Px g = c.fill;
     expect_near(at(px, c.x, y), Px{(g.r + 255) / 2, (g.g + 255) / 2, (g.b + 255) / 2, 255}, 3, "faded toggle",
                 c.x);
+  }
+
+  // The table the canvas drew the toggle with runs on past the stops, from t = -2 at texel 0 to t = 3 at
+  // texel 511, each channel continuing the slope of its end: there the two rules part by far more than a
+  // level. Linear light, worked out by hand from the mixing rule; plain sRGB mixing gives the values in
+  // the comments.
+  const auto toggle_style = theme::resolve_surface("surface-toggle-active");
+  ASSERT_TRUE(toggle_style);
+  const auto* fill = std::get_if<theme::Paint::Linear>(&toggle_style->fill.kind);
+  ASSERT_NE(fill, nullptr);
+  render::GlesCanvas& gles = *canvas.gles();
+  const std::size_t tables = gles.gradient_textures();
+  const std::uint32_t lut = gles.gradient_texture(fill->stops, fill->space);
+  EXPECT_EQ(gles.gradient_textures(), tables) << "the toggle's table was made by the paint";
+  const std::vector<std::uint8_t> lut_texels = texels(*gl->fns(), lut, 512);
+  const Column table[] = {{0, {30, 144, 131, 255}},   // sRGB mixing: 31, 150, 137
+                          {480, {10, 64, 56, 255}},   // 12, 75, 67
+                          {511, {8, 54, 46, 255}}};   // 11, 70, 62
+  for (const Column& c : table) {
+    const std::uint8_t* t = &lut_texels[std::size_t(c.x) * 4];
+    expect_near(Px{t[0], t[1], t[2], t[3]}, c.fill, 1, "toggle table texel", c.x);
   }
 
   // The card's two shadows fall below it and spread to its sides; far off the page stays white.

@@ -7,13 +7,13 @@
 #include "ovk/theme/active.hpp"
 #include "ovk/theme/palette.hpp"
 #include "ovk/theme/search.hpp"
+#include "support/scratch_dir.hpp"
 #include "theme/test_util.hpp"
 
 namespace ovk::theme::active {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 
 // The palette's defaults as the toolkit documents them, written out here so that a changed default in
 // the code cannot pass as its own oracle.
@@ -56,7 +56,7 @@ class ActiveThemeTest : public ::testing::Test {
     EXPECT_TRUE(t) << to_string(t.error());
     return *t;
   }
-  TempDir tmp_;
+  ovk::testing::ScratchDir tmp_{"ovk-theme"};
 };
 
 TEST_F(ActiveThemeTest, MissingDefaultFallsBackOnceWithTheNotice) {

@@ -6,6 +6,7 @@
 #include "ovk/theme/assets.hpp"
 #include "ovk/theme/palette.hpp"
 #include "theme/read_file.hpp"
+#include "support/scratch_dir.hpp"
 #include "theme/test_util.hpp"
 
 namespace ovk::theme::assets {
@@ -141,7 +142,7 @@ TEST(TintMask, ScalesSourceAlphaAndIgnoresSourceColour) {
 }
 
 TEST(BrandingRaster, ChoosesTheSmallestCoveringElseTheLargest) {
-  test::TempDir tmp;
+  ovk::testing::ScratchDir tmp("ovk-theme");
   const fs::path dir = tmp.path() / "default";
   test::write_file(dir / "theme.json", test::kMinimalDoc);
   for (const char* f : {"logo/64x64.png", "logo/128x128.PNG", "logo/256x256.webp", "logo/1920x1080.gif",

@@ -4,13 +4,13 @@
 #include <map>
 
 #include "ovk/theme/search.hpp"
+#include "support/scratch_dir.hpp"
 #include "theme/test_util.hpp"
 
 namespace ovk::theme::search {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 using test::write_file;
 
 SearchEnv env_of(std::map<std::string, std::string> vars, fs::path system_dir) {
@@ -49,7 +49,7 @@ TEST(ThemeSearch, DirectoriesFollowTheEnvironment) {
 }
 
 TEST(ThemeSearch, FirstRegularThemeFileWins) {
-  TempDir tmp;
+  ovk::testing::ScratchDir tmp("ovk-theme");
   const fs::path over = tmp.path() / "over", xdg = tmp.path() / "xdg", home = tmp.path() / "home",
                  sys = tmp.path() / "sys";
   write_file(sys / "default/theme.json", doc_with_id("system"));
@@ -79,7 +79,7 @@ TEST(ThemeSearch, FirstRegularThemeFileWins) {
 }
 
 TEST(ThemeSearch, BrokenFirstThemeIsReportedNotSkipped) {
-  TempDir tmp;
+  ovk::testing::ScratchDir tmp("ovk-theme");
   write_file(tmp.path() / "a/default/theme.json", "{");
   write_file(tmp.path() / "sys/default/theme.json", doc_with_id("good"));
   auto t = load_theme("default", env_of({{"OVK_THEMES_DIR", tmp.path() / "a"}}, tmp.path() / "sys"));
@@ -89,7 +89,7 @@ TEST(ThemeSearch, BrokenFirstThemeIsReportedNotSkipped) {
 }
 
 TEST(ThemeSearch, EmptyOverrideLooksInTheWorkingDirectory) {
-  TempDir tmp;
+  ovk::testing::ScratchDir tmp("ovk-theme");
   write_file(tmp.path() / "default/theme.json", doc_with_id("cwd"));
   auto old = fs::current_path();
   fs::current_path(tmp.path());
@@ -100,7 +100,7 @@ TEST(ThemeSearch, EmptyOverrideLooksInTheWorkingDirectory) {
 }
 
 TEST(ThemeSearch, UnreadableThemeFileIsAReadError) {
-  TempDir tmp;
+  ovk::testing::ScratchDir tmp("ovk-theme");
   fs::create_directories(tmp.path() / "default");
   auto t = load_theme_file(tmp.path() / "default");
   ASSERT_FALSE(t);

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the theme tests: temporary directories and small theme documents.
-#include <cstdlib>
+// Helpers shared by the theme tests: files and small theme documents (a directory of a test's own is
+// support/scratch_dir.hpp).
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,24 +9,6 @@
 #include <fmt/format.h>
 
 namespace ovk::theme::test {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ovk-theme-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline void write_file(const std::filesystem::path& p, std::string_view content) {
   std::filesystem::create_directories(p.parent_path());

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <webp/encode.h>
@@ -12,6 +14,7 @@
 #include "ovk/theme/theme.hpp"
 #include "ovk/wallpaper.hpp"
 #include "support/jpeg_encode.hpp"
+#include "support/scratch_dir.hpp"
 #include "theme/test_util.hpp"
 
 namespace ovk {
@@ -232,7 +235,7 @@ TEST(Wallpaper, EachOrientationKeepsItsOwnCrop) {
 }
 
 TEST(Wallpaper, FifoInPlaceOfAFileIsRefusedWithoutBlocking) {
-  theme::test::TempDir tmp;
+  ovk::testing::ScratchDir tmp("ovk-theme");
   const fs::path fifo = tmp.path() / "pipe.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ::testing::internal::CaptureStderr();
@@ -282,7 +285,49 @@ TEST(Wallpaper, CropIsRememberedAcrossLandscapeRequests) {
   ImageRef other = w.for_viewport(1080, 1920);
   EXPECT_NE(other, first);
   EXPECT_EQ(other->width, 608u);                 // round(1080 / 1920 × 1080) = round(607.5)
-  EXPECT_NE(w.for_viewport(1080, 2340), first);  // one entry only: recomputed
+  EXPECT_EQ(w.for_viewport(1080, 2340), first);  // each shape keeps its own
+}
+
+// The main view and each output beside it ask at their own sizes on every paint, in turn: each shape asked
+// keeps its crop, viewports of one aspect share one, and a run of paints copies the picture once a shape.
+TEST(Wallpaper, OutputsPaintedInTurnMakeOneCropPerShape) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> viewports;
+    std::size_t crops;
+  };
+  const Case cases[] = {
+      {"two landscape outputs of one aspect", {{1920, 1080}, {2560, 1440}}, 1},
+      {"a landscape output and a wider one", {{1920, 1080}, {2560, 1080}}, 2},
+      {"a phone beside a desktop output", {{1080, 2340}, {1920, 1080}}, 2},
+      {"three shapes", {{1920, 1080}, {1080, 2340}, {2560, 1080}}, 3},
+      {"an output of the picture's own aspect", {{1920, 1080}, {2400, 1200}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto w = wallpaper::Wallpaper::from_image(gradient_image(240, 120));
+    // Every image handed out is held, so a crop made again cannot reuse the address of an earlier one.
+    std::vector<ImageRef> handed;
+    for (int paint = 0; paint < 4; ++paint)
+      for (const auto& [vw, vh] : c.viewports) handed.push_back(w.for_viewport(vw, vh));
+    std::vector<const Image*> crops;
+    for (const ImageRef& image : handed)
+      if (image != w.pixels() && std::find(crops.begin(), crops.end(), image.get()) == crops.end())
+        crops.push_back(image.get());
+    EXPECT_EQ(crops.size(), c.crops);
+  }
+}
+
+// A window being resized asks at a new shape every step: only the latest few crops are kept.
+TEST(Wallpaper, OnlyTheShapesAskedLatelyKeepTheirCrops) {
+  auto w = wallpaper::Wallpaper::from_image(gradient_image(240, 120));
+  const std::pair<std::uint32_t, std::uint32_t> shapes[] = {
+      {1920, 1080}, {2560, 1080}, {1080, 2340}, {1080, 1920}, {1200, 1200}};
+  std::vector<ImageRef> first;
+  for (const auto& [vw, vh] : shapes) first.push_back(w.for_viewport(vw, vh));
+  EXPECT_EQ(w.for_viewport(1200, 1200), first[4]);
+  EXPECT_EQ(w.for_viewport(2560, 1080), first[1]);
+  EXPECT_NE(w.for_viewport(1920, 1080), first[0]) << "the oldest shape was let go";
 }
 
 }  // namespace

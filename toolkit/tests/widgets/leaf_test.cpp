@@ -250,7 +250,7 @@ TEST_F(LeafPaintTest, IndicatorsAndCustomPaint) {
   paint(cp, Rect{1, 2, 3, 4});
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seen, (Rect{1, 2, 3, 4}));
-  cp.paint = GlPaintFn([&](const egl_context::EglContext&, Rect) -> std::uint32_t {
+  cp.paint = GlPaintFn([&](const GlContext&, Rect) -> std::uint32_t {
     ++calls;
     return 1;
   });

@@ -16,14 +16,13 @@
 namespace ovk::render {
 class Canvas;
 }
-namespace ovk::egl_context {
-class EglContext;
-}
 namespace ovk::theme {
 struct Paint;
 }
 
 namespace ovk {
+
+class GlContext;
 
 // A widget key, a static text such as "launcher/search"; focus requests and popup anchors find laid-out
 // widgets by it.
@@ -113,9 +112,10 @@ struct PasswordToggle {
 
 enum class ScrollAxis : std::uint8_t { Vertical = 0, Horizontal = 1, Both = 2 };
 
-// Application drawing. The GL form returns a texture name (0 for none) and is drawn only on the OpenGL ES
-// canvas; the canvas form draws through the canvas operations.
-using GlPaintFn = SharedFn<std::uint32_t(const egl_context::EglContext&, Rect)>;
+// Application drawing. The GL form is handed the toolkit's GL context (ovk/gl_context.hpp), returns a
+// texture name (0 for none) and is drawn only on the OpenGL ES canvas; the canvas form draws through the
+// canvas operations.
+using GlPaintFn = SharedFn<std::uint32_t(const GlContext&, Rect)>;
 using CanvasPaintFn = SharedFn<void(render::Canvas&, Rect)>;
 using PaintCallback = std::variant<GlPaintFn, CanvasPaintFn>;
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "draw/leaf/painters.hpp"
+#include "egl_context.hpp"
+#include "ovk/gl_context.hpp"
 
 namespace ovk::draw::layout {
 
@@ -49,7 +51,7 @@ void paint_custom(const element::CustomPaint& p, render::Canvas& canvas, Rect r)
   const auto& fn = std::get<GlPaintFn>(p.paint);
   render::GlesCanvas* gles = canvas.gles();
   if (!fn || !gles || !gles->egl_context()) return;
-  const std::uint32_t texture = fn(*gles->egl_context(), r);
+  const std::uint32_t texture = fn(gles->egl_context()->gl_context(), r);
   if (texture != 0) gles->draw_texture(texture, r, p.opacity);
 }
 
