@@ -33,6 +33,10 @@ struct Option {
 // `sizes` is null), an option without its word, or a count that is not a number of at least its least.
 bool parse_args(int argc, char** argv, std::span<const Option> options, std::vector<ScreenSize>* sizes);
 
+// The words of `text` split at spaces (runs of them give no empty word), as --wrap 'PROGRAM ARGS' gives
+// a command.
+std::vector<std::string> words_of(const std::string& text);
+
 // The middle value (the upper one of an even count); 0 for none.
 double median(std::vector<double> values);
 

@@ -57,17 +57,6 @@ struct Settings {
   std::vector<Size> sizes;
 };
 
-std::vector<std::string> words_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    if (end > at) out.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
-}
-
 // `pages` full pages of the portrait grid at the size and a four-item dock, filled with the generated
 // applications in order; none for the first-run settings.
 std::optional<std::string> home_settings(const Settings& s, Size size,
@@ -104,7 +93,7 @@ bool parse(int argc, char** argv, Settings& s) {
       {"--pages", bench::Count{0, [&](long n) { s.pages = static_cast<std::size_t>(n); }}},
   };
   if (!bench::parse_args(argc, argv, options, &s.sizes)) return false;
-  if (!wrapper.empty()) s.wrapper = words_of(wrapper);
+  if (!wrapper.empty()) s.wrapper = bench::words_of(wrapper);
   if (s.sizes.empty()) s.sizes = {{720, 1440}, {1080, 2340}};
   return true;
 }
