@@ -253,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LookOnSway,
                                            Look{1080, 2340, "light", 3}, Look{1080, 2340, "dark", 3}),
                          look_name);
 
-// The first start's empty home page: its title and hint lie between the grid's side margins, whole or
-// shortened with dots, at the phone sizes and scales that ship. Its texts grow with the output scale, and
-// at scale 2 on a 720 px wide panel the hint once ran off the right edge.
+// The first start's empty home page: its title and hint lie between the grid's side margins at the phone
+// sizes and scales that ship. Its texts grow with the output scale: at scale 2 on a 720 px wide panel the
+// hint once ran off the right edge, and later ended in dots with the page's room below it unused.
 class EmptyHomeOnSway : public ::testing::TestWithParam<Look> {};
 
 TEST_P(EmptyHomeOnSway, TheHintStaysOnTheScreen) {
@@ -286,6 +286,14 @@ TEST_P(EmptyHomeOnSway, TheHintStaysOnTheScreen) {
     EXPECT_LE(line.x1, W - margin) << "runs into the right margin or off the screen";
   }
   EXPECT_LT(hint.y1, H / 2) << "the hint is not below the title, in the upper half";
+  // Where the hint is wider than the screen (scale 2 and 3) it takes a second line below the first,
+  // whole, rather than ending in dots; at scale 1 it is one line.
+  const Box second = first_ink_line(*shot, 0, W - 1, hint.y1 + 1, H / 2);
+  EXPECT_EQ(!second.empty(), look.scale > 1) << "a second line of the hint";
+  if (!second.empty()) {
+    EXPECT_GE(second.x0, margin - 1);
+    EXPECT_LE(second.x1, W - margin);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, EmptyHomeOnSway,

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +124,29 @@ void expect_no_overflow(const std::string& log, const TextsCase& c, const std::s
     ADD_FAILURE() << "in " << c.locale << " at " << c.size.name << " (" << where << "): " << report;
 }
 
+// Held, the flatpak application's icon opens its edit menu above it; the menu's first entry, below its
+// header (the application's icon at 27 s), opens the information card. The card's screenshot, once it
+// shows the application's icon at 72 s in the middle of the screen.
+std::optional<bench::Png> open_app_info(const ShellSession& s, bench::TouchScreen& touch, const bench::Png& home,
+                                        const std::string& tag, int scale) {
+  const Box held = find_colour(home, kIconColours[kHeld]);
+  if (!touch.hold((held.x0 + held.x1) / 2.0, (held.y0 + held.y1) / 2.0, 1200ms)) return std::nullopt;
+  const auto purple = [](bench::Rgba q) { return bench::near(q, bench::rgba(kIconColours[kHeld]), 6); };
+  Box header;
+  const auto menu = wait_screen(s, tag + "-edit-menu", [&, settled = Settled()](const bench::Png& p) mutable {
+    if (!settled(p)) return false;
+    // Only the header's icon, small, above the home icon (which the card leaves beside or under it).
+    header = find(p, purple, 0, 0, static_cast<int>(p.width) - 1, held.y0 - 1);
+    return !header.empty() && header.width() < held.width();
+  });
+  if (!menu || !touch.tap(header.x0 + 100.0 * scale, header.y1 + 44.0 * scale)) return std::nullopt;
+  return wait_screen(s, tag + "-app-info", [&, settled = Settled()](const bench::Png& p) mutable {
+    // The card's icon, centred below the home icon (which stays beneath the card).
+    const Box icon = find(p, purple, 0, held.y1 + 1, static_cast<int>(p.width) - 1, static_cast<int>(p.height) - 1);
+    return settled(p) && std::abs(icon.width() - 72 * scale) <= 4 && std::abs((icon.x0 + icon.x1) / 2.0 - p.width / 2.0) <= 4;
+  });
+}
+
 class TextsOnSway : public ::testing::TestWithParam<TextsCase> {};
 
 TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
@@ -196,33 +222,34 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
     const Box launched = find_colour(*home, kIconColours[kLaunched]);
     ASSERT_TRUE(touch->tap((launched.x0 + launched.x1) / 2.0, (launched.y0 + launched.y1) / 2.0));
     // The icon pulses: the splash never settles.
-    ASSERT_TRUE(wait_screen(s, tag + "-splash", [&](const bench::Png& p) { return changed_share(p, *home) > 0.05; }))
-        << s.log();
+    const auto splash =
+        wait_screen(s, tag + "-splash", [&](const bench::Png& p) { return changed_share(p, *home) > 0.05; });
+    ASSERT_TRUE(splash) << s.log();
+    if (desktop) {
+      // A card of 0.3 of the screen each way in its middle, the screen round it as it was (once a band
+      // across the whole width).
+      const auto at = [](const bench::Png& p, double fx, double fy) {
+        return p.at(static_cast<std::uint32_t>(fx * p.width), static_cast<std::uint32_t>(fy * p.height));
+      };
+      for (const auto& [fx, fy] : {std::pair{0.2, 0.5}, {0.8, 0.5}, {0.5, 0.2}, {0.5, 0.8}, {0.33, 0.4}, {0.67, 0.6}})
+        EXPECT_TRUE(bench::near(at(*splash, fx, fy), at(*home, fx, fy), 3)) << "outside the card at " << fx << ", " << fy;
+      EXPECT_FALSE(bench::near(at(*splash, 0.37, 0.5), at(*home, 0.37, 0.5), 3)) << "no card at its left edge";
+      EXPECT_FALSE(bench::near(at(*splash, 0.63, 0.5), at(*home, 0.63, 0.5), 3)) << "no card at its right edge";
+    }
     back_home("splash");
 
-    // Held, the flatpak application's icon opens its edit menu above it; the menu's first entry, below
-    // its header (the application's icon at 27 s), opens the information card.
-    const Box held = find_colour(*home, kIconColours[kHeld]);
-    ASSERT_TRUE(touch->hold((held.x0 + held.x1) / 2.0, (held.y0 + held.y1) / 2.0, 1200ms));
-    Box header;
-    const auto menu = wait_screen(s, tag + "-edit-menu", [&, settled = Settled()](const bench::Png& p) mutable {
-      if (!settled(p)) return false;
-      // Only the header's icon, small, above the home icon (which the card leaves beside or under it).
-      header = find(
-          p, [](bench::Rgba q) { return bench::near(q, bench::rgba(kIconColours[kHeld]), 6); }, 0, 0,
-          static_cast<int>(p.width) - 1, held.y0 - 1);
-      return !header.empty() && header.width() < held.width();
-    });
-    ASSERT_TRUE(menu) << s.log();
     const double sc = c.size.scale;
-    ASSERT_TRUE(touch->tap(header.x0 + 100 * sc, header.y1 + 44 * sc));
-    ASSERT_TRUE(wait_screen(s, tag + "-app-info", [&, settled = Settled()](const bench::Png& p) mutable {
-      // The card's icon, centred below the home icon (which stays beneath the card's backdrop).
-      const Box icon = find(
-          p, [](bench::Rgba q) { return bench::near(q, bench::rgba(kIconColours[kHeld]), 6); }, 0, held.y1 + 1,
-          static_cast<int>(p.width) - 1, static_cast<int>(p.height) - 1);
-      return settled(p) && std::abs(icon.width() - 72 * sc) <= 4 && std::abs((icon.x0 + icon.x1) / 2.0 - p.width / 2.0) <= 4;
-    })) << s.log();
+    const auto info = open_app_info(s, *touch, *home, tag, c.size.scale);
+    ASSERT_TRUE(info) << s.log();
+    {
+      // The card keeps at least 12 s from both screen edges (at scale 2 it once touched them).
+      const Box icon = find_colour(*info, kIconColours[kHeld]);
+      const auto y = static_cast<std::uint32_t>(icon.y1 + 4 * sc);
+      const bench::Rgba white{255, 255, 255, 255};
+      const auto margin = static_cast<std::uint32_t>(12 * sc - 4);
+      EXPECT_FALSE(bench::near(info->at(margin, y), white, 1)) << "the card reaches into the left margin";
+      EXPECT_FALSE(bench::near(info->at(info->width - 1 - margin, y), white, 1)) << "the card reaches into the right margin";
+    }
     // A tap beside the card dismisses it.
     ASSERT_TRUE(touch->tap(home->width * 0.85, home->height * 0.5));
     ASSERT_TRUE(wait_screen(s, tag + "-app-info-closed", [&](const bench::Png& p) { return changed_share(p, *home) < 0.01; }))
@@ -251,5 +278,42 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, TextsOnSway, ::testing::ValuesIn(all_cases()), case_name);
+
+// At scale 2 on a large panel the information card's close label keeps the room beside it that it has
+// at scale 1, where the button's padding is one and a half times the label's font size: it once filled
+// its button, the font having grown with the scale and the padding not.
+TEST(AppInformationOnSway, TheCloseLabelKeepsItsPaddingAtScaleTwo) {
+  const auto apps = real_apps();
+  ShellSession s({.width = 1440,
+                  .height = 2880,
+                  .input_devices = true,
+                  .settings = settings_for(apps),
+                  .apps = apps,
+                  .sway_config = "output HEADLESS-1 scale 2\n"});
+  s.start({.env = {{"QUARN_MOBILE", "1"}, {"LANG", "en_US.UTF-8"}}, .unset = {"LC_ALL", "LC_MESSAGES"}});
+  ASSERT_TRUE(s.wait_running(20s)) << s.log();
+  ASSERT_TRUE(s.put_background_beneath_shell());
+  Settled settled;
+  const auto home = wait_screen(s, "close-label-home", [&](const bench::Png& p) {
+    return settled(p) && find_colour(p, kIconColours[kHeld]).width() >= 24;
+  });
+  ASSERT_TRUE(home) << s.log();
+  auto touch = bench::TouchScreen::connect(s.sway().runtime_dir(), home->width, home->height);
+  ASSERT_TRUE(touch) << touch.error();
+  const auto info = open_app_info(s, *touch, *home, "close-label", 2);
+  ASSERT_TRUE(info) << s.log();
+  // The button is the accent pill in the card's lower half; its label the dark ink inside it.
+  const int W = static_cast<int>(info->width), H = static_cast<int>(info->height);
+  const Box button = find(*info, [](bench::Rgba q) { return bench::near(q, bench::Rgba{53, 154, 144, 255}, 8); }, 0,
+                          H / 2, W - 1, H - 1);
+  ASSERT_GT(button.width(), 40);
+  // The text's near-black, not the darker accent of the pill's ring.
+  const Box label = find(*info, [](bench::Rgba q) { return q.r < 70 && q.g < 70 && q.b < 80 && std::abs(q.g - q.r) < 25; }, button.x0 + 2,
+                         button.y0 + 2, button.x1 - 2, button.y1 - 2);
+  ASSERT_FALSE(label.empty()) << "no label in the button";
+  const int side = std::min(label.x0 - button.x0, button.x1 - label.x1);
+  EXPECT_GE(side * 2, label.height() * 3) << "the label is " << label.width() << " x " << label.height() << " in a button "
+                                          << button.width() << " wide";
+}
 
 }  // namespace
