@@ -47,11 +47,7 @@ ovk::Element splash_card_view(const LaunchSplash& splash, launcher::icon_cache::
   icon_box.push(parts::image(std::move(icon), Length::px(g.base * pulse_factor(splash.started, now))),
                 ovk::HAlign::Center, ovk::VAlign::Center);
 
-  // The column hugs the icon and the name: a column measures as wide as it is offered otherwise, and in
-  // landscape the card around it became a band across the whole screen.
   ovk::element::Column column;
-  column.hug = true;
-  column.center_x = true;
   column.push(std::move(icon_box));
   column.push(parts::spacer(std::nullopt, Length::px(16)));
   auto name = parts::text(splash.name, 22, pal.text_primary);
@@ -65,6 +61,8 @@ ovk::Element splash_card_view(const LaunchSplash& splash, launcher::icon_cache::
   ovk::element::Container card;
   card.background = parts::solid(pal.surface);
   card.child = ovk::Element(std::move(content));
+  // The card is 0.3 of the screen wide in landscape: its column measures as wide as it is offered, and
+  // without this cap the card became a band across the whole screen.
   card.max_width = g.width;
   if (g.portrait) return card;
 

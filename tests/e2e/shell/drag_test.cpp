@@ -392,7 +392,8 @@ TEST_P(EditMenuOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCar
     const double top = m.card_y + 20;
     EXPECT_NEAR(run_end(*menu, card_x + 8, top, -1), card_x, 3);
     card_w = run_end(*menu, card_x + kCardWidth - 20, top, +1) - card_x + 1;
-    EXPECT_GE(card_w, kCardWidth - 1);
+    // "Remove from homescreen" does not fit the 260 px the card starts from: it grows to show it whole.
+    EXPECT_GT(card_w, kCardWidth + 2);
     EXPECT_NEAR(card_x, m.left.value_or(cell_x(m.col) - card_w / 2), 3);
     // The card is opaque: nothing of what lies beneath shows through in its middle.
     const auto card = menu->at(static_cast<std::uint32_t>(card_x + card_w - 10), static_cast<std::uint32_t>(m.card_y + 10));
