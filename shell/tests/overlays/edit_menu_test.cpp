@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "overlays/edit_menu.hpp"
+#include "draw/layout.hpp"
 #include "i18n.hpp"
 #include "overlays/fixtures.hpp"
 #include "overlays/parts.hpp"
 #include "ovk/render/length.hpp"
+#include "ovk/render/software_canvas.hpp"
 #include "overlays/tree.hpp"
 #include "overlays/views.hpp"
 #include "support/shell_harness.hpp"
@@ -152,6 +154,25 @@ TEST(EditMenu, CardGrowsToItsLongestRowUpToTheScreen) {
   // The Part's narrow screen keeps its card: it starts at the margin and runs past the edge.
   EXPECT_FLOAT_EQ(edit_menu::card_width(drag::EditTarget{"x.desktop", "X", IS{IS::Page{0, 0}}, 0, 0, false}, 250, 2340, 1),
                   260);
+}
+
+// A name longer than the widest card the screen allows ends in dots inside the header, as the toolkit's
+// text check sees when it paints the menu.
+TEST(EditMenu, ANameLongerThanTheScreenEndsInDotsInsideTheCard) {
+  testing::ShellHarness h;
+  auto& s = h.start();
+  h.resize(720, 1440);
+  const std::string name =
+      "GNU Image Manipulation Program, the free and open source image editor for everyone, with plug-ins and scripts";
+  s.launcher.apps = {testing::app("org.gimp.GIMP.desktop", name)};
+  s.edit_target = drag::EditTarget{"org.gimp.GIMP.desktop", name, IS{IS::Page{0, 0}}, 360, 700, false};
+  ovk::render::Canvas canvas{ovk::render::SoftwareCanvas(720, 1440)};
+  ovk::draw::SurfaceLayout layout;
+  auto ctx = ovk::draw::layout::LayoutCtx::create(layout, std::nullopt, std::nullopt, std::nullopt, false);
+  ctx.check_text_overflow = true;
+  ovk::draw::layout::paint_element(edit_menu_view(s), canvas, ovk::Rect{0, 0, 720, 1440}, ctx, 0);
+  for (const auto& o : ctx.text_overflows) ADD_FAILURE() << o.text << " reaches " << o.ink.x + o.ink.width;
+  EXPECT_FLOAT_EQ(edit_menu::card_width(*s.edit_target, 720, 1440, 1), 720 - 24);
 }
 
 TEST(EditMenu, CardPlacedAtItsOriginWithTheIconAndSizes) {
