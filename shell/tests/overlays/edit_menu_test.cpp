@@ -151,7 +151,8 @@ TEST(EditMenu, CardGrowsToItsLongestRowUpToTheScreen) {
     EXPECT_LE(canvas.measure_text(c.label, nullptr, 13.5f) + 8, width - 24 * c.s - 39 * c.s) << "the name";
   }
   i18n::set_current_locale(saved);
-  // The Part's narrow screen keeps its card: it starts at the margin and runs past the edge.
+  // A screen narrower than the card and its margins keeps the 260 px card: it starts at the margin and
+  // runs past the edge.
   EXPECT_FLOAT_EQ(edit_menu::card_width(drag::EditTarget{"x.desktop", "X", IS{IS::Page{0, 0}}, 0, 0, false}, 250, 2340, 1),
                   260);
 }
