@@ -97,18 +97,21 @@ ovk::Element empty_state_view(const ovk::theme::CorePalette& palette) {
   col.center_x = true;
   col.push(Spacer{std::nullopt, std::nullopt, 2});
   // The texts grow with the output scale: on a narrow phone at scale 2 or 3 the hint is wider than the
-  // screen, and is shortened to it rather than running off its edge.
-  const auto line = [&](const char* key, float size, ovk::Color color) {
+  // screen. The page has room below it, so it wraps to a second line, which ends in dots if even two
+  // are not enough; the title stays one line, shortened to the screen.
+  const auto line = [&](const char* key, float size, ovk::Color color, std::uint32_t lines) {
     ovk::element::Text t;
     t.text = i18n::tr(key);
     t.size = Length::px(size);
     t.color = color;
     t.ellipsis = true;
     t.align = ovk::TextAlign::Center;
+    t.wrap = lines > 1;
+    t.max_lines = lines > 1 ? lines : 0;
     return t;
   };
-  col.push(line("homescreen_empty_title", 18, palette.text_primary));
-  col.push(line("homescreen_empty_hint", 14, palette.text_secondary));
+  col.push(line("homescreen_empty_title", 18, palette.text_primary, 1));
+  col.push(line("homescreen_empty_hint", 14, palette.text_secondary, 2));
   col.push(Spacer{std::nullopt, std::nullopt, 3});
   return col;
 }

@@ -6,6 +6,7 @@
 #include "i18n.hpp"
 #include "overlays/parts.hpp"
 #include "overlays/views.hpp"
+#include "ovk/render/length.hpp"
 #include "ovk/theme/palette.hpp"
 #include "state.hpp"
 
@@ -22,6 +23,8 @@ constexpr float kEntryHeight = 29.4f;
 constexpr float kChrome = 84.0f;  // header, divider, spacing and paddings around the entries
 constexpr float kLift = 32.0f;
 constexpr float kMargin = 12.0f;
+constexpr float kEntryFont = 15.0f;
+constexpr float kHeaderFont = 13.5f;
 }  // namespace
 
 std::vector<Entry> entries_for(const drag::EditTarget& target) {
@@ -37,15 +40,33 @@ std::vector<Entry> entries_for(const drag::EditTarget& target) {
   return out;
 }
 
-ovk::Point card_origin(float anchor_x, float anchor_y, std::size_t entries, std::uint32_t w, std::uint32_t h,
-                       float s) {
-  const float cw = kCardWidth * s;
+float card_width(const drag::EditTarget& target, std::uint32_t w, std::uint32_t h, float s) {
+  auto& c = parts::measuring_canvas(w, h, s);
+  // Inside the card: its padding of 4 s and the menu column's of 8 s on each side, and a pixel for the
+  // rounding of the widths.
+  const float chrome = 2 * (4.0f + 8.0f) * s + 1;
+  const float entry_font = Length::px(kEntryFont).resolve_font(c);
+  const float entry_padding = ovk::render::responsive_px(ovk::render::length_context(c), 16);
+  float need = 0;
+  for (const Entry& e : entries_for(target))
+    need = std::max(need, c.measure_text(i18n::tr(e.key), nullptr, entry_font) + 2 * entry_padding);
+  // The header: the icon, the name as a text measures it (8 px wider than its glyphs), a spacing
+  // after each.
+  const float name = c.measure_text(target.label, nullptr, Length::px(kHeaderFont).resolve_font(c)) + 8;
+  need = std::max(need, (27.0f + 2 * 6.0f) * s + name);
+  const float widest = static_cast<float>(w) - 2 * kMargin * s;
+  return std::max(kCardWidth * s, std::min(need + chrome, widest));
+}
+
+ovk::Point card_origin(float anchor_x, float anchor_y, std::size_t entries, float card_width, std::uint32_t w,
+                       std::uint32_t h, float s) {
+  const float cw = card_width;
   const float ch = (kEntryHeight * static_cast<float>(entries) + kChrome) * s;
   const float margin = kMargin * s;
   const float max_x = std::max(margin, static_cast<float>(w) - cw - margin);
   const float max_y = std::max(margin, static_cast<float>(h) - ch - margin);
   // clamp() would be undefined for a NaN anchor; min/max keep it inside all the same.
-  const float x = std::min(std::max(anchor_x - 130.0f * s, margin), max_x);
+  const float x = std::min(std::max(anchor_x - cw / 2, margin), max_x);
   const float y = std::min(std::max(anchor_y - ch - kLift * s, margin), max_y);
   return {x, y};
 }
@@ -55,8 +76,9 @@ ovk::Point card_origin(float anchor_x, float anchor_y, std::size_t entries, std:
 ovk::Point edit_menu_placement(const state::Halvoris& s) {
   if (!s.edit_target) return {};
   const auto& t = *s.edit_target;
-  return edit_menu::card_origin(t.anchor_x, t.anchor_y, edit_menu::entries_for(t).size(), s.width, s.height,
-                                parts::ui_unit());
+  const float u = parts::ui_unit();
+  return edit_menu::card_origin(t.anchor_x, t.anchor_y, edit_menu::entries_for(t).size(),
+                                edit_menu::card_width(t, s.width, s.height, u), s.width, s.height, u);
 }
 
 ovk::Element edit_menu_view(state::Halvoris& s) {
@@ -73,7 +95,11 @@ ovk::Element edit_menu_view(state::Halvoris& s) {
   ovk::element::Row header;
   header.spacing = Length::scaled(6);
   header.push(parts::image(std::move(icon), Length::scaled(27)));
-  header.push(parts::text(t.label, 13.5f, pal.text_primary));
+  // A name longer than the widest card the screen allows ends in dots.
+  header.shrink = true;
+  auto name = parts::text(t.label, edit_menu::kHeaderFont, pal.text_primary);
+  name.ellipsis = true;
+  header.push(std::move(name));
   // Expanded, so the row takes the card's width: a bare spacer measures nothing, and the menu column
   // would centre a row that only hugs its icon and name.
   header.push(ovk::element::Expanded{ovk::Element(parts::flexible()), 1});
@@ -84,7 +110,8 @@ ovk::Element edit_menu_view(state::Halvoris& s) {
   ovk::element::Column menu;
   menu.spacing = Length::scaled(2);
   menu.padding = Length::scaled(8);
-  menu.max_width = Length::scaled(260);
+  const float card_width = edit_menu::card_width(t, s.width, s.height, u);
+  menu.max_width = Length::px(card_width);
   menu.push(std::move(header));
   menu.push(std::move(divider));
   for (auto& e : edit_menu::entries_for(t)) {
@@ -92,7 +119,7 @@ ovk::Element edit_menu_view(state::Halvoris& s) {
     item.title = i18n::tr(e.key);
     item.press = message::wrap(std::move(e.message));
     item.height = Length::scaled(29.4f);
-    item.font_size = Length::px(15);
+    item.font_size = Length::px(edit_menu::kEntryFont);
     menu.push(std::move(item));
   }
 
@@ -101,8 +128,8 @@ ovk::Element edit_menu_view(state::Halvoris& s) {
   card.radii = ovk::CornerRadii::all(12.0f * u);
   card.padding_top = card.padding_right = card.padding_bottom = card.padding_left = Length::scaled(4);
   // A column takes the whole width it is offered, whatever its maximum: without this cap the card would
-  // run from its corner to the screen's edge instead of being the 260 px the placement clamps.
-  card.max_width = edit_menu::kCardWidth * u;
+  // run from its corner to the screen's edge instead of being as wide as the placement clamps.
+  card.max_width = card_width;
   card.child = ovk::Element(std::move(menu));
 
   const auto at = edit_menu_placement(s);

@@ -31,6 +31,10 @@ Element message_column(std::string text, const ovk::theme::CorePalette& palette)
   t.text = std::move(text);
   t.size = Length::px(16);
   t.color = palette.text_secondary;
+  // The no-match message carries what was typed: a long query wraps, and a word of it too long for a
+  // line ends in dots.
+  t.wrap = true;
+  t.ellipsis = true;
   col.children.push_back(Element(std::move(t)));
   return col;
 }

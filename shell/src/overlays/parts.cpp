@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "i18n.hpp"
 #include "ovk/render/length.hpp"
@@ -74,6 +75,14 @@ ovk::ImageRef icon_or(launcher::icon_cache::IconCache& cache, const std::optiona
     if (auto icon = cache.get(*path, size)) return icon;
   }
   return fallback;
+}
+
+ovk::render::Canvas& measuring_canvas(std::uint32_t w, std::uint32_t h, float device_scale) {
+  // One pixel of its own: it draws nothing, and its viewport is the surface's.
+  thread_local ovk::render::Canvas canvas{ovk::render::SoftwareCanvas(1, 1)};
+  canvas.set_device_scale(device_scale);
+  canvas.set_viewport_override(std::pair{static_cast<float>(w), static_cast<float>(h)});
+  return canvas;
 }
 
 std::uint32_t pixels(float v) {

@@ -9,6 +9,7 @@
 #include "launcher/icon_cache.hpp"
 #include "message.hpp"
 #include "ovk/element.hpp"
+#include "ovk/render/canvas.hpp"
 
 namespace halvoris::overlays::parts {
 
@@ -35,6 +36,10 @@ namespace halvoris::overlays::parts {
 // The cached icon of `path` at `size` pixels, else `fallback` (which may itself be null).
 [[nodiscard]] ovk::ImageRef icon_or(launcher::icon_cache::IconCache& cache, const std::optional<std::string>& path,
                                     std::uint32_t size, const ovk::ImageRef& fallback);
+
+// A canvas of this thread that measures as a surface of w × h buffer pixels at `device_scale` would: its
+// fonts, its viewport for responsive sizes and its scale. For views whose geometry follows their texts.
+[[nodiscard]] ovk::render::Canvas& measuring_canvas(std::uint32_t w, std::uint32_t h, float device_scale);
 
 // A whole number of pixels for a view size: negative and NaN give 0.
 [[nodiscard]] std::uint32_t pixels(float v);

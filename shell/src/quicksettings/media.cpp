@@ -36,10 +36,15 @@ ovk::Element media_player_view(const QsIcons& set, const mpris::MprisSnapshot* s
   const bool titled = snapshot && !snapshot->title.empty();
 
   e::Column column;
+  // Titles of real tracks are long: two lines at most inside the card's padding, the second ending in
+  // dots, or one where the card is too low for two; a word wider than the card ends in dots as well.
   column.children.push_back(e::Text{
       .text = titled ? snapshot->title : i18n::tr("qs_no_playback_history"),
       .color = titled ? palette.text_primary : palette.text_secondary,
       .size = ovk::Length::vw(3.6458335f),
+      .wrap = true,
+      .ellipsis = true,
+      .max_lines = 2,
   });
   if (snapshot) {
     column.children.push_back(e::Spacer{.height = ovk::Length::px(gap)});

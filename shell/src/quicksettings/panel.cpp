@@ -38,8 +38,11 @@ TileSizes landscape_tile(float s, float u) {
 ovk::Element status_tile(const QsIcons& set, QsIcon which, std::string title, std::string status,
                          const TileSizes& z, const ovk::theme::CorePalette& palette) {
   e::Column texts{.spacing = z.text_gap};
-  texts.children.push_back(e::Text{.text = std::move(title), .color = palette.text_primary, .size = z.title});
-  texts.children.push_back(e::Text{.text = std::move(status), .color = palette.text_secondary, .size = z.status});
+  // A tile is half the panel: a long network name or a longer language's title ends in dots inside it.
+  texts.children.push_back(
+      e::Text{.text = std::move(title), .color = palette.text_primary, .size = z.title, .ellipsis = true});
+  texts.children.push_back(
+      e::Text{.text = std::move(status), .color = palette.text_secondary, .size = z.status, .ellipsis = true});
   e::Row row{.spacing = z.gap};
   row.children.push_back(e::Spacer{.width = z.edge});
   row.children.push_back(set.raster(which) ? tinted_icon(set, which, palette.text_primary, z.icon, z.icon)

@@ -50,7 +50,9 @@ ovk::Element splash_card_view(const LaunchSplash& splash, launcher::icon_cache::
   ovk::element::Column column;
   column.push(std::move(icon_box));
   column.push(parts::spacer(std::nullopt, Length::px(16)));
-  column.push(parts::text(splash.name, 22, pal.text_primary));
+  auto name = parts::text(splash.name, 22, pal.text_primary);
+  name.ellipsis = true;
+  column.push(std::move(name));
 
   ovk::element::Stack content;
   content.push(parts::spacer(Length::px(g.width), Length::px(g.height)), ovk::HAlign::Start, ovk::VAlign::Start);
@@ -59,6 +61,9 @@ ovk::Element splash_card_view(const LaunchSplash& splash, launcher::icon_cache::
   ovk::element::Container card;
   card.background = parts::solid(pal.surface);
   card.child = ovk::Element(std::move(content));
+  // The card is 0.3 of the screen wide in landscape: its column measures as wide as it is offered, and
+  // without this cap the card became a band across the whole screen.
+  card.max_width = g.width;
   if (g.portrait) return card;
 
   ovk::element::Stack screen;

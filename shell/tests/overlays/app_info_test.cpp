@@ -50,6 +50,61 @@ TEST(AppInfo, AnInstalledApplicationWithItsIconNameIdAndCommand) {
   EXPECT_NE(col.children.at(4).as<ovk::element::Divider>(), nullptr);
 }
 
+// The card is 400 s wide where the screen has room, else the screen less 12 s on each side; its texts
+// wrap and centre in it, a word too long for a line ending in dots.
+TEST(AppInfo, TheCardKeepsMarginsToTheScreenAndWrapsItsTexts) {
+  struct Case {
+    std::uint32_t w, h;
+    float scale;
+    float card;
+  };
+  const Case cases[] = {{720, 1440, 1, 400}, {720, 1440, 2, 672}, {1440, 2880, 2, 800}, {1080, 2340, 3, 1008}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " at " + std::to_string(c.scale));
+    testing::ShellHarness h;
+    auto& s = h.start();
+    h.resize(c.w, c.h, c.scale);
+    s.launcher.apps = {testing::app("files.desktop", "Files", std::nullopt, "files --new-window")};
+    s.app_info = "files.desktop";
+    const auto view = app_info_view(s);
+    const auto* page = view.as<ovk::element::Column>();
+    ASSERT_NE(page, nullptr);
+    const auto* card = page->children.at(1).as<ovk::element::Container>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FLOAT_EQ(card->max_width.value_or(0), c.card);
+    EXPECT_EQ(card->child->as<ovk::element::Column>()->max_width, Length::px(c.card - 40 * c.scale));
+    for (const auto* t : tree::all<ovk::element::Text>(view)) {
+      EXPECT_TRUE(t->wrap && t->ellipsis) << t->text;
+      EXPECT_EQ(t->align, ovk::TextAlign::Center) << t->text;
+    }
+  }
+  ovk::render::set_ui_scale(1);
+}
+
+// The close button is sized as the toolkit sizes it at scale 1, times the scale: at scale 2 on a large
+// panel its label once filled it, the paddings having stopped growing while the font went on.
+TEST(AppInfo, TheCloseButtonKeepsItsScaleOneProportionsAtScaleTwo) {
+  const auto close_at = [](std::uint32_t w, std::uint32_t h, float scale) {
+    testing::ShellHarness harness;
+    auto& s = harness.start();
+    harness.resize(w, h, scale);
+    s.launcher.apps = {testing::app("files.desktop", "Files")};
+    s.app_info = "files.desktop";
+    const auto view = app_info_view(s);
+    const ovk::element::Button b = *tree::all<ovk::element::Button>(view).at(0);
+    ovk::render::set_ui_scale(1);
+    return b;
+  };
+  const auto one = close_at(720, 1440, 1), two = close_at(1440, 2880, 2);
+  ASSERT_TRUE(one.width && one.height && one.font_size && two.width && two.height && two.font_size);
+  // At scale 1 it is the toolkit's own button: responsive 16 font, 48 high and 24 of padding a side.
+  EXPECT_FLOAT_EQ(one.height->value, 72);
+  EXPECT_FLOAT_EQ(one.font_size->value, 24);
+  EXPECT_FLOAT_EQ(two.height->value, 2 * one.height->value);
+  EXPECT_FLOAT_EQ(two.font_size->value, one.font_size->value) << "the font grows by the scale when drawn";
+  EXPECT_NEAR(two.width->value, 2 * one.width->value, 2);
+}
+
 TEST(AppInfo, AnApplicationWithoutAnIconKeepsAnEmptySquare) {
   testing::ShellHarness h;
   auto& s = h.start();

@@ -337,19 +337,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the edit menu and the app information card ----
 
-// A long press, released where it was, leaves the edit menu of the held icon. Its card (260 px wide,
-// 29.4 px an entry and 84 px of header, divider and padding: 201.6 px with the four entries of an idle
-// page icon) sits centred 32 px above the centre of the icon's cell, kept 12 px inside the screen; the
-// card's header shows the application's icon at 27 px, 12 px in from its corner.
+// A long press, released where it was, leaves the edit menu of the held icon. Its card (at least 260 px
+// wide, as wide as its longest row needs; 29.4 px an entry and 84 px of header, divider and padding:
+// 201.6 px with the four entries of an idle page icon) sits centred 32 px above the centre of the icon's
+// cell, kept 12 px inside the screen; the card's header shows the application's icon at 27 px, 12 px in
+// from its corner.
 struct MenuCase {
   const char* app;
   std::uint32_t colour;
   std::uint32_t col, row;
-  double card_x, card_y;
+  std::optional<double> left;  // where the card starts when a margin holds it; else it is centred on the cell
+  double card_y;
 };
 const MenuCase kMenus[] = {
-    // Cell (2, 3) is centred at (360, 726.71): the card at (360 - 130, 726.71 - 201.6 - 32).
-    {"middle", kYellow, 2, 3, 230, 493.11},
+    // Cell (2, 3) is centred at (360, 726.71): the card's top at 726.71 - 201.6 - 32.
+    {"middle", kYellow, 2, 3, std::nullopt, 493.11},
     // Cell (0, 0) is centred at (88, 137): the card is held at the top and left margins, over the icon.
     {"corner", kRed, 0, 0, 12, 12},
 };
@@ -369,44 +371,47 @@ TEST_P(EditMenuOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCar
            square_at(find(png, kYellow), cell_x(2), icon_y(3), kIcon);
   })) << session_->log();
 
+  double card_x = 0, card_w = 0;
   for (const MenuCase& m : kMenus) {
     SCOPED_TRACE(m.app);
     ASSERT_NO_FATAL_FAILURE(hold_at(cell_x(m.col), icon_y(m.row)));
     ok(pointer_->release());
-    const double hx = m.card_x + 12 + kHeaderIcon / 2, hy = m.card_y + 12 + kHeaderIcon / 2;
     const std::string name = std::string("menu-") + m.app;
     // Clamped to the corner, the card covers the held icon (once the dragged icon of the hold is gone).
-    const bool covers = m.card_x == 12 && m.card_y == 12;
+    const bool covers = m.left && m.card_y == 12;
+    Box header;
     auto menu = wait_screen(name, [&](const bench::Png& png) {
-      return square_at(find(png, m.colour, m.card_x, m.card_y, m.card_x + kCardWidth, m.card_y + 60), hx, hy,
-                       kHeaderIcon) &&
+      header = find(png, m.colour, 0, m.card_y, kWidth, m.card_y + 60);
+      return square_at(header, header.cx(), m.card_y + 12 + kHeaderIcon / 2, kHeaderIcon) &&
              (!covers ||
               find(png, m.colour, cell_x(0) - 40, icon_y(0) - 40, cell_x(0) + 40, icon_y(0) + 40).count == 0);
     });
     ASSERT_TRUE(menu);
-    // The card is 260 px wide from its corner: beside the header's icon, and right of the header's name.
+    // The header's icon is 12 px in from the card's corner; the card ends right of the header's name.
+    card_x = header.x0 - 12;
     const double top = m.card_y + 20;
-    EXPECT_NEAR(run_end(*menu, m.card_x + 8, top, -1), m.card_x, 3);
-    EXPECT_NEAR(run_end(*menu, m.card_x + kCardWidth - 20, top, +1), m.card_x + kCardWidth - 1, 3);
+    EXPECT_NEAR(run_end(*menu, card_x + 8, top, -1), card_x, 3);
+    card_w = run_end(*menu, card_x + kCardWidth - 20, top, +1) - card_x + 1;
+    // "Remove from homescreen" does not fit the 260 px the card starts from: it grows to show it whole.
+    EXPECT_GT(card_w, kCardWidth + 2);
+    EXPECT_NEAR(card_x, m.left.value_or(cell_x(m.col) - card_w / 2), 3);
     // The card is opaque: nothing of what lies beneath shows through in its middle.
-    const auto card = menu->at(static_cast<std::uint32_t>(m.card_x + kCardWidth - 10),
-                               static_cast<std::uint32_t>(m.card_y + 10));
+    const auto card = menu->at(static_cast<std::uint32_t>(card_x + card_w - 10), static_cast<std::uint32_t>(m.card_y + 10));
     for (double y : {m.card_y + 60, m.card_y + kCardHeight / 2, m.card_y + kCardHeight - 10})
       EXPECT_TRUE(bench::near(
-          menu->at(static_cast<std::uint32_t>(m.card_x + kCardWidth - 10), static_cast<std::uint32_t>(y)),
-          card, 4))
+          menu->at(static_cast<std::uint32_t>(card_x + card_w - 10), static_cast<std::uint32_t>(y)), card, 4))
           << "the card's right margin at y = " << y;
     if (&m == &kMenus[std::size(kMenus) - 1]) break;
     // A tap beside the card dismisses the menu.
     click(kWidth - 40, kHeight - 300);
     wait_screen(name + "-dismissed", [&](const bench::Png& png) {
-      return find(png, m.colour, m.card_x, m.card_y, m.card_x + kCardWidth, m.card_y + 60).count == 0;
+      return find(png, m.colour, card_x, m.card_y, card_x + card_w, m.card_y + 60).count == 0;
     });
   }
 
   // The first entry, "editmenu_info", below the header (12 + 27), its spacing and the divider.
   const MenuCase& last = kMenus[std::size(kMenus) - 1];
-  click(last.card_x + kCardWidth / 2, last.card_y + 83);
+  click(card_x + card_w / 2, last.card_y + 83);
   // The information card is centred on the screen, with the application's icon at 72 px at its top.
   auto info = wait_screen("app-info", [&](const bench::Png& png) {
     const Box b = find(png, last.colour, 150, 200, kWidth - 150, kHeight - 200);
@@ -420,7 +425,7 @@ TEST_P(EditMenuOnSway, ALongPressOpensTheEditMenuAndItsInformationEntryTheAppCar
   EXPECT_NEAR(run_end(*info, icon.x1 + 4, icon.cy(), +1), kWidth / 2.0 + 200 - 1, 3);
   // The menu closed when the card opened, and a tap beside the card closes it too.
   EXPECT_EQ(
-      find(*info, last.colour, last.card_x, last.card_y, last.card_x + kCardWidth, last.card_y + 60).count,
+      find(*info, last.colour, card_x, last.card_y, card_x + card_w, last.card_y + 60).count,
       0u);
   click(40, kHeight - 300);
   wait_screen("app-info-closed", [&](const bench::Png& png) {

@@ -68,8 +68,6 @@ ShellOnTestComp::Options two_apps(Backend backend) {
           .backend = backend};
 }
 
-bool light(bench::Rgba p) { return p.r > 200 && p.g > 200 && p.b > 200; }
-
 // How far the label beside an application's icon in a dialog list stands out from the card: its
 // text-primary while the application is open stands out more than text-secondary once it has closed,
 // in the light theme and in the dark one alike.
@@ -112,22 +110,7 @@ class EndSessionOnTestComp : public ::testing::Test {
   }
 
   // Opens the power menu and presses its first row, "log out".
-  void log_out(const std::string& shot) {
-    ASSERT_TRUE(shell_.send(R"({"action":"show_power_menu"})"));
-    // The rows' labels and icons are light on the dimmed screen; the topmost light band is row 1.
-    auto menu = shell_.wait_snapshot("ovk-overlay", shot, [](const bench::Png& png) { return !find(png, light).empty(); });
-    ASSERT_TRUE(menu) << shell_.log();
-    const int top = find(*menu, light).y0;
-    Box first{static_cast<int>(menu->width), top, -1, top + 24};
-    for (int y = top; y < top + 24; ++y)
-      for (int x = 0; x < static_cast<int>(menu->width); ++x)
-        if (light(menu->at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)))) {
-          first.x0 = std::min(first.x0, x);
-          first.x1 = std::max(first.x1, x);
-        }
-    ASSERT_FALSE(first.empty());
-    ASSERT_TRUE(shell_.command("pointer-click-layer ovk-overlay " + xy((first.x0 + first.x1) / 2, top + 10), "pointer "));
-  }
+  void log_out(const std::string& shot) { ASSERT_TRUE(shell_.press_log_out(shot)) << shell_.log(); }
 
   // Waits for a dialog whose accent button is there and whose application icons are exactly those
   // wanted; returns that button (empty when the dialog never showed so).

@@ -3,8 +3,8 @@
 // a desktop screen, light and dark, photographed under the build tree (e2e-out/halvoris/look-*.png) and
 // probed for the faults a look found before: labels that leave their cells or outgrow them, a stretched
 // wallpaper, a frame round the power menu, a search field shorter than its text, calendar arrows left
-// small beside a grown title; and the empty first home page, whose hint once ran off the screen at
-// scale 2. Run it alone to look at every screen:
+// small beside a grown title, and any text drawn past its box (the toolkit reports them); and the empty
+// first home page, whose hint once ran off the screen at scale 2. Run it alone to look at every screen:
 //   ctest --test-dir build -R 'LookOnSway|EmptyHomeOnSway' --output-on-failure
 #include <gtest/gtest.h>
 
@@ -38,30 +38,6 @@ std::string look_name(const ::testing::TestParamInfo<Look>& info) {
   return std::to_string(l.width) + "x" + std::to_string(l.height) + (l.scale > 1 ? "at" + std::to_string(l.scale) : "") +
          "_" + l.theme;
 }
-
-// The share of a 16-pixel grid of samples where two screenshots of one size differ.
-double changed_share(const bench::Png& a, const bench::Png& b) {
-  if (a.width != b.width || a.height != b.height) return 1;
-  int changed = 0, all = 0;
-  for (std::uint32_t y = 8; y < a.height; y += 16)
-    for (std::uint32_t x = 8; x < a.width; x += 16, ++all)
-      if (!bench::near(a.at(x, y), b.at(x, y), 3)) ++changed;
-  return all ? static_cast<double>(changed) / all : 0;
-}
-
-// True once the screen stops changing: a screenshot like the one before it. An overlay that slides in
-// or a wallpaper still being painted is not what a person would stop to look at.
-class Settled {
- public:
-  bool operator()(const bench::Png& p) {
-    const bool same = last_ && changed_share(*last_, p) == 0;
-    last_ = p;
-    return same;
-  }
-
- private:
-  std::optional<bench::Png> last_;
-};
 
 // The light sun of the desktop's empty home screen is round: the wallpaper keeps its aspect.
 void expect_round_sun(const bench::Png& png) {
@@ -232,7 +208,7 @@ TEST_P(LookOnSway, EveryOverlayOpensAndClosesAsAPersonWouldSeeIt) {
                   .settings = home_settings(std::vector<FixtureApp>(apps.begin(), apps.begin() + 20), 10, look.theme),
                   .apps = apps,
                   .sway_config = "output HEADLESS-1 scale " + std::to_string(look.scale) + "\n"});
-  s.start({.env = {{"QUARN_MOBILE", desktop ? "0" : "1"}}});
+  s.start({.env = {{"QUARN_MOBILE", desktop ? "0" : "1"}, {"OVK_REPORT_TEXT_OVERFLOW", "1"}}});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   ASSERT_TRUE(s.put_background_beneath_shell());
 
@@ -265,6 +241,8 @@ TEST_P(LookOnSway, EveryOverlayOpensAndClosesAsAPersonWouldSeeIt) {
                             [&](const bench::Png& p) { return changed_share(p, *home) < 0.01; }))
         << s.log();
   }
+  // No text on any of them was drawn past the box its layout gave it.
+  for (const std::string& report : text_overflows(s.log())) ADD_FAILURE() << look_name({look, 0}) << ": " << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LookOnSway,
@@ -275,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LookOnSway,
                                            Look{1080, 2340, "light", 3}, Look{1080, 2340, "dark", 3}),
                          look_name);
 
-// The first start's empty home page: its title and hint lie between the grid's side margins, whole or
-// shortened with dots, at the phone sizes and scales that ship. Its texts grow with the output scale, and
-// at scale 2 on a 720 px wide panel the hint once ran off the right edge.
+// The first start's empty home page: its title and hint lie between the grid's side margins at the phone
+// sizes and scales that ship. Its texts grow with the output scale: at scale 2 on a 720 px wide panel the
+// hint once ran off the right edge, and later ended in dots with the page's room below it unused.
 class EmptyHomeOnSway : public ::testing::TestWithParam<Look> {};
 
 TEST_P(EmptyHomeOnSway, TheHintStaysOnTheScreen) {
@@ -308,6 +286,14 @@ TEST_P(EmptyHomeOnSway, TheHintStaysOnTheScreen) {
     EXPECT_LE(line.x1, W - margin) << "runs into the right margin or off the screen";
   }
   EXPECT_LT(hint.y1, H / 2) << "the hint is not below the title, in the upper half";
+  // Where the hint is wider than the screen (scale 2 and 3) it takes a second line below the first,
+  // whole, rather than ending in dots; at scale 1 it is one line.
+  const Box second = first_ink_line(*shot, 0, W - 1, hint.y1 + 1, H / 2);
+  EXPECT_EQ(!second.empty(), look.scale > 1) << "a second line of the hint";
+  if (!second.empty()) {
+    EXPECT_GE(second.x0, margin - 1);
+    EXPECT_LE(second.x1, W - margin);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, EmptyHomeOnSway,

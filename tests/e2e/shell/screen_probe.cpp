@@ -210,4 +210,29 @@ std::string home_settings(const std::vector<FixtureApp>& apps, std::size_t split
   return t;
 }
 
+double changed_share(const bench::Png& a, const bench::Png& b) {
+  if (a.width != b.width || a.height != b.height) return 1;
+  int changed = 0, all = 0;
+  for (std::uint32_t y = 8; y < a.height; y += 16)
+    for (std::uint32_t x = 8; x < a.width; x += 16, ++all)
+      if (!bench::near(a.at(x, y), b.at(x, y), 3)) ++changed;
+  return all ? static_cast<double>(changed) / all : 0;
+}
+
+bool Settled::operator()(const bench::Png& p) {
+  const bool same = last_ && changed_share(*last_, p) == 0;
+  last_ = p;
+  return same;
+}
+
+std::vector<std::string> text_overflows(const std::string& log) {
+  static const std::string kPrefix = "[ovk] text overflow: ";
+  std::vector<std::string> out;
+  for (std::size_t at = log.find(kPrefix); at != std::string::npos; at = log.find(kPrefix, at + 1)) {
+    const std::size_t from = at + kPrefix.size();
+    out.push_back(log.substr(from, log.find('\n', from) - from));
+  }
+  return out;
+}
+
 }  // namespace halvoris::e2e

@@ -76,6 +76,23 @@ struct TwoRows {
 // has none this white (its sun, the nearest, lies to the right of the Wi-Fi tile).
 [[nodiscard]] bool shows_panel(const bench::Png& png);
 
+// The share of a 16-pixel grid of samples where two screenshots of one size differ.
+[[nodiscard]] double changed_share(const bench::Png& a, const bench::Png& b);
+
+// True once the screen stops changing: a screenshot like the one before it. An overlay that slides in
+// or a wallpaper still being painted is not what a person would stop to look at.
+class Settled {
+ public:
+  bool operator()(const bench::Png& p);
+
+ private:
+  std::optional<bench::Png> last_;
+};
+
+// The toolkit's reports of text drawn past its box (OVK_REPORT_TEXT_OVERFLOW) in a shell's log, one a
+// line, without their prefix.
+[[nodiscard]] std::vector<std::string> text_overflows(const std::string& log);
+
 // Screenshots named `name`, of every output or of the one named, until one shows what `seen` looks for;
 // a failure (and none) at the deadline.
 [[nodiscard]] std::optional<bench::Png> wait_screen(const ShellSession& s, const std::string& name,

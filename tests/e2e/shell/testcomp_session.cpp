@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -107,6 +108,37 @@ bool ShellOnTestComp::start(std::chrono::milliseconds deadline) {
     std::this_thread::sleep_for(20ms);
   }
   return false;
+}
+
+bool ShellOnTestComp::press_log_out(const std::string& shot) {
+  if (!send(R"({"action":"show_power_menu"})")) return false;
+  // The rows' labels and icons are light on the dimmed screen; the topmost light band is row 1.
+  const auto light = [](bench::Rgba p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+  int top = -1;
+  auto menu = wait_snapshot("ovk-overlay", shot, [&](const bench::Png& png) {
+    // The menu's own surface, black at 80 % over the screen: until it is mapped, the newest overlay may
+    // be another one (the desktop's dock).
+    const bench::Rgba q = png.at(png.width / 2, png.height / 6);
+    if (png.height < png.width / 4 || q.r > 70 || q.g > 70 || q.b > 70) return false;
+    for (std::uint32_t y = 0; y < png.height && top < 0; ++y)
+      for (std::uint32_t x = 0; x < png.width; ++x)
+        if (light(png.at(x, y))) {
+          top = static_cast<int>(y);
+          break;
+        }
+    return top >= 0;
+  });
+  if (!menu) return false;
+  int x0 = static_cast<int>(menu->width), x1 = -1;
+  for (int y = top; y < top + 24 && y < static_cast<int>(menu->height); ++y)
+    for (int x = 0; x < static_cast<int>(menu->width); ++x)
+      if (light(menu->at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)))) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+      }
+  if (x1 < x0) return false;
+  return command("pointer-click-layer ovk-overlay " + std::to_string((x0 + x1) / 2) + " " + std::to_string(top + 10),
+                 "pointer ");
 }
 
 bool ShellOnTestComp::wait_log(const std::string& needle, std::chrono::milliseconds deadline) const {

@@ -75,6 +75,9 @@ class ShellOnTestComp {
                                           const std::function<bool(const bench::Png&)>& seen,
                                           std::chrono::milliseconds deadline = 10s, bool app = false);
   [[nodiscard]] static std::string out_path(const std::string& name);
+  // Opens the power menu (its snapshots named `shot`) and presses its first row, "log out", which asks
+  // for the end-session dialog. False when the menu never showed or the press failed.
+  bool press_log_out(const std::string& shot);
 
   // Every notice the shell sent to the compositor's socket.
   [[nodiscard]] const RecordingListener& compositor() const { return *compositor_socket_; }

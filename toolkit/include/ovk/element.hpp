@@ -135,6 +135,9 @@ struct Text {
   bool wrap = false;
   bool ellipsis = false;
   TextAlign align = TextAlign::Start;
+  // With `wrap`: at most this many lines, and no more than the rectangle's height holds (one at least);
+  // the last one shown ends in "..." when text is left over. 0: no limit.
+  std::uint32_t max_lines = 0;
 };
 
 struct RichText {

@@ -154,9 +154,10 @@ NodeIndex paint_anchored(const element::Anchored& a, render::Canvas& canvas, Rec
   return paint_element(*a.child, canvas, cr, ctx, n);
 }
 
-NodeIndex paint_rich_text(const element::RichText& t, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
-                          NodeIndex n) {
+NodeIndex paint_rich_text(const Element& leaf, const element::RichText& t, render::Canvas& canvas, Rect rect,
+                          LayoutCtx& ctx, NodeIndex n) {
   widget::rich_text::paint(t, canvas, rect);
+  detail::check_text_overflow(leaf, canvas, rect, ctx);
   auto regions = widget::rich_text::link_regions(t, canvas, rect);
   NodeIndex k = 0;
   for (auto& [area, message] : regions) {
@@ -206,7 +207,7 @@ NodeIndex paint_element(const Element& element, render::Canvas& canvas, Rect rec
         } else if constexpr (std::is_same_v<K, element::Clip>) {
           return detail::paint_clip(k, canvas, rect, ctx, start);
         } else if constexpr (std::is_same_v<K, element::RichText>) {
-          return paint_rich_text(k, canvas, rect, ctx, start);
+          return paint_rich_text(*e, k, canvas, rect, ctx, start);
         } else if constexpr (std::is_same_v<K, element::Expanded>) {
           return start;  // unwrapped above
         } else {

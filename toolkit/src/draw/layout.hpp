@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,14 @@
 #include "ovk/render/canvas.hpp"
 
 namespace ovk::draw::layout {
+
+// A Text or RichText leaf whose drawn glyphs reach past the rectangle the layout gave it, in the
+// coordinates of the canvas it was painted on.
+struct TextOverflow {
+  std::string text;
+  Rect box;
+  Rect ink;
+};
 
 // The state of one pass. It takes the surface's per-node maps over (by moving them) and gives them back,
 // with the new lists, at commit.
@@ -31,6 +40,10 @@ struct LayoutCtx {
   std::map<NodeIndex, std::vector<NavItem>> nav_items;
   std::uint32_t disabled_depth = 0;
   bool debug_layout = false;
+  // Off unless asked for: with it on, every text leaf's ink is measured against its box and each one
+  // that reaches past it lands in `text_overflows`.
+  bool check_text_overflow = false;
+  std::vector<TextOverflow> text_overflows;
 
   // Moves the five maps out of `from` (leaving them empty) and copies its records as the previous ones.
   static LayoutCtx create(SurfaceLayout& from, std::optional<NodeIndex> focus,
@@ -46,6 +59,13 @@ struct LayoutCtx {
 // index after the element's subtree.
 NodeIndex paint_element(const Element& element, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
                         NodeIndex start);
+
+// True when OVK_REPORT_TEXT_OVERFLOW is set and not empty (read once): the runtime's passes then check
+// their text leaves and report what reaches past its box.
+[[nodiscard]] bool text_overflow_reports_on();
+// Writes each overflow to standard error, once per text, box size and ink size in this process:
+//   [ovk] text overflow: "<text>" box x,y wxh ink x,y wxh
+void report_text_overflows(const std::vector<TextOverflow>& overflows);
 
 // Outlines every record's rectangle in red, for OVK_DEBUG_LAYOUT.
 void draw_debug_outlines(render::Canvas& canvas, const std::vector<WidgetRecord>& records);

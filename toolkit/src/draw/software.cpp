@@ -15,7 +15,9 @@ Painted paint_contents(render::Canvas& canvas, const Chrome& chrome, const Eleme
   const Rect close = draw_title_bar(canvas, chrome.title, width, bar, sf);
   const Rect content{0, bar, static_cast<float>(width), std::max(static_cast<float>(height) - bar, 0.0f)};
   auto ctx = layout::LayoutCtx::create(last, now.focus, now.hovered, now.pressed, debug_layout);
+  ctx.check_text_overflow = layout::text_overflow_reports_on();
   layout::paint_element(view, canvas, content, ctx, 0);
+  layout::report_text_overflows(ctx.text_overflows);
   if (debug_layout) layout::draw_debug_outlines(canvas, ctx.records);
   // Over the widgets, in full and damage-limited repaints alike; only the fallback notice goes above it,
   // so a menu opened near the top never hides that the theme failed to load.

@@ -68,7 +68,9 @@ void paint_view(render::Canvas& canvas, const Element& view, std::uint32_t W, st
   // A fresh pass each time: a subsurface keeps no records, maps or layers.
   draw::SurfaceLayout none;
   auto ctx = draw::layout::LayoutCtx::create(none, std::nullopt, std::nullopt, std::nullopt, false);
+  ctx.check_text_overflow = draw::layout::text_overflow_reports_on();
   draw::layout::paint_element(view, canvas, Rect{0, 0, static_cast<float>(W), static_cast<float>(H)}, ctx, 0);
+  draw::layout::report_text_overflows(ctx.text_overflows);
 }
 
 void paint_shm(AppData& data, LiveSubsurface& live, const SubsurfaceSpec& decl, const SubsurfaceParent& p) {

@@ -112,6 +112,10 @@ float GlesCanvas::shape_text(std::string_view text, const FontRef& font, float s
   return canvas_text::width(text, font, primary_font_, size * device_scale_, system_fonts::system_library());
 }
 
+std::optional<Rect> GlesCanvas::text_ink(std::string_view text, const FontRef& font, float size) {
+  return canvas_text::ink(text, font, primary_font_, size * device_scale_, system_fonts::system_library());
+}
+
 void GlesCanvas::draw_text(std::string_view text, Color color, const FontRef& font, float x, float y,
                            float size) {
   bind();

@@ -1,5 +1,9 @@
 #include "render/canvas_text.hpp"
 
+#include <hb.h>
+
+#include <algorithm>
+
 #include "render/glyph_raster.hpp"
 #include "system_fonts.hpp"
 
@@ -38,6 +42,36 @@ float width(std::string_view text, const FontRef& font, const FontRef& primary, 
     w += glyph_raster::glyph_advance(font ? *font : *font_for_char(primary, fonts, c), c, px);
   }
   return w;
+}
+
+std::optional<Rect> ink(std::string_view text, const FontRef& font, const FontRef& primary, float px,
+                        system_fonts::FontLibrary& fonts) {
+  auto shaped = shape(text, font, primary, px, fonts);
+  if (!shaped) return std::nullopt;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  float pen = 0;
+  for (const auto& g : *shaped) {
+    hb_font_t* hb = g.font ? g.font->hb_font() : nullptr;
+    hb_glyph_extents_t e{};
+    const unsigned upem = hb ? hb_face_get_upem(hb_font_get_face(hb)) : 0;
+    if (upem > 0 && hb_font_get_glyph_extents(hb, g.glyph_id, &e) && e.width != 0 && e.height != 0) {
+      const float f = px / float(upem);
+      // Font units grow upwards; the box's top is its y bearing and its height is negative.
+      const float left = pen + g.x_offset + f * float(e.x_bearing);
+      const float right = left + f * float(e.width);
+      const float top = -g.y_offset - f * float(e.y_bearing);
+      const float bottom = top - f * float(e.height);
+      x0 = any ? std::min(x0, std::min(left, right)) : std::min(left, right);
+      x1 = any ? std::max(x1, std::max(left, right)) : std::max(left, right);
+      y0 = any ? std::min(y0, top) : top;
+      y1 = any ? std::max(y1, bottom) : bottom;
+      any = true;
+    }
+    pen += g.x_advance;
+  }
+  if (!any) return std::nullopt;
+  return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 void set_registry(std::shared_ptr<const FontLookup>& slot, std::shared_ptr<const FontLookup> registry) {

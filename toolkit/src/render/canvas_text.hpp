@@ -4,9 +4,11 @@
 // differs between them (pixels blended on the CPU, quads from the glyph atlas on the GPU).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "ovk/font_handle.hpp"
+#include "ovk/geometry.hpp"
 #include "ovk/render/font_registry.hpp"
 #include "text_shaping.hpp"
 
@@ -33,6 +35,11 @@ namespace ovk::render::canvas_text {
 // nominal advance of each character in `font` (or in the face font_for_char picks when `font` is empty).
 [[nodiscard]] float width(std::string_view text, const FontRef& font, const FontRef& primary, float px,
                           system_fonts::FontLibrary& fonts);
+
+// Where the glyphs of `text` put ink, drawn at pen position 0 on baseline 0 at `px` device pixels, by
+// the outlines' boxes: x to the right, y downwards; none when nothing would be drawn.
+[[nodiscard]] std::optional<Rect> ink(std::string_view text, const FontRef& font, const FontRef& primary,
+                                      float px, system_fonts::FontLibrary& fonts);
 
 // Installs `registry` in `slot`. Shaped texts are cached by font, so a new registry empties that cache.
 void set_registry(std::shared_ptr<const FontLookup>& slot, std::shared_ptr<const FontLookup> registry);

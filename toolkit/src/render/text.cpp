@@ -36,6 +36,10 @@ float SoftwareCanvas::shape_text(std::string_view text, const FontRef& font, flo
   return canvas_text::width(text, font, primary_font_, size * device_scale_, *fonts_);
 }
 
+std::optional<Rect> SoftwareCanvas::text_ink(std::string_view text, const FontRef& font, float size) {
+  return canvas_text::ink(text, font, primary_font_, size * device_scale_, *fonts_);
+}
+
 const RasterGlyph* SoftwareCanvas::glyph(const FontRef& font, float px, std::uint16_t glyph_id,
                                          const std::vector<GlyphKey>& keep) {
   const GlyphKey key{font.get(), std::bit_cast<std::uint32_t>(px), glyph_id};

@@ -116,6 +116,14 @@ Element::Size measure(const element::RichText& t, render::Canvas& canvas, float 
   return {available_width, l.metrics.line_height * float(std::max<std::size_t>(l.lines.size(), 1))};
 }
 
+text::PlacedText place(const element::RichText& t, render::Canvas& canvas, Rect rect) {
+  Laid l = lay(t, canvas, rect.width);
+  text::PlacedText out{l.px, l.font, {}};
+  for (std::size_t i = 0; i < l.lines.size(); ++i)
+    out.lines.push_back({std::move(l.lines[i].text), rect.x, rect.y + l.metrics.ascent + float(i) * l.metrics.line_height});
+  return out;
+}
+
 void paint(const element::RichText& t, render::Canvas& canvas, Rect rect) {
   const Laid l = lay(t, canvas, rect.width);
   for (std::size_t i = 0; i < l.lines.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "ovk/element.hpp"
 #include "ovk/render/canvas.hpp"
+#include "widget/text.hpp"
 
 namespace ovk::widget::rich_text {
 
@@ -37,6 +38,8 @@ struct LinkRegion {
 
 [[nodiscard]] Element::Size measure(const element::RichText& t, render::Canvas& canvas,
                                     float available_width);
+// The lines paint draws in `rect` (the link pieces go over them in the same places).
+[[nodiscard]] text::PlacedText place(const element::RichText& t, render::Canvas& canvas, Rect rect);
 void paint(const element::RichText& t, render::Canvas& canvas, Rect rect);
 [[nodiscard]] std::vector<LinkRegion> link_regions(const element::RichText& t, render::Canvas& canvas,
                                                    Rect rect);

@@ -25,16 +25,42 @@ float glyph_advance(const FontHandle& font, char32_t c, float px) {
   return float(hb_font_get_glyph_h_advance(hb, gid)) * px / float(upem);
 }
 
-// Draws one line in the rectangle with the element's alignment and the 4 px inset.
-void draw_line(render::Canvas& canvas, const element::Text& t, const FontRef& font, float px, Rect rect,
-               std::string_view line, float baseline) {
+// One line's pen position in the rectangle, with the element's alignment and the 4 px inset.
+float line_x(render::Canvas& canvas, const element::Text& t, const FontRef& font, float px, Rect rect,
+             std::string_view line) {
   const float lw = canvas.measure_text(line, font, px);
   const float free = std::max(rect.width - lw, 0.0f);
   const float inset = std::min(free, 4.0f);
-  float x = rect.x + inset;
-  if (t.align == TextAlign::Center) x = rect.x + free * 0.5f;
-  if (t.align == TextAlign::End) x = rect.x + rect.width - lw - inset;
-  canvas.draw_text(line, t.color, font, x, baseline, px);
+  if (t.align == TextAlign::Center) return rect.x + free * 0.5f;
+  if (t.align == TextAlign::End) return rect.x + rect.width - lw - inset;
+  return rect.x + inset;
+}
+
+// The lines a wrapped text shows in `rect`: all of them, unless `max_lines` or the rectangle's height
+// holds fewer; then the last one shown takes the rest of the text and ends in dots. With `ellipsis` a
+// line wider than the rectangle (one long word) ends in dots too.
+std::vector<std::string> shown_lines(render::Canvas& canvas, const element::Text& t, const FontRef& font,
+                                     float px, float step, Rect rect) {
+  std::vector<std::string> lines = wrap_lines(canvas, t.text, font, px, rect.width);
+  if (t.max_lines > 0) {
+    std::size_t keep = std::min<std::size_t>(lines.size(), t.max_lines);
+    if (step > 0 && std::isfinite(rect.height) && rect.height >= 0) {
+      // A hundredth of a pixel short still holds the line: heights are sums of floats.
+      const auto fit = static_cast<std::size_t>(std::floor(rect.height / step + 0.01f));
+      keep = std::max<std::size_t>(std::min(keep, fit), 1);
+    }
+    if (keep < lines.size()) {
+      std::string rest = std::move(lines[keep - 1]);
+      for (std::size_t i = keep; i < lines.size(); ++i) rest += ' ' + lines[i];
+      lines.resize(keep);
+      lines.back() = rect.width > 0 ? fit_with_ellipsis(canvas, rest, font, px, rect.width) : rest;
+    }
+  }
+  if (t.ellipsis && rect.width > 0) {
+    for (std::string& line : lines)
+      if (canvas.measure_text(line, font, px) > rect.width) line = fit_with_ellipsis(canvas, line, font, px, rect.width);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -63,36 +89,65 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
+std::optional<Rect> ink_of(render::Canvas& canvas, const PlacedText& placed) {
+  std::optional<Rect> out;
+  for (const PlacedLine& line : placed.lines) {
+    auto ink = canvas.text_ink(line.text, placed.font, placed.px);
+    if (!ink) continue;
+    const Rect at{ink->x + line.x, ink->y + line.baseline, ink->width, ink->height};
+    if (!out) {
+      out = at;
+      continue;
+    }
+    const float x0 = std::min(out->x, at.x), y0 = std::min(out->y, at.y);
+    const float x1 = std::max(out->x + out->width, at.x + at.width);
+    const float y1 = std::max(out->y + out->height, at.y + at.height);
+    out = Rect{x0, y0, x1 - x0, y1 - y0};
+  }
+  return out;
+}
+
 Element::Size measure(const element::Text& t, render::Canvas& canvas, float available_width) {
   const float px = t.size.resolve_font(canvas);
   const FontRef font = resolve_font(canvas, t.font);
   const float step = line_metrics(canvas, px).line_height * t.line_height;
   if (t.wrap) {
     const auto lines = wrap_lines(canvas, t.text, font, px, available_width);
-    return {available_width, step * float(std::max<std::size_t>(lines.size(), 1))};
+    std::size_t n = std::max<std::size_t>(lines.size(), 1);
+    if (t.max_lines > 0) n = std::min<std::size_t>(n, t.max_lines);
+    return {available_width, step * float(n)};
   }
   const float w = canvas.measure_text(t.text, font, px);
   // fmin takes the available width when w + 8 is not a number.
   return {std::fmin(available_width, w + 8.0f), step};
 }
 
-void paint(const element::Text& t, render::Canvas& canvas, Rect rect) {
-  const float px = t.size.resolve_font(canvas);
-  const FontRef font = resolve_font(canvas, t.font);
-  const LineMetrics m = line_metrics(canvas, px);
+PlacedText place(const element::Text& t, render::Canvas& canvas, Rect rect) {
+  PlacedText out;
+  out.px = t.size.resolve_font(canvas);
+  out.font = resolve_font(canvas, t.font);
+  const LineMetrics m = line_metrics(canvas, out.px);
   const float step = m.line_height * t.line_height;
   const float first = rect.y + m.ascent;
+  std::vector<std::string> lines;
   if (t.wrap) {
-    const auto lines = wrap_lines(canvas, t.text, font, px, rect.width);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      draw_line(canvas, t, font, px, rect, lines[i], first + float(i) * step);
-    return;
+    lines = shown_lines(canvas, t, out.font, out.px, step, rect);
+  } else if (t.ellipsis && rect.width > 0 && canvas.measure_text(t.text, out.font, out.px) > rect.width) {
+    lines.push_back(fit_with_ellipsis(canvas, t.text, out.font, out.px, rect.width));
+  } else {
+    lines.push_back(t.text);
   }
-  if (t.ellipsis && rect.width > 0 && canvas.measure_text(t.text, font, px) > rect.width) {
-    draw_line(canvas, t, font, px, rect, fit_with_ellipsis(canvas, t.text, font, px, rect.width), first);
-    return;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const float x = line_x(canvas, t, out.font, out.px, rect, lines[i]);
+    out.lines.push_back({std::move(lines[i]), x, first + float(i) * step});
   }
-  draw_line(canvas, t, font, px, rect, t.text, first);
+  return out;
+}
+
+void paint(const element::Text& t, render::Canvas& canvas, Rect rect) {
+  const PlacedText placed = place(t, canvas, rect);
+  for (const PlacedLine& line : placed.lines)
+    canvas.draw_text(line.text, t.color, placed.font, line.x, line.baseline, placed.px);
 }
 
 std::string fit_with_ellipsis(render::Canvas& canvas, std::string_view text, const FontRef& font, float px,

@@ -24,7 +24,23 @@ struct LineMetrics {
 // True for the characters the wrapping treats as white space (Unicode White_Space).
 [[nodiscard]] bool is_white_space(char32_t c);
 
+// The strings a text leaf draws and where: each line's pen position and baseline in canvas pixels.
+struct PlacedLine {
+  std::string text;
+  float x = 0;
+  float baseline = 0;
+};
+struct PlacedText {
+  float px = 0;  // font size, logical
+  FontRef font;
+  std::vector<PlacedLine> lines;
+};
+// Where the placed lines put ink, in canvas pixels; none when they draw nothing.
+[[nodiscard]] std::optional<Rect> ink_of(render::Canvas& canvas, const PlacedText& placed);
+
 [[nodiscard]] Element::Size measure(const element::Text& t, render::Canvas& canvas, float available_width);
+// What paint draws in `rect`: wrapped, limited and shortened lines at their aligned positions.
+[[nodiscard]] PlacedText place(const element::Text& t, render::Canvas& canvas, Rect rect);
 void paint(const element::Text& t, render::Canvas& canvas, Rect rect);
 
 // Word-wrapped lines (at least one); words are never broken.

@@ -183,5 +183,84 @@ TEST_F(WidgetTextTest, PaintDrawsWholeTextWhenItFitsExactlyOrTheRectangleIsEmpty
   EXPECT_LT(cut.right, whole.right);
 }
 
+// A wrapped text with a line limit shows what its limit and its rectangle's height hold; the last line it
+// shows takes the rest of the text and ends in dots. With `ellipsis` a word wider than the rectangle ends in
+// dots as well.
+TEST_F(WidgetTextTest, WrappedLinesStopAtTheLimitAndTheHeightAndEndInDots) {
+  const float step = widget::text::line_metrics(canvas, 16).line_height;
+  const float room = std::max(w("alpha beta"), w("gamma delta")) + 1;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint32_t max_lines;
+    bool ellipsis;
+    float height;
+    std::vector<std::string> lines;  // "…" marks a line that must end in dots; its start is given before it
+    float measured_lines;
+  };
+  const Case cases[] = {
+      {"no limit", "alpha beta gamma delta", 0, false, 10 * step, {"alpha beta", "gamma delta"}, 2},
+      {"room for all", "alpha beta gamma delta", 3, false, 10 * step, {"alpha beta", "gamma delta"}, 2},
+      {"the limit cuts", "alpha beta gamma delta epsilon zeta", 2, false, 10 * step, {"alpha beta", "gamma…"}, 2},
+      {"the height cuts", "alpha beta gamma delta", 2, false, 1.5f * step, {"alpha…"}, 2},
+      {"one line at least", "alpha beta gamma delta", 2, false, 0.5f * step, {"alpha…"}, 2},
+      {"a long word without dots", "incomprehensibilities", 0, false, 10 * step, {"incomprehensibilities"}, 1},
+      {"a long word with dots", "incomprehensibilities", 0, true, 10 * step, {"incom…"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    element::Text t;
+    t.text = c.text;
+    t.wrap = true;
+    t.max_lines = c.max_lines;
+    t.ellipsis = c.ellipsis;
+    const auto placed = widget::text::place(t, canvas, Rect{0, 0, room, c.height});
+    ASSERT_EQ(placed.lines.size(), c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      const std::string& want = c.lines[i];
+      const std::string& got = placed.lines[i].text;
+      if (const auto dots = want.find("…"); dots != std::string::npos) {
+        EXPECT_EQ(got.rfind(want.substr(0, dots), 0), 0u) << got;
+        EXPECT_EQ(got.substr(got.size() - 3), "...") << got;
+        EXPECT_LE(w(got), room) << got;
+      } else {
+        EXPECT_EQ(got, want);
+      }
+    }
+    EXPECT_FLOAT_EQ(widget::text::measure(t, canvas, room).height, c.measured_lines * step);
+  }
+}
+
+// The ink a text is said to put down is where its pixels land, at both sizes the device scale gives.
+TEST_F(WidgetTextTest, InkIsWhereTheGlyphsAreDrawn) {
+  for (const float scale : {1.0f, 2.0f}) {
+    for (const std::string text : {"Hello", "Élan vital, jog", "(Ω)"}) {
+      SCOPED_TRACE(text + " at " + std::to_string(scale));
+      canvas.clear_transparent();
+      canvas.set_device_scale(scale);
+      const float x = 20.5f, baseline = 60;
+      canvas.draw_text(text, kBlack, nullptr, x, baseline, 16);
+      const auto said = canvas.text_ink(text, nullptr, 16);
+      ASSERT_TRUE(said);
+      int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+      const auto& sw = *canvas.software();
+      for (int yy = 0; yy < int(sw.height()); ++yy)
+        for (int xx = 0; xx < int(sw.width()); ++xx)
+          if (testing::pixel(sw, xx, yy).a > 0) {
+            x0 = std::min(x0, xx), y0 = std::min(y0, yy), x1 = std::max(x1, xx), y1 = std::max(y1, yy);
+          }
+      ASSERT_GE(x1, 0) << "nothing drawn";
+      // Drawn glyphs start on a whole pixel: within a pixel and a half of the outlines' boxes.
+      EXPECT_NEAR(x0, x + said->x, 1.5);
+      EXPECT_NEAR(x1 + 1, x + said->x + said->width, 1.5);
+      EXPECT_NEAR(y0, baseline + said->y, 1.5);
+      EXPECT_NEAR(y1 + 1, baseline + said->y + said->height, 1.5);
+    }
+  }
+  canvas.set_device_scale(1);
+  EXPECT_FALSE(canvas.text_ink("   ", nullptr, 16)) << "spaces put no ink down";
+  EXPECT_FALSE(canvas.text_ink("", nullptr, 16));
+}
+
 }  // namespace
 }  // namespace ovk::widgets_test

@@ -89,6 +89,11 @@ class Canvas {
   [[nodiscard]] float measure_text(std::string_view text, const FontRef& font, float size) {
     return visit([&](auto& c) { return c.measure_text(text, font, size); });
   }
+  // Where the text's glyphs put ink when drawn at x 0 on baseline 0: in canvas pixels, y down; none when
+  // it draws nothing.
+  [[nodiscard]] std::optional<Rect> text_ink(std::string_view text, const FontRef& font, float size) {
+    return visit([&](auto& c) { return c.text_ink(text, font, size); });
+  }
   // The font of text without one of its own, whose metrics space the lines of every text.
   [[nodiscard]] FontRef primary_font() const {
     return visit([](const auto& c) { return c.primary_font(); });

@@ -179,6 +179,8 @@ class GlesCanvas {
   [[nodiscard]] float measure_text(std::string_view text, const FontRef& font, float size) {
     return shape_text(text, font, size);
   }
+  // Where the text's glyphs put ink when drawn at (0, 0), 0 being the baseline: in canvas pixels, y down.
+  [[nodiscard]] std::optional<Rect> text_ink(std::string_view text, const FontRef& font, float size);
   [[nodiscard]] FontRef font_for(std::string_view family, std::uint16_t weight, FontStyle style) const;
   [[nodiscard]] FontRef font_for_char(char32_t c) const;
   // The font text without a font of its own is drawn in; line spacing comes from it.

@@ -12,6 +12,10 @@ NodeIndex paint_clip(const element::Clip& clip, render::Canvas& canvas, Rect rec
 NodeIndex paint_leaf_node(const Element& leaf, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
                           NodeIndex n);
 
+// With the pass's overflow check on, measures where a Text or RichText leaf puts ink and records it when
+// it reaches past `rect`; any other leaf is left alone.
+void check_text_overflow(const Element& leaf, render::Canvas& canvas, Rect rect, LayoutCtx& ctx);
+
 // Intersection of a paint-bounds rectangle with a viewport; an empty one is 0 × 0.
 [[nodiscard]] Rect clip_to(Rect r, Rect viewport);
 

@@ -152,6 +152,7 @@ NodeIndex paint_leaf_node(const Element& leaf, render::Canvas& canvas, Rect rect
   const auto anchor_it = ctx.anchors.find(n);
   const std::uint64_t anchor = anchor_it != ctx.anchors.end() ? anchor_it->second : caret;
   paint_leaf(leaf, canvas, rect, focused, hovered, pressed, caret, anchor);
+  check_text_overflow(leaf, canvas, rect, ctx);
 
   const bool disabled = ctx.disabled_depth > 0;
   if (auto shape = record_shape(leaf)) {
