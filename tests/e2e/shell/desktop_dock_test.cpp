@@ -203,9 +203,9 @@ TEST_F(DesktopDockOnTestComp, ADesktopIconDraggedOntoTheFirstSlotMovesIntoTheDoc
 }
 
 // The bar's height is the band the compositor is asked to keep free, and a long press on a cell opens the
-// edit menu over that cell: the card is 260 px wide, centred on the cell, its header's 27 px icon 12 px
-// in from the card's corner, so the icon's centre stands 104.5 px left of the cell's. The pinned cells and
-// the running one after the separator are each placed as the bar draws them.
+// edit menu over that cell: the card is at least 260 px wide (it grows to show its longest row whole),
+// centred on the cell, its header's 27 px icon 12 px in from the card's corner. The pinned cells and the
+// running one after the separator are each placed as the bar draws them.
 TEST_F(DesktopDockOnTestComp, TheZoneIsTheBarAndAHeldCellOpensItsMenuOverIt) {
   ASSERT_TRUE(shell_.start()) << shell_.log();
   ASSERT_TRUE(shell_.open_window({.app_id = "tc-gamma", .colour = 0x3050e0}));
@@ -233,7 +233,16 @@ TEST_F(DesktopDockOnTestComp, TheZoneIsTheBarAndAHeldCellOpensItsMenuOverIt) {
     ASSERT_TRUE(menu) << ShellOnTestComp::out_path(shot) << "\n" << shell_.log();
     const Box icon = find_colour(*menu, h.colour);
     EXPECT_NEAR(icon.width(), 27, 1);
-    EXPECT_NEAR((icon.x0 + icon.x1 + 1) / 2.0, (h.cell.x0 + h.cell.x1 + 1) / 2.0 - 104.5, 1.5);
+    // The card spans its header's row from where the overlay's clear backdrop ends to where it starts again.
+    const auto row = static_cast<std::uint32_t>((icon.y0 + icon.y1) / 2);
+    const bench::Rgba backdrop = menu->at(0, row);
+    const auto on_card = [&](int x) { return !bench::near(menu->at(static_cast<std::uint32_t>(x), row), backdrop, 12); };
+    int left = icon.x0, right = icon.x1;
+    while (left > 0 && on_card(left - 1)) --left;
+    while (right + 1 < static_cast<int>(menu->width) && on_card(right + 1)) ++right;
+    EXPECT_GE(right - left + 1, 260 - 2) << "the card's width on row " << row;
+    EXPECT_NEAR((left + right + 1) / 2.0, (h.cell.x0 + h.cell.x1 + 1) / 2.0, 2.5) << "centred on the cell";
+    EXPECT_NEAR(icon.x0 - left, 12, 1.5) << "the icon from the card's left edge";
     EXPECT_LT(icon.y1, 1080 - static_cast<int>(kDockHeight)) << "the card stands above the bar";
     // A press beside the card closes the menu; the newest overlay is the bar again.
     ASSERT_TRUE(shell_.command("pointer-click-layer ovk-overlay 40 40", "pointer "));
