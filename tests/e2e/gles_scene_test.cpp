@@ -10,6 +10,7 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "sanitizer.hpp"
 #include "sway.hpp"
 #include "testcomp_client.hpp"
 
@@ -158,11 +159,7 @@ TEST(GlesSurfaces, AFailedMakeCurrentSkipsThePaintSilently) {
   bench::Env env = sway.client_env();
   env["OVK_FORCE_SOFTWARE"] = "0";
   env["OVK_TEST_EGL_FAULT_FILE"] = fault;
-#ifdef OVK_KEEP_GL_LOADED
-  env["LD_PRELOAD"] = std::string(OVK_EGL_FAULT) + ":" + OVK_KEEP_GL_LOADED;
-#else
-  env["LD_PRELOAD"] = OVK_EGL_FAULT;
-#endif
+  env["LD_PRELOAD"] = bench::preload_with(OVK_EGL_FAULT);
   auto app = start_hello(env);
   ASSERT_TRUE(app.wait_err("egl-fault: eglMakeCurrent refused")) << app.err();
   // Each tick marks the surface again, and each of its paints is refused too.
