@@ -61,6 +61,12 @@ void become_subreaper() {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
+std::size_t count(std::string_view text, std::string_view needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
 Process Process::start(Options o) {
   Process p;
   std::string dir = o.log_dir.empty() ? make_temp_dir("ovk-proc") : o.log_dir;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -72,5 +73,8 @@ std::uintmax_t file_size_now(const std::string& path);
 std::string make_temp_dir(const std::string& prefix);
 // Orphaned grandchildren come back to the test, which reaps them.
 void become_subreaper();
+
+// How many times `needle` stands in `text` (a log, mostly), overlapping ones counted.
+[[nodiscard]] std::size_t count(std::string_view text, std::string_view needle);
 
 }  // namespace bench

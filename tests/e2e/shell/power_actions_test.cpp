@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "png_probe.hpp"
+#include "process.hpp"
 #include "sanitizer.hpp"
 #include "screen_probe.hpp"
 #include "shell_session.hpp"
@@ -31,11 +32,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using halvoris::e2e::ShellSession;
 
-std::size_t count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
+using bench::count;
 
 // A login manager that takes every connection and closes it unread.
 class ClosingListener {

@@ -57,6 +57,7 @@ class Bus {
 };
 
 using halvoris::e2e::Backend;
+using halvoris::e2e::ink_width;
 
 struct Size {
   int w, h;
@@ -178,17 +179,6 @@ class QuickSettingsOnSway : public ::testing::TestWithParam<Case> {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
 
-  // Horizontal extent of dark ink in a band of rows, between x0 and x1.
-  static int ink_width(const bench::Png& png, int x0, int x1, int y0, int y1) {
-    int lo = x1, hi = x0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        auto p = png.at(x, y);
-        if (p.r < 90 && p.g < 90 && p.b < 90) lo = std::min(lo, x), hi = std::max(hi, x);
-      }
-    return hi >= lo ? hi - lo + 1 : 0;
-  }
-
   fs::path dir_;
   Bus system_bus_;
   Bus session_bus_;
@@ -225,11 +215,6 @@ TEST_P(QuickSettingsOnSway, OpensShowsTheStatusAndPlayPauseReachesThePlayer) {
   };
   const Probes p = portrait ? Probes{80, 80, 147, 920, 897, 920, 447, 285, 896, 230, 520, 117, 149, 120}
                             : Probes{1600, 1530, 65, 1610, 388, 1800, 388, 1791, 196, 1580, 1700, 38, 56, 45};
-  auto tile_top = [&](const bench::Png& png) -> std::optional<int> {
-    for (int y = 28; y < static_cast<int>(png.height); ++y)
-      if (bench::near(png.at(p.anchor_x, y), kCard, 2)) return y;
-    return std::nullopt;
-  };
   std::optional<bench::Png> open;
   int top = 0;
   // Open and settled: the tile and a volume slider filled to the polled 60 %, and the card's
@@ -238,7 +223,7 @@ TEST_P(QuickSettingsOnSway, OpensShowsTheStatusAndPlayPauseReachesThePlayer) {
       [&] {
         open = shot("qs-" + tag + ".png");
         if (!open) return false;
-        auto t = tile_top(*open);
+        auto t = halvoris::e2e::panel_top(*open, p.anchor_x);
         if (!t) return false;
         top = *t;
         return bench::near(open->at(p.tile_x, top + p.tile_y), kCard, 6) &&

@@ -37,6 +37,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using halvoris::e2e::Box;
+using halvoris::e2e::ink_width;
 using halvoris::e2e::ShellSession;
 
 constexpr int kWidth = 1080, kHeight = 2340;
@@ -125,14 +126,12 @@ std::optional<Panel> open_panel(ShellSession& s, const std::string& name,
   if (!s.request(R"({"action":"open_quick_settings"})")) return std::nullopt;
   std::optional<Panel> seen;
   auto png = halvoris::e2e::wait_screen(s, name, [&](const bench::Png& p) {
-    for (int y = 28; y < static_cast<int>(p.height); ++y) {
-      if (!bench::near(p.at(80, y), kCard, 2)) continue;
-      Panel panel{p, y};
-      if (!ready(panel)) return false;
-      seen = std::move(panel);
-      return true;
-    }
-    return false;
+    const auto top = halvoris::e2e::panel_top(p);
+    if (!top) return false;
+    Panel panel{p, *top};
+    if (!ready(panel)) return false;
+    seen = std::move(panel);
+    return true;
   });
   if (!png) return std::nullopt;
   return seen;
@@ -196,17 +195,6 @@ TEST_F(ResultsOnSway, AToggleWhoseActionFailsShowsOffAgainWithoutAnotherTouch) {
                             [&](const bench::Png& p) { return !on(p, top); }, 5s);
   EXPECT_EQ(off, Shown::InTime) << (off == Shown::Never ? "the tile still shows on " : "the tile showed off only ")
                                 << seconds_since(failed) << " s after the action failed\n" << s.shell().out();
-}
-
-// Dark ink (the card's title, in the primary text colour) across a band of rows: its width.
-int ink_width(const bench::Png& png, int x0, int x1, int y0, int y1) {
-  int lo = x1, hi = x0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const auto p = png.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-      if (p.r < 90 && p.g < 90 && p.b < 90) lo = std::min(lo, x), hi = std::max(hi, x);
-    }
-  return hi >= lo ? hi - lo + 1 : 0;
 }
 
 // mpv plays the first of two tones with titles of very different lengths; the media card shows it.
