@@ -16,9 +16,7 @@
 namespace bench {
 
 struct VirtualKeyboard::Connection {
-  wl_display* display = nullptr;
-  wl_seat* seat = nullptr;
-  zwp_virtual_keyboard_manager_v1* manager = nullptr;
+  wayland::SeatConnection link;
   zwp_virtual_keyboard_v1* keyboard = nullptr;
   std::chrono::milliseconds deadline{5000};
   wayland::Clock::time_point epoch = wayland::Clock::now();
@@ -26,13 +24,7 @@ struct VirtualKeyboard::Connection {
   ~Connection() {
     if (keyboard) zwp_virtual_keyboard_v1_destroy(keyboard);
     // The manager has no destructor request of its own: dropping the proxy is all there is.
-    if (manager) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager));
-    if (seat) wl_seat_destroy(seat);
-    if (display) {
-      // The destroy request goes out first, so the compositor removes the device at once.
-      wl_display_flush(display);
-      wl_display_disconnect(display);
-    }
+    if (link.manager) wl_proxy_destroy(link.manager);
   }
   [[nodiscard]] wayland::Clock::time_point end() const { return wayland::Clock::now() + deadline; }
   [[nodiscard]] std::uint32_t now_ms() const {
@@ -42,18 +34,6 @@ struct VirtualKeyboard::Connection {
 };
 
 namespace {
-
-void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
-  auto& c = *static_cast<VirtualKeyboard::Connection*>(data);
-  if (std::strcmp(interface, wl_seat_interface.name) == 0 && !c.seat) {
-    c.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-  } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0 && !c.manager) {
-    c.manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
-        wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-  }
-}
-void on_global_remove(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener kRegistryListener{.global = on_global, .global_remove = on_global_remove};
 
 // The US layout as XKB text, with its closing zero byte as the protocol wants it.
 std::expected<std::string, std::string> us_keymap() {
@@ -91,33 +71,25 @@ std::expected<int, std::string> shared_file(const std::string& bytes) {
 
 std::expected<VirtualKeyboard, std::string> VirtualKeyboard::create(const Env& client_env,
                                                                     std::chrono::milliseconds deadline) {
-  auto socket = wayland::socket_of(client_env);
-  if (!socket) return std::unexpected("virtual keyboard: " + socket.error());
   VirtualKeyboard vk;
   vk.c_ = std::make_unique<Connection>();
   Connection& c = *vk.c_;
   c.deadline = deadline;
-  auto connected = wayland::connect(*socket, c.end());
-  if (!connected) return std::unexpected(connected.error());
-  c.display = *connected;
-  std::unique_ptr<wl_registry, decltype(&wl_registry_destroy)> registry(wl_display_get_registry(c.display),
-                                                                        wl_registry_destroy);
-  wl_registry_add_listener(registry.get(), &kRegistryListener, &c);
-  if (auto r = wayland::roundtrip(c.display, c.end()); !r) return std::unexpected("virtual keyboard: " + r.error());
-  registry.reset();
-  if (!c.seat) return std::unexpected("the compositor offers no seat");
-  if (!c.manager) return std::unexpected("the compositor offers no zwp_virtual_keyboard_manager_v1");
+  if (auto r = c.link.open(client_env, zwp_virtual_keyboard_manager_v1_interface, "virtual keyboard", c.end()); !r)
+    return std::unexpected(r.error());
   auto keymap = us_keymap();
   if (!keymap) return std::unexpected(keymap.error());
   auto fd = shared_file(*keymap);
   if (!fd) return std::unexpected(fd.error());
-  c.keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c.manager, c.seat);
+  c.keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
+      reinterpret_cast<zwp_virtual_keyboard_manager_v1*>(c.link.manager), c.link.seat);
   if (c.keyboard)  // the request takes a copy of the descriptor
     zwp_virtual_keyboard_v1_keymap(c.keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, *fd,
                                    static_cast<std::uint32_t>(keymap->size()));
   ::close(*fd);
   if (!c.keyboard) return std::unexpected(std::string("create_virtual_keyboard: ") + std::strerror(errno));
-  if (auto r = wayland::roundtrip(c.display, c.end()); !r) return std::unexpected("virtual keyboard: " + r.error());
+  if (auto r = wayland::roundtrip(c.link.display, c.end()); !r)
+    return std::unexpected("virtual keyboard: " + r.error());
   return vk;
 }
 
@@ -129,7 +101,7 @@ VirtualKeyboard::Result VirtualKeyboard::tap(std::uint32_t key) {
   if (!c_ || !c_->keyboard) return std::unexpected("tap: no device");
   zwp_virtual_keyboard_v1_key(c_->keyboard, c_->now_ms(), key, WL_KEYBOARD_KEY_STATE_PRESSED);
   zwp_virtual_keyboard_v1_key(c_->keyboard, c_->now_ms(), key, WL_KEYBOARD_KEY_STATE_RELEASED);
-  if (auto r = wayland::roundtrip(c_->display, c_->end()); !r) return std::unexpected("tap: " + r.error());
+  if (auto r = wayland::roundtrip(c_->link.display, c_->end()); !r) return std::unexpected("tap: " + r.error());
   return {};
 }
 
