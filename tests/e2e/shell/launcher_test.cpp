@@ -312,6 +312,7 @@ TEST_P(EscapeOnSway, ASecondEscapeWhileTheLauncherClosesLeavesItClosed) {
   ASSERT_TRUE(keyboard) << keyboard.error();
   std::this_thread::sleep_for(300ms);
   std::uintmax_t read_to = bench::file_size_now(shell_.err_path());
+  // The protocol log from here on, read as it grows, whole lines only.
   std::vector<ProtocolEvent> events;
   auto read_on = [&] {
     const std::string more = bench::read_file_from(shell_.err_path(), read_to);
@@ -325,7 +326,7 @@ TEST_P(EscapeOnSway, ASecondEscapeWhileTheLauncherClosesLeavesItClosed) {
   ASSERT_TRUE(keyboard->tap(bench::VirtualKeyboard::kEscape));
   // Looked for often: the slide lasts a sixth of a second.
   const auto end = bench::deadline_in(10s);
-  while (read_on(), !moved() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  for (read_on(); !moved() && std::chrono::steady_clock::now() < end; read_on()) std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(moved()) << "the launcher did not slide closed";
   ASSERT_TRUE(keyboard->tap(bench::VirtualKeyboard::kEscape));
   ASSERT_TRUE(wait_shown("escape-twice", false, false, false)) << "the launcher opened again";
