@@ -1,5 +1,6 @@
 #include "fsutil.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,14 @@ std::expected<void, WriteError> write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
+}
+
+std::expected<void, WriteError> write_file(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(WriteError{errno});
+  auto written = write_all(fd, bytes);
+  if (::close(fd) != 0 && written) return std::unexpected(WriteError{errno});
+  return written;
 }
 
 }  // namespace halvoris::fsutil

@@ -2,8 +2,6 @@
 
 #include <wayland-client.h>
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "input-method-unstable-v2-client-protocol.h"
@@ -12,9 +10,8 @@
 namespace bench {
 
 struct InputMethod::Connection {
-  wl_display* display = nullptr;
-  wl_seat* seat = nullptr;
-  zwp_input_method_manager_v2* manager = nullptr;
+  wayland::SeatConnection link;
+  wl_display* display = nullptr;  // the link's
   zwp_input_method_v2* method = nullptr;
   std::chrono::milliseconds deadline{5000};
 
@@ -29,13 +26,10 @@ struct InputMethod::Connection {
 
   ~Connection() {
     if (method) zwp_input_method_v2_destroy(method);
-    if (manager) zwp_input_method_manager_v2_destroy(manager);
-    if (seat) wl_seat_destroy(seat);
-    if (display) {
-      // The destroy requests go out first, so the compositor drops the input method at once.
-      wl_display_flush(display);
-      wl_display_disconnect(display);
-    }
+    if (link.manager) zwp_input_method_manager_v2_destroy(manager());
+  }
+  [[nodiscard]] zwp_input_method_manager_v2* manager() const {
+    return reinterpret_cast<zwp_input_method_manager_v2*>(link.manager);
   }
   [[nodiscard]] wayland::Clock::time_point end() const { return wayland::Clock::now() + deadline; }
 };
@@ -47,19 +41,6 @@ using Connection = InputMethod::Connection;
 Connection& conn(void* data) {
   return *static_cast<Connection*>(data);
 }
-
-void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-               std::uint32_t version) {
-  Connection& c = conn(data);
-  if (std::strcmp(interface, wl_seat_interface.name) == 0 && !c.seat) {
-    c.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-  } else if (std::strcmp(interface, zwp_input_method_manager_v2_interface.name) == 0 && !c.manager) {
-    c.manager = static_cast<zwp_input_method_manager_v2*>(
-        wl_registry_bind(registry, name, &zwp_input_method_manager_v2_interface, std::min(version, 1u)));
-  }
-}
-void on_global_remove(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener kRegistryListener{.global = on_global, .global_remove = on_global_remove};
 
 const zwp_input_method_v2_listener kMethodListener{
     .activate = [](void* d, zwp_input_method_v2*) { conn(d).pending_active = true; },
@@ -84,24 +65,14 @@ const zwp_input_method_v2_listener kMethodListener{
 
 std::expected<InputMethod, std::string> InputMethod::create(const Env& client_env,
                                                             std::chrono::milliseconds deadline) {
-  const auto socket = wayland::socket_of(client_env);
-  if (!socket) return std::unexpected("input method: " + socket.error());
   InputMethod im;
   im.c_ = std::make_unique<Connection>();
   Connection& c = *im.c_;
   c.deadline = deadline;
-  auto display = wayland::connect(*socket, c.end());
-  if (!display) return std::unexpected("input method: " + display.error());
-  c.display = *display;
-  wl_registry* registry = wl_display_get_registry(c.display);
-  wl_registry_add_listener(registry, &kRegistryListener, &c);
-  auto r = wayland::roundtrip(c.display, c.end());
-  wl_registry_destroy(registry);
-  if (!r) return std::unexpected("input method: " + r.error());
-  if (!c.seat) return std::unexpected("input method: the compositor offers no wl_seat");
-  if (!c.manager)
-    return std::unexpected("input method: the compositor offers no zwp_input_method_manager_v2");
-  c.method = zwp_input_method_manager_v2_get_input_method(c.manager, c.seat);
+  if (auto r = c.link.open(client_env, zwp_input_method_manager_v2_interface, "input method", c.end()); !r)
+    return std::unexpected(r.error());
+  c.display = c.link.display;
+  c.method = zwp_input_method_manager_v2_get_input_method(c.manager(), c.link.seat);
   zwp_input_method_v2_add_listener(c.method, &kMethodListener, &c);
   if (auto made = wayland::roundtrip(c.display, c.end()); !made)
     return std::unexpected("input method: " + made.error());

@@ -37,6 +37,21 @@ std::uintmax_t file_size_now(const std::string& path) {
   return ec ? 0 : n;
 }
 
+OwnedPath& OwnedPath::operator=(OwnedPath&& o) noexcept {
+  if (this != &o) {
+    remove();
+    path_ = std::exchange(o.path_, {});
+  }
+  return *this;
+}
+
+void OwnedPath::remove() noexcept {
+  if (path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+  path_.clear();
+}
+
 std::string make_temp_dir(const std::string& prefix) {
   std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -55,9 +70,19 @@ void become_subreaper() {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
+std::size_t count(std::string_view text, std::string_view needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
 Process Process::start(Options o) {
   Process p;
-  std::string dir = o.log_dir.empty() ? make_temp_dir("ovk-proc") : o.log_dir;
+  std::string dir = o.log_dir;
+  if (dir.empty()) {
+    dir = make_temp_dir("ovk-proc");
+    p.log_dir_ = OwnedPath(dir);
+  }
   static int counter = 0;
   std::string base = dir + "/" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   p.out_path_ = base + ".out";
@@ -128,6 +153,7 @@ Process& Process::operator=(Process&& o) noexcept {
     status_ = o.status_;
     out_path_ = o.out_path_;
     err_path_ = o.err_path_;
+    log_dir_ = std::move(o.log_dir_);
   }
   return *this;
 }

@@ -7,12 +7,33 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bench {
 
 using namespace std::chrono_literals;
 using Env = std::map<std::string, std::string>;
+
+// A folder or file the bench made for one of its processes, removed with all it holds when its owner
+// goes: many runs would otherwise leave thousands of them behind. Empty: it owns nothing.
+class OwnedPath {
+ public:
+  OwnedPath() = default;
+  explicit OwnedPath(std::string path) : path_(std::move(path)) {}
+  OwnedPath(const OwnedPath&) = delete;
+  OwnedPath& operator=(const OwnedPath&) = delete;
+  OwnedPath(OwnedPath&& o) noexcept : path_(std::exchange(o.path_, {})) {}
+  OwnedPath& operator=(OwnedPath&& o) noexcept;
+  ~OwnedPath() { remove(); }
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  void remove() noexcept;
+  std::string path_;
+};
 
 class Process {
  public:
@@ -22,7 +43,8 @@ class Process {
     std::vector<std::string> unset;
     bool clean_env = false;   // start from an empty environment instead (but for the sanitizers' set-up)
     bool stdin_pipe = false;  // keep a pipe to the child's standard input
-    std::string log_dir;      // where stdout/stderr files go (default: a fresh temporary directory)
+    std::string log_dir;      // where stdout/stderr files go (default: a temporary directory of its own,
+                              // removed with the Process)
   };
 
   static Process start(Options o);
@@ -54,6 +76,7 @@ class Process {
   std::optional<int> status_;
   std::string out_path_;
   std::string err_path_;
+  OwnedPath log_dir_;  // the temporary directory it made, if any: the files above are in it
 };
 
 // Runs a command to its end and returns its exit status and stdout.
@@ -72,5 +95,8 @@ std::uintmax_t file_size_now(const std::string& path);
 std::string make_temp_dir(const std::string& prefix);
 // Orphaned grandchildren come back to the test, which reaps them.
 void become_subreaper();
+
+// How many times `needle` stands in `text` (a log, mostly), overlapping ones counted.
+[[nodiscard]] std::size_t count(std::string_view text, std::string_view needle);
 
 }  // namespace bench

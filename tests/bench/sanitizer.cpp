@@ -44,6 +44,14 @@ void route_sanitizer_reports(const std::string& dir) {
 #endif
 }
 
+std::string preload_with(const std::string& library) {
+#ifdef OVK_KEEP_GL_LOADED
+  return library + ":" + OVK_KEEP_GL_LOADED;
+#else
+  return library;
+#endif
+}
+
 std::vector<SanitizerReport> take_sanitizer_reports() {
   std::vector<SanitizerReport> out;
   if (report_dir().empty()) return out;

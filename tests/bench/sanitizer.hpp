@@ -44,6 +44,10 @@ inline constexpr int kSlowdown = 1;
 // process's own runtime read them at its start and still reports on its standard error.
 void route_sanitizer_reports(const std::string& dir);
 
+// The LD_PRELOAD for a child that is to load `library`: that library alone, or in the sanitized build
+// with the library that keeps the GL stack mapped after it, as every sanitized child has it.
+[[nodiscard]] std::string preload_with(const std::string& library);
+
 struct SanitizerReport {
   std::string path;
   std::string text;

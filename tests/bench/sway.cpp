@@ -40,9 +40,11 @@ Sway Sway::start(Options o) {
   if (!pw) throw std::runtime_error("cannot create the bench user");
   Sway s;
   s.runtime_dir_ = make_temp_dir("ovk-sway");
+  s.owned_runtime_dir_ = OwnedPath(s.runtime_dir_);
   chown(s.runtime_dir_.c_str(), pw->pw_uid, pw->pw_gid);
   chmod(s.runtime_dir_.c_str(), 0700);
   const std::string config = s.runtime_dir_ + ".config";
+  s.owned_config_ = OwnedPath(config);
   {
     std::ofstream f(config);
     f << "output HEADLESS-1 resolution " << o.width << "x" << o.height << "\n";
@@ -61,7 +63,8 @@ Sway Sway::start(Options o) {
                                 "WLR_HEADLESS_OUTPUTS=" + std::to_string(o.outputs)};
   if (!o.preload.empty()) argv.push_back("LD_PRELOAD=" + o.preload);
   argv.insert(argv.end(), {"sway", "-c", config});
-  s.proc_ = Process::start({.argv = argv, .clean_env = true, .log_dir = make_temp_dir("ovk-sway-log")});
+  s.owned_log_dir_ = OwnedPath(make_temp_dir("ovk-sway-log"));
+  s.proc_ = Process::start({.argv = argv, .clean_env = true, .log_dir = s.owned_log_dir_.path()});
   auto end = std::chrono::steady_clock::now() + 15s;
   while (std::chrono::steady_clock::now() < end) {
     s.display_ = find_socket(s.runtime_dir_, "wayland-");

@@ -46,6 +46,8 @@ class Sway {
   void stop() { proc_.stop(); }
 
  private:
+  // The runtime directory, the configuration beside it and the folder of the log: gone after sway.
+  OwnedPath owned_runtime_dir_, owned_config_, owned_log_dir_;
   Process proc_;
   std::string runtime_dir_;
   std::string display_;

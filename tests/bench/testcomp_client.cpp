@@ -11,6 +11,7 @@ TestComp TestComp::start(const std::vector<std::string>& globals, const std::str
 TestComp TestComp::start(const Options& o) {
   TestComp t;
   t.runtime_dir_ = make_temp_dir("ovk-tc");
+  t.owned_runtime_dir_ = OwnedPath(t.runtime_dir_);
   t.socket_ = "testcomp-0";
   std::vector<std::string> argv{OVK_TESTCOMP, "--socket", t.socket_, "--size", o.size,
                                 "--seat-caps", std::to_string(o.seat_caps)};

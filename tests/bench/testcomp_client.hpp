@@ -30,6 +30,7 @@ class TestComp {
   void command(const std::string& line) { proc_.write_stdin(line + "\n"); }
 
  private:
+  OwnedPath owned_runtime_dir_;  // gone after the compositor
   Process proc_;
   std::string runtime_dir_;
   std::string socket_;

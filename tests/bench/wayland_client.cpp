@@ -4,6 +4,7 @@
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -86,6 +87,53 @@ Result roundtrip(wl_display* d, Clock::time_point end) {
   // Until `done` the callback is ours to destroy on the way out; its listener then no longer runs.
   if (!r && !done) wl_callback_destroy(cb);
   return r;
+}
+
+namespace {
+
+struct Wanted {
+  SeatConnection* connection;
+  const wl_interface* manager;
+};
+
+void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+  auto& w = *static_cast<Wanted*>(data);
+  SeatConnection& c = *w.connection;
+  if (std::strcmp(interface, wl_seat_interface.name) == 0 && !c.seat) {
+    c.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+  } else if (std::strcmp(interface, w.manager->name) == 0 && !c.manager) {
+    c.manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, w.manager, 1));
+  }
+}
+void on_global_remove(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener kRegistryListener{.global = on_global, .global_remove = on_global_remove};
+
+}  // namespace
+
+SeatConnection::~SeatConnection() {
+  if (seat) wl_seat_destroy(seat);
+  if (display) {
+    wl_display_flush(display);
+    wl_display_disconnect(display);
+  }
+}
+
+Result SeatConnection::open(const Env& client_env, const wl_interface& manager_interface, const std::string& what,
+                            Clock::time_point end) {
+  const auto socket = socket_of(client_env);
+  if (!socket) return std::unexpected(what + ": " + socket.error());
+  auto connected = connect(*socket, end);
+  if (!connected) return std::unexpected(what + ": " + connected.error());
+  display = *connected;
+  Wanted wanted{this, &manager_interface};
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kRegistryListener, &wanted);
+  auto r = roundtrip(display, end);
+  wl_registry_destroy(registry);
+  if (!r) return std::unexpected(what + ": " + r.error());
+  if (!seat) return std::unexpected(what + ": the compositor offers no wl_seat");
+  if (!manager) return std::unexpected(what + ": the compositor offers no " + manager_interface.name);
+  return {};
 }
 
 }  // namespace bench::wayland

@@ -10,6 +10,9 @@
 #include "process.hpp"
 
 struct wl_display;
+struct wl_interface;
+struct wl_proxy;
+struct wl_seat;
 
 namespace bench::wayland {
 
@@ -28,5 +31,25 @@ Result dispatch_until(wl_display* d, const std::function<bool()>& done, Clock::t
 // A sync callback, and events dispatched until it fires: the compositor has handled every request
 // before it.
 Result roundtrip(wl_display* d, Clock::time_point end);
+
+// A connection of the bench's own with the compositor's first seat bound and the first global of one more
+// interface, both at version 1: what a device or an input method made on that seat starts from. Its end
+// sends whatever is still queued (the destroy requests of what was made on it, so the compositor drops
+// those at once) and disconnects.
+struct SeatConnection {
+  wl_display* display = nullptr;
+  wl_seat* seat = nullptr;
+  wl_proxy* manager = nullptr;  // the owner's to destroy before this ends
+
+  SeatConnection() = default;
+  SeatConnection(const SeatConnection&) = delete;
+  SeatConnection& operator=(const SeatConnection&) = delete;
+  ~SeatConnection();
+
+  // Connects to the compositor named by a client environment and binds both; `what` names the caller
+  // in the errors.
+  Result open(const Env& client_env, const wl_interface& manager_interface, const std::string& what,
+              Clock::time_point end);
+};
 
 }  // namespace bench::wayland

@@ -29,11 +29,7 @@ const bench::Rgba kPage{242, 242, 237, 255};
 constexpr int kClickX = 300, kClickY = 342;
 constexpr int kRowHeight = 44;
 
-std::size_t count(const std::string& hay, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-  return n;
-}
+using bench::count;
 
 class ContextMenuOnSway : public ::testing::Test {
  protected:

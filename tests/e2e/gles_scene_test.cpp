@@ -10,12 +10,14 @@
 
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "sanitizer.hpp"
 #include "sway.hpp"
 #include "testcomp_client.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+using bench::count;
 
 bench::Process start_hello(bench::Env env) {
   return bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
@@ -24,12 +26,6 @@ bench::Process start_hello(bench::Env env) {
 std::string shot_path(const std::string& name) {
   std::filesystem::create_directories(OVK_E2E_OUT);
   return std::string(OVK_E2E_OUT) + "/" + name + ".png";
-}
-
-int count(const std::string& log, const std::string& needle) {
-  int n = 0;
-  for (auto p = log.find(needle); p != std::string::npos; p = log.find(needle, p + 1)) ++n;
-  return n;
 }
 
 // Runs the example on a fresh headless sway and returns its screenshot and its log.
@@ -62,11 +58,11 @@ constexpr Probe kProbes[] = {
 TEST(GlesScene, MatchesTheSoftwareCanvasWithinASmallMargin) {
   const Shot gpu = shoot("gles-scene", nullptr);
   const Shot cpu = shoot("software-scene", "1");
-  EXPECT_EQ(count(gpu.log, "[ovk] render backend: "), 1) << gpu.log;
+  EXPECT_EQ(count(gpu.log, "[ovk] render backend: "), 1u) << gpu.log;
   EXPECT_TRUE(gpu.log.find("[ovk] render backend: GLES3\n") != std::string::npos ||
               gpu.log.find("[ovk] render backend: GLES2\n") != std::string::npos)
       << gpu.log;
-  EXPECT_EQ(count(cpu.log, "[ovk] render backend: SOFTWARE (OVK_FORCE_SOFTWARE=1)\n"), 1) << cpu.log;
+  EXPECT_EQ(count(cpu.log, "[ovk] render backend: SOFTWARE (OVK_FORCE_SOFTWARE=1)\n"), 1u) << cpu.log;
   ASSERT_EQ(gpu.png.width, 720u);
   ASSERT_EQ(cpu.png.width, 720u);
   ASSERT_EQ(gpu.png.height, cpu.png.height);
@@ -119,7 +115,7 @@ TEST_P(GlesForced, AnyOtherValueGivesTheSoftwareLine) {
   env["OVK_FORCE_SOFTWARE"] = GetParam().value;
   auto app = start_hello(env);
   ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
-  EXPECT_EQ(count(app.err(), "[ovk] render backend: SOFTWARE (OVK_FORCE_SOFTWARE=1)\n"), 1) << app.err();
+  EXPECT_EQ(count(app.err(), "[ovk] render backend: SOFTWARE (OVK_FORCE_SOFTWARE=1)\n"), 1u) << app.err();
   EXPECT_TRUE(tc.wait_log("req wl_shm_pool.create_buffer")) << tc.log();
 }
 
@@ -163,7 +159,7 @@ TEST(GlesSurfaces, AFailedMakeCurrentSkipsThePaintSilently) {
   ASSERT_TRUE(app.wait_err("egl-fault: eglMakeCurrent refused")) << app.err();
   // Each tick marks the surface again, and each of its paints is refused too.
   ASSERT_TRUE(app.wait_err("hello: update tick 3 ")) << app.err();
-  ASSERT_GE(count(app.err(), "egl-fault: eglMakeCurrent refused"), 2) << app.err();
+  ASSERT_GE(count(app.err(), "egl-fault: eglMakeCurrent refused"), 2u) << app.err();
   std::filesystem::remove(fault);
   const auto scene = [](const bench::Png& png) {
     return png.width == 720u && bench::near(png.at(190, 130), {51, 115, 217, 255}, 10) &&

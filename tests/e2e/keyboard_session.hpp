@@ -24,11 +24,7 @@ using namespace std::chrono_literals;
 // Where the HELLO_FIELDS page puts its text field at 720 × 1280: the row inside its frame.
 constexpr int kInnerLeft = 32, kInnerRight = 680, kInnerTop = 328, kInnerBottom = 358;
 
-inline std::size_t count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
-  return n;
-}
+using bench::count;
 
 // Text and caret; the grey placeholder (90 and lighter) is not dark.
 inline bool dark(bench::Rgba c) {

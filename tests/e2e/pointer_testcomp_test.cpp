@@ -16,11 +16,7 @@ using namespace std::chrono_literals;
 const std::vector<std::string> kGlobals = {
     "wl_compositor:5", "wl_shm:1", "xdg_wm_base:3", "wl_output:3", "zwlr_layer_shell_v1:4", "wl_seat:7"};
 
-std::size_t count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
-  return n;
-}
+using bench::count;
 
 // The shapes of every set_shape request, in order.
 std::vector<std::string> shapes(const std::string& log) {

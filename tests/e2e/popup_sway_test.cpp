@@ -105,11 +105,7 @@ TEST(PopupOnTestCompositor, AWindowIsThePopupsXdgParent) {
 // The example's popup colour, (0.80, 0.20, 0.60).
 const bench::Rgba kPopup{204, 51, 153, 255};
 
-std::size_t count(const std::string& hay, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-  return n;
-}
+using bench::count;
 
 class PopupOnSway : public ::testing::Test {
  protected:

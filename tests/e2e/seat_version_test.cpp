@@ -16,11 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::size_t occurrences(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
+using bench::count;
 
 class SeatVersion : public ::testing::TestWithParam<unsigned> {};
 
@@ -51,9 +47,9 @@ TEST_P(SeatVersion, BoundAtTheLowerOfAdvertisedAndSeven) {
     // has asked for a pointer again, it has taken the loss.
     tc.command("seat-caps 1");
     const auto until = std::chrono::steady_clock::now() + 10s;
-    while (occurrences(tc.log(), "req wl_seat.get_pointer new\n") < 2 && std::chrono::steady_clock::now() < until)
+    while (count(tc.log(), "req wl_seat.get_pointer new\n") < 2 && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(20ms);
-    ASSERT_EQ(occurrences(tc.log(), "req wl_seat.get_pointer new\n"), 2u) << tc.log();
+    ASSERT_EQ(count(tc.log(), "req wl_seat.get_pointer new\n"), 2u) << tc.log();
     EXPECT_EQ(tc.log().find(".release\n"), std::string::npos) << tc.log();
   }
 }

@@ -202,12 +202,7 @@ TEST(TestCompositorSurface, LosingTheMainOutputMovesTheMainSurfaceAndItsSubsurfa
   ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
   tc.command("output");
   ASSERT_TRUE(app.wait_err("hello: secondary view")) << app.err();
-  auto count = [&](const std::string& needle) {
-    const std::string log = tc.log();
-    int n = 0;
-    for (auto p = log.find(needle); p != std::string::npos; p = log.find(needle, p + 1)) ++n;
-    return n;
-  };
+  auto count = [&](const std::string& needle) { return bench::count(tc.log(), needle); };
   const std::string subsurface = "req wl_subcompositor.get_subsurface new wl_surface wl_surface\n";
   ASSERT_TRUE(tc.wait_log(subsurface)) << tc.log();
   tc.command("output-remove-first");
@@ -216,8 +211,8 @@ TEST(TestCompositorSurface, LosingTheMainOutputMovesTheMainSurfaceAndItsSubsurfa
   auto end = std::chrono::steady_clock::now() + 5s;
   while ((count(" ovk-wayland\n") < 2 || count(subsurface) < 2) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(count(" ovk-wayland\n"), 2) << tc.log();
-  EXPECT_EQ(count(subsurface), 2) << tc.log();
+  EXPECT_EQ(count(" ovk-wayland\n"), 2u) << tc.log();
+  EXPECT_EQ(count(subsurface), 2u) << tc.log();
   EXPECT_TRUE(app.wait_err("hello: resized 720x1280")) << app.err();
   EXPECT_FALSE(app.wait(200ms).has_value()) << "the program keeps running: " << app.err();
 }
@@ -274,11 +269,7 @@ TEST(SwayOverlays, AppearResizeInPlaceAndGo) {
 
 namespace {
 
-int count(const std::string& s, const std::string& needle) {
-  int n = 0;
-  for (auto p = s.find(needle); p != std::string::npos; p = s.find(needle, p + 1)) ++n;
-  return n;
-}
+using bench::count;
 
 constexpr const char* kFallbackLine = "ovk: painting that subsurface through shared memory from now on\n";
 
@@ -308,7 +299,7 @@ TEST_P(TestCompositorSubsurfaces, PaintedOnlyWhenTheirContentChangesAndOtherwise
   // Ticks 0..5 give content versions 0, 0, 1, 1, 2, 2: three paints, while the position changed every tick.
   EXPECT_TRUE(app.wait_err("hello: subsurface paints 3\n")) << app.err();
   EXPECT_EQ(app.err().find("hello: subsurface paints 4"), std::string::npos) << app.err();
-  EXPECT_EQ(count(app.err(), kFallbackLine), c.fault ? 1 : 0) << app.err();
+  EXPECT_EQ(count(app.err(), kFallbackLine), c.fault ? 1u : 0u) << app.err();
   if (c.gpu) {
     EXPECT_NE(app.err().find("[ovk] render backend: GLES"), std::string::npos) << app.err();
   }
@@ -424,8 +415,8 @@ TEST_P(SwayGpuSubsurface, ShowsItsContent) {
   const std::string more = "hello: subsurface paints " + std::to_string(c.paints + 1);
   EXPECT_EQ(err.find(more), std::string::npos) << "painted once: " << err;
   if (c.report) {
-    EXPECT_EQ(count(err, c.report), 1) << err;
-    EXPECT_EQ(count(err, kFallbackLine), 1) << err;
+    EXPECT_EQ(count(err, c.report), 1u) << err;
+    EXPECT_EQ(count(err, kFallbackLine), 1u) << err;
   } else {
     EXPECT_EQ(err.find("ovk: subsurface"), std::string::npos) << err;
     EXPECT_EQ(err.find(kFallbackLine), std::string::npos) << err;

@@ -143,7 +143,11 @@ bool Halvoris::handle_system_message(const Message& msg) {
           const bool was_on = status.bluetooth_powered;
           const char* arg = was_on ? "off" : "on";
           auto r = platform.spawn(process::Command{"bluetoothctl", {"power", arg}, {}});
-          if (!r) log::get("halvoris::system::network")->error("Failed to set bluetooth power {}: {}", arg, r.error().message);
+          if (!r) {
+            // Nothing will switch it: the tile keeps showing the power as it is, as the other tiles do.
+            log::get("halvoris::system::network")->error("Failed to set bluetooth power {}: {}", arg, r.error().message);
+            return true;
+          }
           status.bluetooth_powered = !was_on;
           if (was_on) status.bluetooth_connected = false;
         } else if constexpr (std::is_same_v<T, m::OpenSettings>) {

@@ -44,14 +44,9 @@ std::optional<std::uint32_t> from_brightnessctl(const platform::Platform& platfo
   return parse_u32(r->out);
 }
 
-// Writes the decimal text in place of the file's content; the cause on failure.
-std::optional<std::string> write_level(const std::filesystem::path& path, std::uint32_t raw) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return process::os_error(errno);
-  std::optional<std::string> err;
-  if (auto written = fsutil::write_all(fd, std::to_string(raw)); !written) err = fsutil::to_string(written.error());
-  if (::close(fd) != 0 && !err) err = process::os_error(errno);
-  return err;
+// Writes the decimal text in place of the file's content.
+std::expected<void, fsutil::WriteError> write_level(const std::filesystem::path& path, std::uint32_t raw) {
+  return fsutil::write_file(path, std::to_string(raw));
 }
 
 }  // namespace
@@ -99,7 +94,7 @@ std::optional<Backlight> probe_backlight(const platform::Platform& platform) {
     // The level it holds, written back, is the test that the shell may write the file: a driver whose
     // file opens but refuses what is written is skipped here, and brightnessctl gets the values instead.
     if (auto current = read_u32_file(path)) {
-      if (write_level(path, *current)) continue;
+      if (!write_level(path, *current)) continue;
       return Backlight{path, *max};
     }
     // A level that cannot be read is not replaced by the maximum, which would light the panel up to
@@ -120,8 +115,8 @@ std::uint32_t raw_level(std::uint8_t percent, std::uint32_t max) {
 void apply_brightness(const platform::Platform& platform, const std::optional<Backlight>& backlight,
                       std::uint8_t percent, std::chrono::milliseconds deadline) {
   if (backlight) {
-    if (auto err = write_level(backlight->path, raw_level(percent, backlight->max)))
-      logger(kLog)->error("Direct sysfs brightness write failed: {}", *err);
+    if (auto written = write_level(backlight->path, raw_level(percent, backlight->max)); !written)
+      logger(kLog)->error("Direct sysfs brightness write failed: {}", fsutil::to_string(written.error()));
     return;
   }
   // "1" is one raw step: brightnessctl would blank the panel at "0%".

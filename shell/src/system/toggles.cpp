@@ -1,6 +1,5 @@
 #include "system/toggles.hpp"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -33,16 +32,6 @@ process::Command dbus_set(const std::string& dest, const std::string& path, cons
 
 process::Command gsettings_set(const std::string& schema, const std::string& key, const std::string& value) {
   return cmd("gsettings", {"set", schema, key, value});
-}
-
-// The cause when the write failed.
-std::optional<std::string> write_text(const std::filesystem::path& path, std::string_view text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return process::os_error(errno);
-  std::optional<std::string> err;
-  if (auto written = fsutil::write_all(fd, text); !written) err = fsutil::to_string(written.error());
-  if (::close(fd) != 0 && !err) err = process::os_error(errno);
-  return err;
 }
 
 ToggleOutcome outcome(bool ok, bool on) { return ToggleOutcome{ok, ok ? on : !on}; }
@@ -158,8 +147,8 @@ ToggleOutcome run_toggle(const platform::Platform& platform, QuickToggle kind, b
   const std::string flag = on ? "true" : "false";
   switch (kind) {
     case QuickToggle::Flashlight: {
-      if (auto err = write_text(platform.system_path(kFlashlight), on ? "1" : "0")) {
-        logger(kLog)->error("Failed to set flashlight: {}", *err);
+      if (auto written = fsutil::write_file(platform.system_path(kFlashlight), on ? "1" : "0"); !written) {
+        logger(kLog)->error("Failed to set flashlight: {}", fsutil::to_string(written.error()));
         return outcome(false, on);
       }
       return outcome(true, on);

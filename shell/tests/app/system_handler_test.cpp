@@ -194,12 +194,29 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"MediaChangeOnlyRedraws", {}, m::MprisChanged{}, {}, {}}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST(HandlerBluetooth, AMissingProgramStillShowsBluetoothSwitched) {
-  Rig rig({"bluetoothctl"});
-  auto& s = rig.s();
-  s.status.bluetooth_powered = false;
-  EXPECT_TRUE(s.handle_system_message(m::ToggleBluetoothPower{}));
-  EXPECT_TRUE(s.status.bluetooth_powered);
+// A bluetoothctl that cannot be started switches nothing: the stored power and connection stay as they
+// were, so the tile goes on showing them, and the log says why.
+TEST(HandlerBluetooth, AMissingProgramKeepsTheStoredPowerAndLogsWhy) {
+  struct {
+    Seed seed;
+    const char* arg;
+  } cases[] = {{{}, "on"}, {{.bt_powered = true, .bt_connected = true}, "off"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    testing::CapturedLog log;
+    Rig rig({"bluetoothctl"});
+    auto& s = rig.s();
+    s.status.bluetooth_powered = c.seed.bt_powered;
+    s.status.bluetooth_connected = c.seed.bt_connected;
+    EXPECT_TRUE(s.handle_system_message(m::ToggleBluetoothPower{}));
+    EXPECT_EQ(s.status.bluetooth_powered, c.seed.bt_powered);
+    EXPECT_EQ(s.status.bluetooth_connected, c.seed.bt_connected);
+    EXPECT_EQ(rig.rec->sorted(), std::vector<std::string>{std::string("bluetoothctl power ") + c.arg});
+    EXPECT_EQ(log.lines({"halvoris::system::network"}),
+              (std::vector<testing::LogLine>{{"halvoris::system::network", spdlog::level::err,
+                                              std::string("Failed to set bluetooth power ") + c.arg +
+                                                  ": No such file or directory (os error 2)"}}));
+  }
 }
 
 using testing::LocaleFrom;

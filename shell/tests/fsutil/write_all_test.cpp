@@ -1,8 +1,10 @@
-// The whole of a buffer written to a descriptor, and the cause when the descriptor takes no more.
+// The whole of a buffer written to a descriptor or in place of a file's content, and the cause when the
+// descriptor takes no more or the file cannot be opened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "fsutil.hpp"
@@ -44,6 +46,35 @@ TEST(WriteAll, AFailedWriteGivesItsCause) {
     EXPECT_EQ(to_string(r.error()), c.message);
   }
   EXPECT_EQ(to_string(WriteError{0}), "failed to write whole buffer");
+}
+
+TEST(WriteFile, ReplacesWhatTheFileHeldOrMakesIt) {
+  testing::ScratchDir dir;
+  for (const char* before : {"", "a much longer text than the new one\n"}) {
+    SCOPED_TRACE(before);
+    const auto path = dir.path() / "level";
+    std::filesystem::remove(path);
+    if (*before) testing::write_file(path, before);
+    ASSERT_TRUE(write_file(path, "42"));
+    EXPECT_EQ(testing::read_file(path), "42");
+  }
+}
+
+TEST(WriteFile, AFileThatCannotBeWrittenGivesItsCause) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* message;
+  } cases[] = {
+      {"NoFolder", "/nonexistent/folder/file", "No such file or directory (os error 2)"},
+      {"DeviceFull", "/dev/full", "No space left on device (os error 28)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = write_file(c.path, "1");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(to_string(r.error()), c.message);
+  }
 }
 
 }  // namespace

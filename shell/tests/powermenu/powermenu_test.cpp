@@ -1,7 +1,6 @@
 #include "powermenu.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,8 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <expected>
 #include <filesystem>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,29 +175,47 @@ TEST_F(PerformTest, WriteFailureAfterConnectingStartsNothing) {
   EXPECT_TRUE(log.lines({"halvoris::powermenu"}).empty());
 }
 
-// The same on a real socket: a login manager that accepts each connection and closes it at once. Each
-// write may land before the close or fail after it; neither starts busctl.
-TEST_F(PerformTest, AListenerThatClosesAtOnceGetsNoFallback) {
+// The same on a real socket: a login manager that accepts the connection and closes it at once. A send
+// made right after connecting lands in the socket before the login manager even accepts, so the shell's
+// write of the frame is held until the connection has been accepted and closed: then it runs and fails
+// for real with a broken pipe, and still busctl is not started.
+TEST_F(PerformTest, AListenerThatClosesBeforeTheWriteGetsNoFallback) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, sock().c_str(), sizeof addr.sun_path - 1);
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 64), 0);
-  constexpr int kActions = 20;
-  std::thread closer([fd] {
-    for (int i = 0; i < kActions; ++i) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 5000) <= 0) return;  // a connection that never comes ends the wait
-      const int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (conn < 0) return;
-      ::close(conn);
-    }
+  ASSERT_EQ(::listen(fd, 4), 0);
+
+  std::promise<int> held_promise;
+  auto held_future = held_promise.get_future();
+  std::optional<std::expected<void, SendError>> sent;
+  std::thread performer([&] {
+    const int held = testing::hold_calls_of_size_on_this_thread(SYS_sendto, 22);
+    held_promise.set_value(held);
+    if (held < 0) return;
+    perform_via(PowerAction::Suspend, platform_, [&](const std::string& path, std::string_view frame) {
+      sent = send_request(path, frame);
+      return *sent;
+    });
   });
-  for (int i = 0; i < kActions; ++i) perform(i % 2 ? PowerAction::Reboot : PowerAction::Suspend, platform_);
-  closer.join();
+  const int held = held_future.get();
+  bool closed = false;
+  const bool let_go = held >= 0 && testing::let_held_call_run(held, std::chrono::seconds(5), [&] {
+    const int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    closed = conn >= 0 && ::close(conn) == 0;
+  });
+  if (held >= 0) ::close(held);  // a call still held fails at once
+  performer.join();
   ::close(fd);
+  ASSERT_GE(held, 0) << "the kernel refused the filter";
+  ASSERT_TRUE(let_go) << "the frame was never written";
+  ASSERT_TRUE(closed) << "the login manager did not take the connection";
+  ASSERT_TRUE(sent);
+  ASSERT_FALSE(*sent) << "the write went through";
+  EXPECT_TRUE(sent->error().connected);
+  EXPECT_EQ(sent->error().message, "Broken pipe (os error 32)");
   EXPECT_TRUE(spawned().empty());
 }
 

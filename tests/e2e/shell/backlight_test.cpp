@@ -81,12 +81,9 @@ TEST(BacklightOnSway, ADeviceThatRefusesWritesIsLeftToBrightnessctl) {
   ASSERT_TRUE(s.request(R"({"action":"open_quick_settings"})"));
   int top = -1;
   ASSERT_TRUE(halvoris::e2e::wait_screen(s, "backlight-panel", [&](const bench::Png& p) {
-    for (int y = 28; y < kH; ++y) {
-      if (!bench::near(p.at(80, y), {255, 255, 255, 255}, 2)) continue;
-      top = y;
-      return true;
-    }
-    return false;
+    const auto found = halvoris::e2e::panel_top(p);
+    if (found) top = *found;
+    return found.has_value();
   })) << s.log();
   ASSERT_TRUE(pointer->move_to(666, top + 647));
   ASSERT_TRUE(pointer->click());

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ipc_actions.hpp"
+#include "process.hpp"
 #include "sanitizer.hpp"
 #include "shell_session.hpp"
 
@@ -31,11 +32,7 @@ using halvoris::e2e::ActionCase;
 using halvoris::e2e::kActions;
 using halvoris::e2e::ShellSession;
 
-std::size_t count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
+using bench::count;
 
 std::string handled(const char* message) { return std::string("DEBUG halvoris::app: Handling ") + message + "\n"; }
 

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,11 +21,13 @@
 #include "input_method.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
+#include "protocol_log.hpp"
 #include "sanitizer.hpp"
 #include "shell_session.hpp"
 #include "sway.hpp"
 #include "touch_screen.hpp"
 #include "unix_socket.hpp"
+#include "virtual_keyboard.hpp"
 #include "virtual_pointer.hpp"
 
 #ifdef OVK_INPUT_PRELOAD
@@ -280,40 +283,72 @@ TEST_P(DesktopLauncherOnSway, TheSearchHasTheKeysAndTheKeysMoveTheSelection) {
 
 // Escape twice, the second while the launcher slides closed: the second finds it closing and does not
 // open it again, so the launcher ends closed. The drawer slides on a subsurface of its own; the
-// protocol log shows when it first moves down, and the second Escape follows that at once.
+// protocol log shows when it first moves down, and the second Escape, from a keyboard device the test
+// holds ready, follows that at once. The log then shows that it came while the drawer still slid: one
+// that came once the slide was over would find the launcher closed, and pass on any code.
 class EscapeOnSway : public ShellOnSway {
  protected:
   EscapeOnSway() { protocol_log_ = true; }
-  // Whether the protocol log, from `from` on, shows a subsurface moved below the top: the drawer sliding.
-  [[nodiscard]] bool drawer_moved_since(std::size_t from) const {
-    const std::string log = shell_.err();
-    for (auto at = log.find(".set_position(0, ", from); at != std::string::npos;
-         at = log.find(".set_position(0, ", at + 1)) {
-      if (log.compare(at + 17, 2, "0)") != 0) return true;
-    }
-    return false;
+
+  // A subsurface moved below the top: a step of the drawer's slide.
+  static bool drawer_move(const halvoris::e2e::ProtocolEvent& e) {
+    return e.request && e.name == "set_position" && e.object.starts_with("wl_subsurface@") &&
+           e.args.starts_with("0, ") && e.args != "0, 0";
+  }
+  // Escape (Linux key code 1) pressed, as the shell's keyboard heard it: "serial, time, key, state".
+  static bool escape_pressed(const halvoris::e2e::ProtocolEvent& e) {
+    return !e.request && e.name == "key" && e.object.starts_with("wl_keyboard@") && e.args.ends_with(", 1, 1");
   }
 };
 
 TEST_P(EscapeOnSway, ASecondEscapeWhileTheLauncherClosesLeavesItClosed) {
+  using halvoris::e2e::ProtocolEvent;
   ASSERT_TRUE(wait_shown("escape-home", false, false, false));
   send(R"({"action":"toggle_launcher"})");
   ASSERT_TRUE(wait_shown("escape-open", true, true, true)) << shell_.err();
   ASSERT_TRUE(sway_.screenshot_settled((out_ / "escape-open-settled.png").string())) << shell_.err();
   click(kWidth / 2, 28 + 24 + 20);  // the search row takes the keys
+  auto keyboard = bench::VirtualKeyboard::create(sway_.client_env());
+  ASSERT_TRUE(keyboard) << keyboard.error();
   std::this_thread::sleep_for(300ms);
-  const std::size_t before = shell_.err().size();
-  wtype({"-k", "Escape"});
+  std::uintmax_t read_to = bench::file_size_now(shell_.err_path());
+  // The protocol log from here on, read as it grows, whole lines only.
+  std::vector<ProtocolEvent> events;
+  auto read_on = [&] {
+    const std::string more = bench::read_file_from(shell_.err_path(), read_to);
+    const auto whole = more.rfind('\n');
+    if (whole == std::string::npos) return;
+    read_to += whole + 1;
+    for (auto& e : halvoris::e2e::protocol_events(std::string_view(more).substr(0, whole + 1)))
+      events.push_back(std::move(e));
+  };
+  auto moved = [&] { return std::any_of(events.begin(), events.end(), drawer_move); };
+  ASSERT_TRUE(keyboard->tap(bench::VirtualKeyboard::kEscape));
   // Looked for often: the slide lasts a sixth of a second.
   const auto end = bench::deadline_in(10s);
-  while (!drawer_moved_since(before) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
-  ASSERT_TRUE(drawer_moved_since(before)) << "the launcher did not slide closed";
-  wtype({"-k", "Escape"});
+  for (read_on(); !moved() && std::chrono::steady_clock::now() < end; read_on()) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(moved()) << "the launcher did not slide closed";
+  ASSERT_TRUE(keyboard->tap(bench::VirtualKeyboard::kEscape));
   ASSERT_TRUE(wait_shown("escape-twice", false, false, false)) << "the launcher opened again";
   const auto still = sway_.screenshot_settled((out_ / "escape-twice-settled.png").string());
   ASSERT_TRUE(still);
   EXPECT_FALSE(shows(*still, kRed.rgba) || shows(*still, kGreen.rgba) || shows(*still, kBlue.rgba))
       << "the launcher opened again after it closed";
+
+  // The order in the protocol log: the first Escape, a step of the slide, the second Escape, and a
+  // later step still.
+  read_on();
+  std::vector<std::size_t> escapes, moves;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (escape_pressed(events[i])) escapes.push_back(i);
+    if (drawer_move(events[i])) moves.push_back(i);
+  }
+  // A press that comes once the launcher has gone goes to no surface of the shell.
+  ASSERT_EQ(escapes.size(), 2u) << "the second Escape came after the launcher had gone\n" << shell_.err();
+  ASSERT_FALSE(moves.empty());
+  EXPECT_LT(escapes[0], moves.front());
+  EXPECT_LT(moves.front(), escapes[1]);
+  EXPECT_GT(moves.back(), escapes[1]) << "the second Escape came after the drawer had stopped sliding";
 }
 
 // The shell on sway with the bench's virtual pointer, given up before the compositor stops. With the

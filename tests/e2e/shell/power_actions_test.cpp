@@ -1,7 +1,10 @@
 // Suspend chosen in the power menu of the real shell, with the login manager's control socket a real
 // listening Unix socket that accepts each connection and closes it at once: the shell connects each
-// time and never asks logind through busctl as well. Once nothing listens there, the same choice does
-// start busctl, so the fake tool would have seen the calls before.
+// time, its write of the request fails, and it never asks logind through busctl as well. A send made
+// right after connecting lands in the socket before the listener even accepts, so the shell runs with a
+// preload that holds what it sends there until the login manager has closed the connection: each write
+// then fails for real, and the preload says so. Once nothing listens there, the same choice does start
+// busctl, so the fake tool would have seen the calls before.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,6 +20,7 @@
 #include <thread>
 
 #include "png_probe.hpp"
+#include "process.hpp"
 #include "sanitizer.hpp"
 #include "screen_probe.hpp"
 #include "shell_session.hpp"
@@ -28,11 +32,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using halvoris::e2e::ShellSession;
 
-std::size_t count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
+using bench::count;
 
 // A login manager that takes every connection and closes it unread.
 class ClosingListener {
@@ -99,9 +99,13 @@ TEST(PowerActionsOnSway, ALoginManagerThatClosesAtOnceGetsNoBusctlBesideIt) {
   ASSERT_TRUE(login_manager.listening());
   auto pointer = bench::VirtualPointer::create(s.sway().client_env(), kW, kH);
   ASSERT_TRUE(pointer) << pointer.error();
+  const fs::path sends = s.dir() / "sends.log";
   s.start({.env = {{"QUARN_MOBILE", "1"},
                    {"LOGINMANAGER_SOCK", (s.dir() / "ctrl.sock").string()},
-                   {"SPDLOG_LEVEL", "halvoris::app=debug"}}});
+                   {"SPDLOG_LEVEL", "halvoris::app=debug"},
+                   {"LD_PRELOAD", bench::preload_with(OVK_SEND_AFTER_HANGUP)},
+                   {"OVK_SEND_AFTER_HANGUP_PEER", (s.dir() / "ctrl.sock").string()},
+                   {"OVK_SEND_AFTER_HANGUP_LOG", sends.string()}}});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
 
   // The menu's rows stand in the middle of the screen; Suspend is the third of five, at the centre.
@@ -129,7 +133,14 @@ TEST(PowerActionsOnSway, ALoginManagerThatClosesAtOnceGetsNoBusctlBesideIt) {
     const auto end = bench::deadline_in(10s);
     while (login_manager.accepted() <= i && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
     ASSERT_EQ(login_manager.accepted(), i + 1) << "the shell did not connect\n" << s.log();
+    const auto sent = bench::deadline_in(10s);
+    while (count(bench::read_file(sends.string()), "\n") <= std::size_t(i) && std::chrono::steady_clock::now() < sent)
+      std::this_thread::sleep_for(10ms);
   }
+  // EPIPE: each write came after the login manager had closed the connection.
+  std::string every_write_failed;
+  for (int i = 0; i < kTimes; ++i) every_write_failed += "failed 32\n";
+  ASSERT_EQ(bench::read_file(sends.string()), every_write_failed) << "the writes did not all fail\n" << s.log();
 
   // Nothing listens any more: connecting fails, and busctl stands in.
   login_manager.stop();

@@ -24,6 +24,7 @@
 #include "shell_session.hpp"
 #include "sway.hpp"
 #include "unix_socket.hpp"
+#include "virtual_pointer.hpp"
 
 namespace {
 
@@ -57,6 +58,7 @@ class Bus {
 };
 
 using halvoris::e2e::Backend;
+using halvoris::e2e::ink_width;
 
 struct Size {
   int w, h;
@@ -178,17 +180,6 @@ class QuickSettingsOnSway : public ::testing::TestWithParam<Case> {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
 
-  // Horizontal extent of dark ink in a band of rows, between x0 and x1.
-  static int ink_width(const bench::Png& png, int x0, int x1, int y0, int y1) {
-    int lo = x1, hi = x0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        auto p = png.at(x, y);
-        if (p.r < 90 && p.g < 90 && p.b < 90) lo = std::min(lo, x), hi = std::max(hi, x);
-      }
-    return hi >= lo ? hi - lo + 1 : 0;
-  }
-
   fs::path dir_;
   Bus system_bus_;
   Bus session_bus_;
@@ -225,11 +216,6 @@ TEST_P(QuickSettingsOnSway, OpensShowsTheStatusAndPlayPauseReachesThePlayer) {
   };
   const Probes p = portrait ? Probes{80, 80, 147, 920, 897, 920, 447, 285, 896, 230, 520, 117, 149, 120}
                             : Probes{1600, 1530, 65, 1610, 388, 1800, 388, 1791, 196, 1580, 1700, 38, 56, 45};
-  auto tile_top = [&](const bench::Png& png) -> std::optional<int> {
-    for (int y = 28; y < static_cast<int>(png.height); ++y)
-      if (bench::near(png.at(p.anchor_x, y), kCard, 2)) return y;
-    return std::nullopt;
-  };
   std::optional<bench::Png> open;
   int top = 0;
   // Open and settled: the tile and a volume slider filled to the polled 60 %, and the card's
@@ -238,7 +224,7 @@ TEST_P(QuickSettingsOnSway, OpensShowsTheStatusAndPlayPauseReachesThePlayer) {
       [&] {
         open = shot("qs-" + tag + ".png");
         if (!open) return false;
-        auto t = tile_top(*open);
+        auto t = halvoris::e2e::panel_top(*open, p.anchor_x);
         if (!t) return false;
         top = *t;
         return bench::near(open->at(p.tile_x, top + p.tile_y), kCard, 6) &&
@@ -332,6 +318,70 @@ TEST(QuickSettingsSliderKnob, IsTheTwoCircleKnobOfThePanel) {
   EXPECT_FALSE(knob->dark) << "a dark ring round the knob";
   EXPECT_TRUE(bench::near(shot->at(knob->cx + 8, knob->cy), page, 3)) << "the rim beside the dot";
 }
+
+// The Bluetooth tile tapped with only the fake tools' folder on PATH, once with a bluetoothctl there and
+// once without: the tool is asked to switch the power on and the tile shows it on; a tool that cannot be
+// started is named in the log, and the tile goes on showing the power as it is, off.
+struct BluetoothCase {
+  const char* name;
+  bool tool;
+};
+
+class QuickSettingsBluetooth : public ::testing::TestWithParam<BluetoothCase> {};
+
+TEST_P(QuickSettingsBluetooth, TheTileShowsWhatTheToolWasAbleToDo) {
+  using namespace halvoris::e2e;
+  constexpr int kW = 1080, kH = 2340;
+  std::vector<std::string> tools = {"gsettings", "wpctl"};
+  if (GetParam().tool) tools.push_back("bluetoothctl");
+  ShellSession s({.width = kW,
+                  .height = kH,
+                  .input_devices = true,
+                  .settings = std::string("[shell]\ntheme = \"light\"\n"),
+                  .fake_tools = tools});
+  auto pointer = bench::VirtualPointer::create(s.sway().client_env(), kW, kH);
+  ASSERT_TRUE(pointer) << pointer.error();
+  // Nothing but the fakes: no bluetoothctl the machine may have is found.
+  s.start({.env = {{"QUARN_MOBILE", "1"}, {"WAYLAND_DEBUG", "client"}, {"PATH", (s.dir() / "bin").string()}}});
+  ASSERT_TRUE(s.wait_running(20s)) << s.shell().out();
+  // The poller's first round (Bluetooth, then the volume) is over: its next one is 15 s away and cannot
+  // undo what the tap shows.
+  ASSERT_TRUE(s.wait_fake_tool("wpctl\tget-volume")) << s.fake_tool_log();
+  ASSERT_TRUE(s.request(R"({"action":"open_quick_settings"})"));
+
+  // The tile: the first of the row under the sliders, a point of its circle beside the icon.
+  constexpr int kTileX = 68, kTileY = 1130;
+  int top = -1;
+  ASSERT_TRUE(wait_screen(s, std::string("qs-bluetooth-") + GetParam().name + "-open", [&](const bench::Png& p) {
+    const auto t = panel_top(p);
+    if (!t || !bench::near(p.at(kTileX, *t + kTileY), kCard, 2)) return false;
+    top = *t;
+    return true;
+  })) << "the panel never showed the tile off\n" << s.shell().out();
+  ASSERT_TRUE(s.wait_quiet());
+  ASSERT_TRUE(pointer->move_to(kTileX, top + kTileY));
+  ASSERT_TRUE(pointer->click());
+  ASSERT_TRUE(pointer->move_to(10, 10));  // the hover look is not the tile's own
+  if (GetParam().tool) {
+    ASSERT_TRUE(s.wait_fake_tool("bluetoothctl\tpower\ton\n")) << s.fake_tool_log() << s.shell().out();
+  } else {
+    ASSERT_TRUE(s.wait_log("Failed to set bluetooth power on: No such file or directory (os error 2)"))
+        << s.shell().out();
+  }
+  // The tap's message redraws the panel; once that has settled, the screen shows what it made of it.
+  ASSERT_TRUE(s.wait_quiet());
+  const auto shot = bench::read_png(s.screenshot(std::string("qs-bluetooth-") + GetParam().name + "-tapped"));
+  ASSERT_TRUE(shot);
+  const bench::Rgba look = shot->at(kTileX, top + kTileY);
+  if (GetParam().tool)
+    EXPECT_TRUE(bench::near(look, kFill, 12)) << "the tile does not show Bluetooth on";
+  else
+    EXPECT_TRUE(bench::near(look, kCard, 2)) << "the tile shows Bluetooth switched, which nothing did";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, QuickSettingsBluetooth,
+                         ::testing::Values(BluetoothCase{"Present", true}, BluetoothCase{"Missing", false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Orientations, QuickSettingsOnSway,
                          ::testing::Values(Case{{1080, 2340}, Backend::Software}, Case{{1920, 1080}, Backend::Software},

@@ -56,6 +56,19 @@ bool light(bench::Rgba p) {
 bool ink(bench::Rgba p) { return p.r + p.g + p.b < 3 * 170; }
 bool sun(bench::Rgba p) { return p.r >= 250 && p.r - p.b >= 5; }
 
+int ink_width(const bench::Png& png, int x0, int x1, int y0, int y1) {
+  const Box dark = find(png, [](bench::Rgba p) { return p.r < 90 && p.g < 90 && p.b < 90; }, x0, y0, x1 - 1, y1 - 1);
+  return dark.empty() ? 0 : dark.width();
+}
+
+std::optional<int> panel_top(const bench::Png& png, int column) {
+  for (int y = 28; y < static_cast<int>(png.height); ++y)
+    if (bench::near(png.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(y)),
+                    {255, 255, 255, 255}, 2))
+      return y;
+  return std::nullopt;
+}
+
 std::vector<FixtureApp> long_named_apps(std::size_t count) {
   const char* words[] = {"Atlas", "Beacon", "Cobalt", "Ember", "Garnet", "Harbor", "Juniper", "Lumen"};
   const char* kinds[] = {"Calendar", "Navigator", "Notebook", "Recorder", "Terminal", "Weather"};

@@ -36,6 +36,15 @@ struct Box {
 // The light wallpaper's sun: #FFFDF7, warmer than the white glow round it and the sky.
 [[nodiscard]] bool sun(bench::Rgba p);
 
+// How wide the dark ink (every channel below 90: the light theme's text and icons) spreads across the
+// rows y0 to y1 and the columns x0 to x1, each end left out; 0 without any.
+[[nodiscard]] int ink_width(const bench::Png& png, int x0, int x1, int y0, int y1);
+
+// The quick-settings panel of the light theme hangs from the top edge of its Wi-Fi tile: the first row
+// below the status strip (28 px) where `column`, through the tile, shows the card's white; none before
+// the panel shows.
+[[nodiscard]] std::optional<int> panel_top(const bench::Png& png, int column = 80);
+
 // Icon colours far from each other, for the first applications, so that a screenshot finds each one;
 // the others get a light grey that is not label ink.
 inline constexpr std::uint32_t kIconColours[] = {0xff0000ff, 0x00c000ff, 0x0000ffff, 0xffc000ff, 0xff00ffff,

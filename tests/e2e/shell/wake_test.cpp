@@ -37,6 +37,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using halvoris::e2e::Box;
+using halvoris::e2e::ink_width;
 using halvoris::e2e::ShellSession;
 
 constexpr int kWidth = 1080, kHeight = 2340;
@@ -85,6 +86,29 @@ std::optional<Clock::time_point> first_seen(Growth& file, const std::string& wha
 // error).
 constexpr const char* kAttach = ".attach(wl_buffer@";
 
+// Whether the first screenshot that shows what `seen` looks for, within `deadline`, shows a picture the
+// shell had drawn by `due`: from `due` on (the wait starts there) up to that screenshot it attached no
+// buffer. A picture drawn later fails it, however soon after a first buffer that came in time.
+enum class Shown { Never, Late, InTime };
+Shown shown_by(ShellSession& s, Clock::time_point due, const std::string& name,
+               const std::function<bool(const bench::Png&)>& seen, std::chrono::milliseconds deadline) {
+  std::this_thread::sleep_until(due);
+  const std::string& log = s.shell().err_path();
+  const std::uintmax_t at_due = bench::file_size_now(log);
+  std::uintmax_t at_seen = 0;
+  const auto png = halvoris::e2e::wait_screen(
+      s, name,
+      [&](const bench::Png& p) {
+        if (!seen(p)) return false;
+        at_seen = bench::file_size_now(log);
+        return true;
+      },
+      deadline);
+  if (!png) return Shown::Never;
+  const std::string since = bench::read_file_from(log, at_due).substr(0, at_seen - at_due);
+  return since.find(kAttach) == std::string::npos ? Shown::InTime : Shown::Late;
+}
+
 // How long after `event` the picture that `seen` saw came, never less than nothing.
 double ms_after(Clock::time_point event, Clock::time_point seen) {
   return std::max(0.0, std::chrono::duration<double, std::milli>(seen - event).count());
@@ -102,14 +126,12 @@ std::optional<Panel> open_panel(ShellSession& s, const std::string& name,
   if (!s.request(R"({"action":"open_quick_settings"})")) return std::nullopt;
   std::optional<Panel> seen;
   auto png = halvoris::e2e::wait_screen(s, name, [&](const bench::Png& p) {
-    for (int y = 28; y < static_cast<int>(p.height); ++y) {
-      if (!bench::near(p.at(80, y), kCard, 2)) continue;
-      Panel panel{p, y};
-      if (!ready(panel)) return false;
-      seen = std::move(panel);
-      return true;
-    }
-    return false;
+    const auto top = halvoris::e2e::panel_top(p);
+    if (!top) return false;
+    Panel panel{p, *top};
+    if (!ready(panel)) return false;
+    seen = std::move(panel);
+    return true;
   });
   if (!png) return std::nullopt;
   return seen;
@@ -169,21 +191,10 @@ TEST_F(ResultsOnSway, AToggleWhoseActionFailsShowsOffAgainWithoutAnotherTouch) {
   EXPECT_LE(ms_after(failed, *drawn), bench::stretched(kResultToPicture).count())
       << "the panel was drawn " << ms_after(failed, *drawn) << " ms after the action failed";
   RecordProperty("drawn_after_ms", static_cast<int>(ms_after(failed, *drawn)));
-  EXPECT_TRUE(halvoris::e2e::wait_screen(
-      s, "wake-toggle-off", [&](const bench::Png& p) { return !on(p, top); }, 5s))
-      << "the tile still shows on " << seconds_since(failed) << " s after the action failed\n" << s.shell().out();
-  RecordProperty("off_after_ms", static_cast<int>(seconds_since(failed) * 1000));
-}
-
-// Dark ink (the card's title, in the primary text colour) across a band of rows: its width.
-int ink_width(const bench::Png& png, int x0, int x1, int y0, int y1) {
-  int lo = x1, hi = x0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const auto p = png.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-      if (p.r < 90 && p.g < 90 && p.b < 90) lo = std::min(lo, x), hi = std::max(hi, x);
-    }
-  return hi >= lo ? hi - lo + 1 : 0;
+  const Shown off = shown_by(s, failed + bench::stretched(kResultToPicture), "wake-toggle-off",
+                            [&](const bench::Png& p) { return !on(p, top); }, 5s);
+  EXPECT_EQ(off, Shown::InTime) << (off == Shown::Never ? "the tile still shows on " : "the tile showed off only ")
+                                << seconds_since(failed) << " s after the action failed\n" << s.shell().out();
 }
 
 // mpv plays the first of two tones with titles of very different lengths; the media card shows it.
@@ -226,16 +237,16 @@ TEST_F(ResultsOnSway, APlayersNextTitleReplacesTheOneOnTheMediaCard) {
       << "the card was drawn " << ms_after(skipped, *drawn) << " ms after the player showed the new title";
   RecordProperty("drawn_after_ms", static_cast<int>(ms_after(skipped, *drawn)));
   int second = 0;
-  EXPECT_TRUE(halvoris::e2e::wait_screen(
-      s, "wake-media-second",
+  const Shown replaced = shown_by(
+      s, skipped + bench::stretched(kResultToPicture), "wake-media-second",
       [&](const bench::Png& p) {
         second = title(p, top);
         return second > first + 100;
       },
-      5s))
-      << "the card still shows a title " << second << " px wide (the first was " << first << ") "
-      << seconds_since(skipped) << " s after the skip\n" << s.shell().out();
-  RecordProperty("title_after_ms", static_cast<int>(seconds_since(skipped) * 1000));
+      5s);
+  EXPECT_EQ(replaced, Shown::InTime) << "the card showed a title " << second << " px wide (the first was " << first
+                                     << ") " << seconds_since(skipped) << " s after the skip, drawn "
+                                     << (replaced == Shown::Late ? "late" : "never") << "\n" << s.shell().out();
   mpv.stop();
 }
 
