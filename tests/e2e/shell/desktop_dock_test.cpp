@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -97,7 +97,9 @@ ShellOnTestComp::Options desktop() {
           .env = {{"QUARN_MOBILE", "0"}}};
 }
 
-std::string xy(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+std::string xy(int x, int y) {
+  return std::to_string(x) + " " + std::to_string(y);
+}
 
 // The pinned and running icons of a dock snapshot, when all three are there.
 struct DockIcons {
@@ -114,7 +116,8 @@ class DesktopDockOnTestComp : public ::testing::Test {
   DesktopDockOnTestComp() : shell_(desktop()) {}
 
   // The dock once it has its final size. It is the shell's first overlay; the dragged icon's comes later.
-  std::optional<bench::Png> wait_dock(const std::string& shot, const std::function<bool(const DockIcons&)>& also) {
+  std::optional<bench::Png> wait_dock(const std::string& shot,
+                                      const std::function<bool(const DockIcons&)>& also) {
     return shell_.wait_snapshot("ovk-overlay#0", shot, [&](const bench::Png& p) {
       auto d = dock_icons(p);
       return d && p.height == kDockHeight && also(*d);
@@ -176,8 +179,9 @@ TEST_F(DesktopDockOnTestComp, ADesktopIconDraggedOntoTheFirstSlotMovesIntoTheDoc
   EXPECT_TRUE(dragged) << ShellOnTestComp::out_path("desktop_dock_dragged_icon") << "\n" << shell_.log();
   // Over the left half of the first pinned cell a gap of one cell opens before it: the bar grows by one
   // pitch and stays centred, so that cell moves right by half a pitch.
-  auto gap = wait_dock("desktop_dock_drop_gap",
-                       [&](const DockIcons& d) { return std::abs(d.alpha.x0 - (was.alpha.x0 + (kIcon + 14) / 2)) <= 1; });
+  auto gap = wait_dock("desktop_dock_drop_gap", [&](const DockIcons& d) {
+    return std::abs(d.alpha.x0 - (was.alpha.x0 + (kIcon + 14) / 2)) <= 1;
+  });
   EXPECT_TRUE(gap) << ShellOnTestComp::out_path("desktop_dock_drop_gap") << "\n" << shell_.log();
   ASSERT_TRUE(shell_.command("pointer-up", "pointer up"));
 
@@ -223,7 +227,8 @@ TEST_F(DesktopDockOnTestComp, TheZoneIsTheBarAndAHeldCellOpensItsMenuOverIt) {
   };
   for (const Held& h : {Held{"pinned", kBetaIcon, d.beta}, Held{"running", kGammaIcon, d.gamma}}) {
     SCOPED_TRACE(h.name);
-    ASSERT_TRUE(shell_.command("pointer-down-layer ovk-overlay#0 " + xy(h.cell.cx(), h.cell.cy()), "pointer "));
+    ASSERT_TRUE(
+        shell_.command("pointer-down-layer ovk-overlay#0 " + xy(h.cell.cx(), h.cell.cy()), "pointer "));
     // Held until the menu shows: the shell times the hold from when its loop sees the press.
     const std::string shot = std::string("desktop_dock_menu_") + h.name;
     auto menu = shell_.wait_snapshot("ovk-overlay", shot, [&](const bench::Png& p) {
@@ -236,7 +241,9 @@ TEST_F(DesktopDockOnTestComp, TheZoneIsTheBarAndAHeldCellOpensItsMenuOverIt) {
     // The card spans its header's row from where the overlay's clear backdrop ends to where it starts again.
     const auto row = static_cast<std::uint32_t>((icon.y0 + icon.y1) / 2);
     const bench::Rgba backdrop = menu->at(0, row);
-    const auto on_card = [&](int x) { return !bench::near(menu->at(static_cast<std::uint32_t>(x), row), backdrop, 12); };
+    const auto on_card = [&](int x) {
+      return !bench::near(menu->at(static_cast<std::uint32_t>(x), row), backdrop, 12);
+    };
     int left = icon.x0, right = icon.x1;
     while (left > 0 && on_card(left - 1)) --left;
     while (right + 1 < static_cast<int>(menu->width) && on_card(right + 1)) ++right;
@@ -246,9 +253,9 @@ TEST_F(DesktopDockOnTestComp, TheZoneIsTheBarAndAHeldCellOpensItsMenuOverIt) {
     EXPECT_LT(icon.y1, 1080 - static_cast<int>(kDockHeight)) << "the card stands above the bar";
     // A press beside the card closes the menu; the newest overlay is the bar again.
     ASSERT_TRUE(shell_.command("pointer-click-layer ovk-overlay 40 40", "pointer "));
-    EXPECT_TRUE(shell_.wait_snapshot("ovk-overlay", shot + "_closed",
-                                     [](const bench::Png& p) { return p.height == kDockHeight; }))
-        << shell_.log();
+    EXPECT_TRUE(shell_.wait_snapshot("ovk-overlay", shot + "_closed", [](const bench::Png& p) {
+      return p.height == kDockHeight;
+    })) << shell_.log();
   }
 }
 

@@ -48,7 +48,9 @@ constexpr auto kPastIdleTurn = 3s;
 const bench::Rgba kCard{255, 255, 255, 255};
 const bench::Rgba kAccent{53, 154, 144, 255};
 
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double seconds_since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // What a result may take from its arrival to the shell's next picture: the loop wakes for it at once, so
 // this is the time of one turn and one paint, with room for a busy machine.
@@ -73,7 +75,8 @@ class Growth {
 };
 
 // When the test first sees `what` in `file`, looking every 5 ms; none before `deadline`.
-std::optional<Clock::time_point> first_seen(Growth& file, const std::string& what, std::chrono::milliseconds deadline) {
+std::optional<Clock::time_point> first_seen(Growth& file, const std::string& what,
+                                            std::chrono::milliseconds deadline) {
   const auto end = bench::deadline_in(deadline);
   for (;;) {
     if (file.text().find(what) != std::string::npos) return Clock::now();
@@ -163,7 +166,9 @@ TEST_F(ResultsOnSway, AToggleWhoseActionFailsShowsOffAgainWithoutAnotherTouch) {
 
   // The tile: the fourth of the first row, a circle round its icon, filled with the accent when on.
   constexpr int kTileX = 830, kTileY = 1130;  // a point of the circle beside the icon; y from the top
-  auto on = [&](const bench::Png& p, int top) { return bench::near(p.at(kTileX, top + kTileY), kAccent, 12); };
+  auto on = [&](const bench::Png& p, int top) {
+    return bench::near(p.at(kTileX, top + kTileY), kAccent, 12);
+  };
   auto panel = open_panel(s, "wake-toggle-open", [&](const Panel& p) {
     return bench::near(p.png.at(kTileX, p.top + kTileY), kCard, 2);
   });
@@ -174,8 +179,10 @@ TEST_F(ResultsOnSway, AToggleWhoseActionFailsShowsOffAgainWithoutAnotherTouch) {
   ASSERT_TRUE(pointer->move_to(kTileX, top + kTileY));
   ASSERT_TRUE(pointer->click());
   ASSERT_TRUE(pointer->move_to(10, 10));  // the hover look is not the tile's own
-  ASSERT_TRUE(halvoris::e2e::wait_screen(s, "wake-toggle-on", [&](const bench::Png& p) { return on(p, top); }))
-      << "the tap did not show the tile on\n" << s.shell().out();
+  ASSERT_TRUE(
+      halvoris::e2e::wait_screen(s, "wake-toggle-on", [&](const bench::Png& p) { return on(p, top); }))
+      << "the tap did not show the tile on\n"
+      << s.shell().out();
   ASSERT_TRUE(s.wait_fake_tool("dbus-send")) << s.shell().out();
 
   // From here the shell gets no input: only the tool's answer can turn the tile off.
@@ -191,10 +198,13 @@ TEST_F(ResultsOnSway, AToggleWhoseActionFailsShowsOffAgainWithoutAnotherTouch) {
   EXPECT_LE(ms_after(failed, *drawn), bench::stretched(kResultToPicture).count())
       << "the panel was drawn " << ms_after(failed, *drawn) << " ms after the action failed";
   RecordProperty("drawn_after_ms", static_cast<int>(ms_after(failed, *drawn)));
-  const Shown off = shown_by(s, failed + bench::stretched(kResultToPicture), "wake-toggle-off",
-                            [&](const bench::Png& p) { return !on(p, top); }, 5s);
-  EXPECT_EQ(off, Shown::InTime) << (off == Shown::Never ? "the tile still shows on " : "the tile showed off only ")
-                                << seconds_since(failed) << " s after the action failed\n" << s.shell().out();
+  const Shown off = shown_by(
+      s, failed + bench::stretched(kResultToPicture), "wake-toggle-off",
+      [&](const bench::Png& p) { return !on(p, top); }, 5s);
+  EXPECT_EQ(off, Shown::InTime) << (off == Shown::Never ? "the tile still shows on "
+                                                        : "the tile showed off only ")
+                                << seconds_since(failed) << " s after the action failed\n"
+                                << s.shell().out();
 }
 
 // mpv plays the first of two tones with titles of very different lengths; the media card shows it.
@@ -208,16 +218,24 @@ TEST_F(ResultsOnSway, APlayersNextTitleReplacesTheOneOnTheMediaCard) {
   auto mpv = bench::start_media_player({s.dir() / "first.wav", s.dir() / "second.wav"}, bus);
   auto playing = [&](const std::string& t) {
     const auto end = bench::deadline_in(15s);
-    while (bench::playerctl(bus, {"metadata", "title"}) != t && Clock::now() < end) std::this_thread::sleep_for(100ms);
+    while (bench::playerctl(bus, {"metadata", "title"}) != t && Clock::now() < end)
+      std::this_thread::sleep_for(100ms);
     return bench::playerctl(bus, {"metadata", "title"}) == t;
   };
   ASSERT_TRUE(playing("Quiet Tone")) << mpv.err();
   s.start({.env = {{"QUARN_MOBILE", "1"}, {"WAYLAND_DEBUG", "client"}}});
   ASSERT_TRUE(s.wait_running(20s)) << s.shell().out();
 
-  // The title line of the card, from the Wi-Fi tile's top edge.
-  constexpr int kX0 = 46, kX1 = 525, kY0 = 390, kY1 = 445;
-  auto title = [&](const bench::Png& p, int top) { return ink_width(p, kX0, kX1, top + kY0, top + kY1); };
+  // The title's two lines on the card, from the Wi-Fi tile's top edge: how much dark ink they hold. A title
+  // wider than the card wraps, so its length shows as ink, not as width.
+  constexpr int kX0 = 46, kX1 = 525, kY0 = 390, kY1 = 500;
+  auto title = [&](const bench::Png& p, int top) {
+    int dark = 0;
+    for (int y = top + kY0; y < top + kY1; ++y)
+      for (int x = kX0; x < kX1; ++x)
+        dark += halvoris::e2e::ink(p.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
+    return dark;
+  };
   int first = 0;
   auto panel = open_panel(s, "wake-media-first", [&](const Panel& p) {
     first = title(p.png, p.top);
@@ -241,12 +259,14 @@ TEST_F(ResultsOnSway, APlayersNextTitleReplacesTheOneOnTheMediaCard) {
       s, skipped + bench::stretched(kResultToPicture), "wake-media-second",
       [&](const bench::Png& p) {
         second = title(p, top);
-        return second > first + 100;
+        return second > 2 * first;
       },
       5s);
-  EXPECT_EQ(replaced, Shown::InTime) << "the card showed a title " << second << " px wide (the first was " << first
-                                     << ") " << seconds_since(skipped) << " s after the skip, drawn "
-                                     << (replaced == Shown::Late ? "late" : "never") << "\n" << s.shell().out();
+  EXPECT_EQ(replaced, Shown::InTime) << "the card showed a title of " << second
+                                     << " dark pixels (the first had " << first << ") "
+                                     << seconds_since(skipped) << " s after the skip, drawn "
+                                     << (replaced == Shown::Late ? "late" : "never") << "\n"
+                                     << s.shell().out();
   mpv.stop();
 }
 
@@ -260,7 +280,8 @@ std::optional<double> layer_life_ms(const std::string& log, std::size_t upto) {
   std::string surface;
   std::smatch m;
   for (const auto& e : before)
-    if (e.request && e.name == "get_layer_surface" && std::regex_match(e.args, m, layer)) surface = m[1].str(), nth = ++made;
+    if (e.request && e.name == "get_layer_surface" && std::regex_match(e.args, m, layer))
+      surface = m[1].str(), nth = ++made;
   if (surface.empty()) return std::nullopt;
   std::optional<double> first;
   made = 0;
@@ -303,15 +324,19 @@ TEST_F(ResultsOnSway, TheOnScreenDisplayGoesAfterItsTwoSecondsWithoutAnotherTouc
   // The card: the surface-alt colour (#E9EDF2) at the foot of the screen.
   const bench::Rgba card{0xe9, 0xed, 0xf2, 0xff};
   auto shows_card = [&](const bench::Png& p) {
-    return halvoris::e2e::find(p, [&](bench::Rgba q) { return bench::near(q, card, 2); }, 200, 1150, 520, 1439).width() > 200;
+    return halvoris::e2e::find(
+               p, [&](bench::Rgba q) { return bench::near(q, card, 2); }, 200, 1150, 520, 1439)
+               .width() > 200;
   };
   ASSERT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-shown", shows_card)) << s.shell().out();
   const auto shown = Clock::now();
   const std::size_t shown_at = s.shell().err().size();
   std::this_thread::sleep_until(shown + 1s);
   ASSERT_TRUE(s.request(R"({"action":"show_homescreen"})"));
-  EXPECT_TRUE(halvoris::e2e::wait_screen(s, "wake-osd-gone", [&](const bench::Png& p) { return !shows_card(p); }, 6s))
-      << "the display still shows " << seconds_since(shown) << " s after it was seen\n" << s.shell().out();
+  EXPECT_TRUE(halvoris::e2e::wait_screen(
+      s, "wake-osd-gone", [&](const bench::Png& p) { return !shows_card(p); }, 6s))
+      << "the display still shows " << seconds_since(shown) << " s after it was seen\n"
+      << s.shell().out();
   const auto life = layer_life_ms(s.shell().err(), shown_at);
   ASSERT_TRUE(life) << "the display's surface is not in the protocol log";
   EXPECT_GE(*life, 1900.0) << "the display went before its two seconds";
