@@ -5,6 +5,7 @@
 #include "a11y/bridge.hpp"
 #include "event_loop/a11y_turn.hpp"
 #include "event_loop/recording_app.hpp"
+#include "event_loop/run.hpp"
 #include "input/keyboard/events.hpp"
 #include "ovk/element/interaction.hpp"
 #include "ovk/render/length.hpp"
@@ -199,6 +200,23 @@ TEST_F(Bridge, RequestsAreCarriedOutInArrivalOrder) {
   f_.data.pending.clear();
   handle_a11y_actions(f_.data);
   EXPECT_TRUE(f_.data.pending.empty()) << "each request is carried out once";
+}
+
+// A request wakes the loop (its channel is a source of the dispatch); the turn of that wake carries it out
+// after the drain, so the loop must not sleep before the message it made is applied.
+TEST_F(Bridge, TheMessageOfARequestIsAppliedWithoutAnotherWakeUp) {
+  f_.data.main.layout.records = {record(Button{false, msg(7)}, 0)};
+  request(Action::Click, node_id(0, NodeKind::Widget, 0));
+  queue_woken_requests(*f_.data.a11y);  // what the dispatch does when the channel wakes it
+  event_loop::turn_after_dispatch(f_.data);
+  EXPECT_TRUE(f_.app->updated.empty()) << "carried out after the turn's drain";
+  EXPECT_EQ(event_loop::wait_limit(f_.data, std::chrono::steady_clock::now()),
+            std::chrono::steady_clock::duration::zero())
+      << "the next wait ends at once";
+  event_loop::turn_after_dispatch(f_.data);
+  EXPECT_EQ(f_.app->updated, std::vector<int>{7});
+  EXPECT_FALSE(event_loop::wait_limit(f_.data, std::chrono::steady_clock::now()))
+      << "nothing left: the loop sleeps again";
 }
 
 TEST_F(Bridge, FocusNeedsNoRecord) {
