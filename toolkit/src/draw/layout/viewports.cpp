@@ -1,5 +1,5 @@
-// Scroll and Clip: children painted into an offscreen layer, their records moved into surface
-// coordinates and cut to the viewport.
+// Scroll and Clip: children painted into an offscreen layer, their records and passive nodes moved into
+// surface coordinates and cut to the viewport.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -50,6 +50,22 @@ void adopt_records(LayoutCtx& ctx, std::size_t first, Rect viewport, Keep keep) 
   ctx.records = std::move(out);
 }
 
+// Passive nodes are drawn where their widgets are: moved the same way, and gone when not in view.
+template <class Keep>
+void adopt_leaves(LayoutCtx& ctx, std::size_t first, Rect viewport, Keep keep) {
+  std::vector<PassiveNode> out;
+  out.reserve(ctx.passive_nodes.size());
+  for (std::size_t i = 0; i < ctx.passive_nodes.size(); ++i) {
+    PassiveNode& p = ctx.passive_nodes[i];
+    if (i >= first) {
+      p.rect = moved(p.rect, viewport.x, viewport.y);
+      if (!keep(p.rect)) continue;
+    }
+    out.push_back(std::move(p));
+  }
+  ctx.passive_nodes = std::move(out);
+}
+
 void prepare_layer(render::Canvas& layer, const render::Canvas& parent) {
   layer.set_device_scale(parent.device_scale());
   layer.set_opacity(parent.opacity());
@@ -87,6 +103,7 @@ NodeIndex paint_scroll(const element::Scroll& scroll, render::Canvas& canvas, Re
   const Rect child{-sx, -sy, horizontal ? nan_max(rect.width, content.width) : rect.width,
                    vertical ? nan_max(rect.height, content.height) : rect.height};
   const std::size_t first_record = ctx.records.size();
+  const std::size_t first_leaf = ctx.passive_nodes.size();
   const std::size_t first_region = ctx.scroll_regions.size();
   const NodeIndex next = paint_element(*scroll.child, *layer, child, ctx, n + 1);
 
@@ -98,9 +115,11 @@ NodeIndex paint_scroll(const element::Scroll& scroll, render::Canvas& canvas, Re
   }
   if (!items.empty()) ctx.nav_items[n] = std::move(items);
 
-  adopt_records(ctx, first_record, rect, [&](Rect r) {
+  const auto in_view = [&](Rect r) {
     return r.x < rect.right() && r.right() > rect.x && r.y < rect.bottom() && r.bottom() > rect.y;
-  });
+  };
+  adopt_records(ctx, first_record, rect, in_view);
+  adopt_leaves(ctx, first_leaf, rect, in_view);
   adopt_regions(ctx, first_region, rect);
   ctx.scroll_regions.push_back(ScrollRegion{rect, n, static_cast<draw::ScrollAxis>(scroll.axis)});
 
@@ -120,11 +139,14 @@ NodeIndex paint_clip(const element::Clip& clip, render::Canvas& canvas, Rect rec
   prepare_layer(layer, canvas);
 
   const std::size_t first_record = ctx.records.size();
+  const std::size_t first_leaf = ctx.passive_nodes.size();
   const std::size_t first_region = ctx.scroll_regions.size();
   const NodeIndex next =
       paint_element(*clip.child, layer, Rect{0, 0, rect.width, nan_max(rect.height, ch)}, ctx, n);
   // Only the vertical extent decides: a clip cuts content off below and above, not beside it.
-  adopt_records(ctx, first_record, rect, [&](Rect r) { return r.y < rect.bottom() && r.bottom() > rect.y; });
+  const auto in_view = [&](Rect r) { return r.y < rect.bottom() && r.bottom() > rect.y; };
+  adopt_records(ctx, first_record, rect, in_view);
+  adopt_leaves(ctx, first_leaf, rect, in_view);
   adopt_regions(ctx, first_region, rect);
 
   canvas.blit(layer, render::saturate_cast<std::int32_t>(rect.x), render::saturate_cast<std::int32_t>(rect.y),
