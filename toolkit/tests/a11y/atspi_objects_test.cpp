@@ -92,6 +92,33 @@ TEST(AtspiStates, FromFlagsToggleAndRole) {
       {"active window", node(Role::Window), false, true, {kActive, kEnabled, kSensitive, kShowing, kVisible}},
       {"inactive window", node(Role::Window), false, false, {kEnabled, kSensitive, kShowing, kVisible}},
       {"container", node(Role::GenericContainer, {}, true), false, true, {kShowing, kVisible}},
+      {"toggle button on",
+       [&] {
+         Node n = node(Role::Button, click_focus, false, true);
+         n.checkable = true;
+         return n;
+       }(),
+       false,
+       false,
+       {kChecked, kEnabled, kFocusable, kSensitive, kShowing, kVisible, kCheckable}},
+      {"toggle button off",
+       [&] {
+         Node n = node(Role::Button, click_focus, false, false);
+         n.checkable = true;
+         return n;
+       }(),
+       false,
+       false,
+       {kEnabled, kFocusable, kSensitive, kShowing, kVisible, kCheckable}},
+      {"covered button",
+       [&] {
+         Node n = node(Role::Button, click_focus, false, false);
+         n.covered = true;
+         return n;
+       }(),
+       false,
+       false,
+       {kEnabled, kFocusable, kSensitive, kVisible}},
   };
   for (const StateCase& c : cases) {
     std::vector<unsigned> want = c.want;
