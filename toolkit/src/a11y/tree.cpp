@@ -98,7 +98,10 @@ void fill_kind(Node& n, const draw::WidgetRecord& r, const A11ySurface& s) {
   }
 }
 
-bool covered(const Rect& r, const A11ySurface& s) {
+// What lies outside the surface is never seen, so only the part inside it need be under a covering
+// rectangle; a node wholly outside keeps its whole rectangle.
+bool covered(Rect r, const A11ySurface& s) {
+  if (const Rect seen = r.intersected(Rect{0, 0, s.width, s.height}); !seen.empty()) r = seen;
   for (const Rect& c : s.covered) {
     if (r.x >= c.x && r.y >= c.y && r.right() <= c.right() && r.bottom() <= c.bottom()) return true;
   }

@@ -135,7 +135,7 @@ struct A11ySurface {
   const std::map<draw::NodeIndex, std::string>* edit_buffers = nullptr;
   const std::map<draw::NodeIndex, std::uint64_t>* carets = nullptr;
   // Where overlays above this surface take the input, in the records' pixels: what lies wholly inside
-  // one of these rectangles is covered.
+  // one of these rectangles, its part outside the surface left out, is covered.
   std::vector<Rect> covered;
   std::optional<std::string> name;
   float width = 0;

@@ -464,7 +464,8 @@ TEST(WidgetNodes, WhatLiesUnderACoveringRectangleIsCovered) {
                                   record(Button{false, msg(2)}, 1, {10, 80, 50, 50}),
                                   record(field, 2, {100, 300, 200, 40})};
   const PassiveNode leaves[] = {{"Inside", PassiveKind::Text, 0, {10, 160, 50, 10}, false, false},
-                                {"Above", PassiveKind::Text, 0, {10, 10, 50, 10}, false, false}};
+                                {"Above", PassiveKind::Text, 0, {10, 10, 50, 10}, false, false},
+                                {std::nullopt, PassiveKind::Image, 0, {-100, 100, 600, 900}, false, false}};
   A11ySurface s = main_surface(records, leaves);
   s.covered = {{0, 100, 400, 700}};
   s.focused = 2;
@@ -475,6 +476,7 @@ TEST(WidgetNodes, WhatLiesUnderACoveringRectangleIsCovered) {
   EXPECT_TRUE(find(t, node_id(0, NodeKind::TextRun, 2))->covered);
   EXPECT_TRUE(find(t, node_id(0, NodeKind::Leaf, 0))->covered);
   EXPECT_FALSE(find(t, node_id(0, NodeKind::Leaf, 1))->covered);
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::Leaf, 2))->covered) << "what sticks out of the surface is not seen";
   EXPECT_EQ(t.focus, kRootId) << "the focused field is covered";
   s.covered.clear();
   EXPECT_EQ(build_a11y_tree({&s, 1}, 0, "app").focus, node_id(0, NodeKind::Widget, 2));
