@@ -123,10 +123,13 @@ std::vector<A11ySurface> a11y_snapshots(const AppData& data, std::optional<Surfa
 
 void update_a11y_tree(AppData& data, std::optional<SurfaceKey> keyboard_focus) {
   if (!data.a11y) return;
-  std::uint8_t focus_surface = 0;
-  const std::vector<A11ySurface> surfaces = a11y_snapshots(data, keyboard_focus, focus_surface);
-  const std::string& name = data.app_id;
-  data.a11y->adapter().update_if_active([&] { return build_a11y_tree(surfaces, focus_surface, name); });
+  // Even the snapshots are taken only when the adapter builds: with assistive technology off a turn
+  // spends nothing here.
+  data.a11y->adapter().update_if_active([&] {
+    std::uint8_t focus_surface = 0;
+    const std::vector<A11ySurface> surfaces = a11y_snapshots(data, keyboard_focus, focus_surface);
+    return build_a11y_tree(surfaces, focus_surface, data.app_id);
+  });
 }
 
 void handle_a11y_actions(AppData& data) {
