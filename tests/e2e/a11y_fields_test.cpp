@@ -120,9 +120,11 @@ TEST_P(A11yFields, ValueFocusTextAndAClickThroughTheBus) {
   ASSERT_TRUE(listener.wait_out("event|object:text-changed:insert|", 20s)) << listener.out();
   listener.stop();
   const std::string heard = listener.out();
+  // The field is named by what it shows while empty.
   for (const std::string want : {"event|object:property-change:accessible-value||51|0|0|value:0.6",
-                                 "event|object:state-changed:focused||79|1|0|0", "event|focus:||79|0|0|0",
-                                 "event|object:text-changed:insert||79|0|9|héllo bus"}) {
+                                 "event|object:state-changed:focused|Type here|79|1|0|0",
+                                 "event|focus:|Type here|79|0|0|0",
+                                 "event|object:text-changed:insert|Type here|79|0|9|héllo bus"}) {
     EXPECT_NE(heard.find(want), std::string::npos) << want << "\n" << heard;
   }
 }

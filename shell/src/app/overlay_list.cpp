@@ -95,16 +95,20 @@ std::vector<OverlaySpec> Halvoris::overlays() {
     else
       out.push_back(overlay(1, overlays::launcher_view(*this), OverlayKind::Overlay, kBottom, h, -1, true, no_input(),
                          std::nullopt));
+    out.back().accessible_name = i18n::tr("launcher_title");
   }
   if (auto panel = overlays::quick_settings_overlay(*this)) out.push_back(std::move(*panel));
   if (calendar_open) {
     const float band = std::max(static_cast<float>(height) - strip, 1.0f);
     out.push_back(overlay(4, overlays::calendar_view(*this), OverlayKind::Overlay, kFull, 0, 0, false,
                        one(Rect{0, strip, W1, band}), m::ToggleCalendar{}));
+    out.back().accessible_name = i18n::tr("calendar_title");
   }
-  if (power_menu_open)
+  if (power_menu_open) {
     out.push_back(overlay(5, overlays::power_menu_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, std::nullopt,
                        m::PowerMenuAction{m::PowerAction::Cancel}));
+    out.back().accessible_name = i18n::tr("power_menu_title");
+  }
   if (auto display = overlays::osd_overlay(*this)) out.push_back(std::move(*display));
   if (drag)
     out.push_back(overlay(12, overlays::dragged_icon_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, no_input(),

@@ -40,8 +40,10 @@ Spacer sized(std::optional<float> width, std::optional<float> height) {
 }
 
 // The icon button of an application: its icon at `icon_size` when the cache gives one, else its name.
+// A screen reader calls it by the application's name, the label drawn beside it.
 Button icon_button(const launcher::AppEntry& app, launcher::icon_cache::IconCache& icons, std::uint32_t icon_size) {
   Button b;
+  b.accessible_label = app.name;
   ovk::ImageRef image;
   if (app.icon) image = icons.get(*app.icon, icon_size);
   if (image) {
@@ -259,6 +261,7 @@ ovk::element::Row page_dots(std::size_t pages, std::size_t current, std::uint32_
     press.child = std::move(target);
     press.press = m::wrap(m::GoToPage{i});
     press.cursor = ovk::CursorShape::Default;
+    press.accessible_label = i18n::tr("homescreen_page", "number", std::to_string(i + 1));
     row.push(std::move(press));
   }
   return row;

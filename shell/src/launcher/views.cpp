@@ -39,11 +39,14 @@ Element square_icon(const ovk::ImageRef& image, float side) {
   return img;
 }
 
-Element action_button(LauncherState& state, icons::LauncherIcon which, ovk::Color color, Message press) {
+// An icon alone: a screen reader calls it by the translation of `name`.
+Element action_button(LauncherState& state, icons::LauncherIcon which, const char* name, ovk::Color color,
+                      Message press) {
   const float side = 22.0f * ui();
   el::Pressable p;
   p.child = square_icon(icons::builtin_icon(state.icons, icon_at(state, which), color), side);
   p.press = message::wrap(std::move(press));
+  p.accessible_label = i18n::tr(name);
   return p;
 }
 
@@ -101,13 +104,17 @@ Element action_bar_view(LauncherState& state, const ovk::theme::CorePalette& pal
   el::Column buttons;
   buttons.spacing = Length::px(24.0f * s);
   buttons.hug = true;
-  buttons.children.push_back(action_button(state, LauncherIcon::LogOut, c, PowerMenuAction{PowerAction::LogOut}));
-  buttons.children.push_back(action_button(state, LauncherIcon::Settings, c, message::OpenSettings{}));
-  buttons.children.push_back(action_button(state, LauncherIcon::Suspend, c, PowerMenuAction{PowerAction::Suspend}));
-  buttons.children.push_back(action_button(state, LauncherIcon::Restart, c, PowerMenuAction{PowerAction::Reboot}));
   buttons.children.push_back(
-      action_button(state, LauncherIcon::PowerOff, c, PowerMenuAction{PowerAction::PowerOff}));
-  buttons.children.push_back(action_button(state, LauncherIcon::Close, c, message::ToggleLauncher{}));
+      action_button(state, LauncherIcon::LogOut, "power_log_out", c, PowerMenuAction{PowerAction::LogOut}));
+  buttons.children.push_back(action_button(state, LauncherIcon::Settings, "qs_settings", c, message::OpenSettings{}));
+  buttons.children.push_back(
+      action_button(state, LauncherIcon::Suspend, "power_suspend", c, PowerMenuAction{PowerAction::Suspend}));
+  buttons.children.push_back(
+      action_button(state, LauncherIcon::Restart, "power_restart", c, PowerMenuAction{PowerAction::Reboot}));
+  buttons.children.push_back(
+      action_button(state, LauncherIcon::PowerOff, "power_off", c, PowerMenuAction{PowerAction::PowerOff}));
+  buttons.children.push_back(
+      action_button(state, LauncherIcon::Close, "launcher_close", c, message::ToggleLauncher{}));
 
   // The flexible space above pushes the buttons to the bottom of the strip.
   el::Column strip;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "i18n.hpp"
 #include "overlays/parts.hpp"
 #include "overlays/views.hpp"
 #include "ovk/theme/palette.hpp"
@@ -44,13 +45,14 @@ ovk::element::WrapGrid week_grid(float k) {
 }
 
 // The toolkit's catalogue arrow, drawn from its picture at the card's scale rather than enlarged.
-ovk::Element arrow(const char* icon, const char* glyph, YearMonth target, float k) {
+ovk::Element arrow(const char* icon, const char* glyph, const char* name, YearMonth target, float k) {
   const float side = static_cast<float>(ovk::widget::icon::kCatalogueIconPx) * k;
   auto b = ovk::widget::icon::catalogue_icon_button(icon, glyph, [side](std::string_view name, std::uint32_t) {
     return ovk::widget::icon::theme_icon(name, static_cast<std::uint32_t>(std::lround(side)));
   });
   if (std::holds_alternative<ovk::ButtonIcon>(b.content)) b.icon_size = Length::px(side);
   b.press = message::wrap(calendar_month_message(target.year, target.month));
+  b.accessible_label = i18n::tr(name);
   return b;
 }
 
@@ -83,11 +85,13 @@ ovk::Element month_view(const MonthView& v) {
 
   // Header: arrows at the sides, the month and year in the middle.
   ovk::element::Stack header;
-  header.push(arrow("multimedia/previous", "‹", previous_month(shown), k), ovk::HAlign::Start, ovk::VAlign::Center);
+  header.push(arrow("multimedia/previous", "‹", "calendar_previous_month", previous_month(shown), k),
+              ovk::HAlign::Start, ovk::VAlign::Center);
   header.push(parts::text(ovk::widget::date_picker::month_name(shown.month) + " " + std::to_string(shown.year),
                           sz.title, pal.text_primary),
               ovk::HAlign::Center, ovk::VAlign::Center);
-  header.push(arrow("multimedia/next", "›", next_month(shown), k), ovk::HAlign::End, ovk::VAlign::Center);
+  header.push(arrow("multimedia/next", "›", "calendar_next_month", next_month(shown), k), ovk::HAlign::End,
+              ovk::VAlign::Center);
   ovk::element::Container header_box;
   header_box.child = ovk::Element(std::move(header));
   header_box.padding_top = header_box.padding_bottom = Length::px((sz.header - 18.0f) / 2.0f * k);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "homescreen/view/geometry.hpp"
+#include "i18n.hpp"
 #include "overlays/parts.hpp"
 #include "overlays/views.hpp"
 #include "state.hpp"
@@ -134,6 +135,7 @@ ovk::Element desktop_dock_view(state::Halvoris& s) {
   launcher_button.content = ovk::ButtonIcon{s.assets.launcher_icon};
   launcher_button.icon_size = Length::px(i);
   launcher_button.press = m::wrap(m::ToggleLauncher{});
+  launcher_button.accessible_label = i18n::tr("launcher_title");
   bar.push(padded_column(std::move(launcher_button), g.icon, pal, false));
 
   auto gap = [&] { return parts::spacer(Length::px(i), Length::px(1.225f * i)); };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "i18n.hpp"
 #include "overlays/views.hpp"
 #include "ovk/theme/palette.hpp"
 #include "quicksettings/view.hpp"
@@ -30,6 +31,7 @@ std::optional<ovk::OverlaySpec> quick_settings_overlay(state::Halvoris& s) {
   overlay.keyboard_exclusive = false;
   overlay.input_region = std::vector<ovk::Rect>{ovk::Rect{0, 0, static_cast<float>(std::max(s.width, 1u)), q}};
   overlay.dismiss = message::wrap(message::CloseQuickSettings{});
+  overlay.accessible_name = i18n::tr("qs_title");
   return overlay;
 }
 

@@ -21,7 +21,7 @@ ovk::Element action_row(const ovk::ImageRef& icon, std::string label, PowerActio
     row.push(parts::image(icon, Length::scaled(26)));
   else
     row.push(parts::spacer(Length::scaled(26), std::nullopt));
-  row.push(parts::text(std::move(label), 19, kLabelColor));
+  row.push(parts::text(label, 19, kLabelColor));
 
   ovk::element::Container pad;
   pad.child = ovk::Element(std::move(row));
@@ -29,6 +29,7 @@ ovk::Element action_row(const ovk::ImageRef& icon, std::string label, PowerActio
   pad.padding_left = pad.padding_right = Length::scaled(28);
 
   ovk::element::Pressable press;
+  press.accessible_label = label;
   press.child = ovk::Element(std::move(pad));
   press.press = message::wrap(message::PowerMenuAction{action});
   return press;
@@ -58,6 +59,7 @@ ovk::Element menu_view(const std::array<ovk::ImageRef, 5>& icons) {
   ovk::element::Pressable cancel;
   cancel.child = ovk::Element(std::move(dim));
   cancel.press = message::wrap(message::PowerMenuAction{PowerAction::Cancel});
+  cancel.accessible_label = i18n::tr("power_cancel");
   return cancel;
 }
 

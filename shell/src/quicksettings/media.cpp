@@ -9,7 +9,7 @@ namespace halvoris::quicksettings {
 
 namespace e = ovk::element;
 
-ovk::Element transport_button(const QsIcons& set, QsIcon which, Message press, bool enabled,
+ovk::Element transport_button(const QsIcons& set, QsIcon which, std::string name, Message press, bool enabled,
                               const ovk::theme::CorePalette& palette, float icon_side, float padding) {
   if (!set.raster(which)) return ovk::Element{};
   const auto side = ovk::Length::px(icon_side);
@@ -22,7 +22,8 @@ ovk::Element transport_button(const QsIcons& set, QsIcon which, Message press, b
       .padding_left = pad,
   };
   if (!enabled) return box;
-  return e::Pressable{.child = std::move(box), .press = message::wrap(std::move(press))};
+  return e::Pressable{
+      .child = std::move(box), .press = message::wrap(std::move(press)), .accessible_label = std::move(name)};
 }
 
 ovk::Element media_player_view(const QsIcons& set, const mpris::MprisSnapshot* snapshot,
@@ -63,12 +64,15 @@ ovk::Element media_player_view(const QsIcons& set, const mpris::MprisSnapshot* s
 
   const bool playing = titled && snapshot->playing;
   e::Row transport{.spacing = ovk::Length::vw(2.5f)};
-  transport.children.push_back(transport_button(set, QsIcon::Previous, message::MprisPrevious{},
-                                                snapshot && snapshot->can_go_previous, palette, button_side,
+  // The play/pause button is called what its icon shows.
+  transport.children.push_back(transport_button(set, QsIcon::Previous, i18n::tr("qs_media_previous"),
+                                                message::MprisPrevious{}, snapshot && snapshot->can_go_previous,
+                                                palette, button_side, button_pad));
+  transport.children.push_back(transport_button(set, playing ? QsIcon::Pause : QsIcon::Play,
+                                                i18n::tr(playing ? "qs_media_pause" : "qs_media_play"),
+                                                message::MprisPlayPause{}, snapshot != nullptr, palette, button_side,
                                                 button_pad));
-  transport.children.push_back(transport_button(set, playing ? QsIcon::Pause : QsIcon::Play, message::MprisPlayPause{},
-                                                snapshot != nullptr, palette, button_side, button_pad));
-  transport.children.push_back(transport_button(set, QsIcon::Next, message::MprisNext{},
+  transport.children.push_back(transport_button(set, QsIcon::Next, i18n::tr("qs_media_next"), message::MprisNext{},
                                                 snapshot && snapshot->can_go_next, palette, button_side, button_pad));
   column.children.push_back(std::move(transport));
 

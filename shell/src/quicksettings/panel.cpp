@@ -60,8 +60,10 @@ ovk::Element status_tile(const QsIcons& set, QsIcon which, std::string title, st
   };
 }
 
-ovk::Element pressable(ovk::Element child, Message press) {
-  return e::Pressable{.child = std::move(child), .press = message::wrap(std::move(press))};
+// `name` is what a screen reader calls it: the title it shows, or for an icon alone its translation.
+ovk::Element pressable(ovk::Element child, Message press, std::string name) {
+  return e::Pressable{
+      .child = std::move(child), .press = message::wrap(std::move(press)), .accessible_label = std::move(name)};
 }
 
 ovk::Element wifi_tile(const QsIcons& set, const system::SystemStatus& st, const TileSizes& z,
@@ -74,8 +76,9 @@ ovk::Element wifi_tile(const QsIcons& set, const system::SystemStatus& st, const
   } else {
     line = i18n::tr(st.wifi_enabled ? "qs_status_on" : "qs_status_off");
   }
+  std::string name = title;
   return pressable(status_tile(set, QsIcon::Wifi, std::move(title), std::move(line), z, palette),
-                   message::OpenWifiSettings{});
+                   message::OpenWifiSettings{}, std::move(name));
 }
 
 ovk::Element bluetooth_tile(const QsIcons& set, const system::SystemStatus& st, const TileSizes& z,
@@ -84,7 +87,7 @@ ovk::Element bluetooth_tile(const QsIcons& set, const system::SystemStatus& st, 
                     : st.bluetooth_powered ? "qs_status_on"
                                            : "qs_status_off";
   return pressable(status_tile(set, QsIcon::Bluetooth, i18n::tr("qs_bluetooth"), i18n::tr(key), z, palette),
-                   message::OpenBluetoothSettings{});
+                   message::OpenBluetoothSettings{}, i18n::tr("qs_bluetooth"));
 }
 
 ovk::Element mobile_data_tile(const QuickSettingsPanel& panel, const TileSizes& z,
@@ -132,7 +135,7 @@ ovk::Element portrait(const QuickSettingsPanel& panel, const system::SystemStatu
                      .padding_right = pad,
                      .padding_bottom = pad,
                      .padding_left = pad},
-        message::ShowPowerMenu{}));
+        message::ShowPowerMenu{}, i18n::tr("power_menu_title")));
   } else {
     header.children.push_back(e::Spacer{});
   }
@@ -147,9 +150,11 @@ ovk::Element portrait(const QuickSettingsPanel& panel, const system::SystemStatu
   const float wf = static_cast<float>(w);
   e::Row sliders{.spacing = Length::vw(2.5f)};
   sliders.children.push_back(e::Expanded{.child = slider_track(set, brightness_changed(), QsIcon::Brightness,
-                                                               palette.text_primary, slider_value(st.brightness))});
+                                                               i18n::tr("qs_brightness"), palette.text_primary,
+                                                               slider_value(st.brightness))});
   sliders.children.push_back(e::Expanded{.child = slider_track(set, volume_changed(), QsIcon::Volume,
-                                                               palette.text_primary, slider_value(st.volume))});
+                                                               i18n::tr("qs_volume"), palette.text_primary,
+                                                               slider_value(st.volume))});
   e::Row middle{.spacing = Length::vw(2.5f), .stretch = true};
   middle.children.push_back(e::Expanded{
       .child = media_player_view(set, snapshot, palette, MediaSizes{0.27395838f * wf, wf, 0.44583333f * wf})});

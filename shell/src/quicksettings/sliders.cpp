@@ -45,7 +45,8 @@ ovk::Element slider_row(const QsIcons& set, std::string_view label, const ovk::S
                                                         .fill_slot = kFillSlot,
                                                         .on_change = on_change,
                                                         .value = std::clamp(value, 0.0f, 1.0f),
-                                                        .ring_thumb = true}});
+                                                        .ring_thumb = true,
+                                                        .accessible_label = std::string(label)}});
   row.children.push_back(set.raster(end) ? tinted_icon(set, end, palette.text_primary, icon_side, icon_side)
                                          : ovk::Element(e::Spacer{.height = icon_side, .width = icon_side}));
   e::Column column{.spacing = ovk::Length::px(4.0f * s)};
@@ -65,15 +66,16 @@ ovk::Element slider_row(const QsIcons& set, std::string_view label, const ovk::S
   };
 }
 
-ovk::Element slider_track(const QsIcons& set, const ovk::SliderFn& on_change, QsIcon which, ovk::Color color,
-                          float value) {
+ovk::Element slider_track(const QsIcons& set, const ovk::SliderFn& on_change, QsIcon which, std::string name,
+                          ovk::Color color, float value) {
   e::Stack stack;
   stack.push(e::VerticalSlider{.on_change = on_change,
                                .track_slot = kTrackSlot,
                                .fill_slot = kFillSlot,
                                .value = std::clamp(value, 0.0f, 1.0f),
                                .width = ovk::Length::vw(20.833336f),
-                               .height = ovk::Length::vw(57.291672f)},
+                               .height = ovk::Length::vw(57.291672f),
+                               .accessible_label = std::move(name)},
              ovk::HAlign::Center, ovk::VAlign::Center);
   const auto side = ovk::Length::vw(6.25f);
   stack.push_placed(tinted_icon(set, which, color, side, side),

@@ -1,6 +1,7 @@
 // The round toggle tiles at the foot of the quick-settings panel.
 #include <utility>
 
+#include "i18n.hpp"
 #include "quicksettings/view.hpp"
 
 namespace halvoris::quicksettings {
@@ -14,12 +15,12 @@ ovk::Element tinted_icon(const QsIcons& set, QsIcon which, ovk::Color color, ovk
   return e::Image{.size = ovk::LengthSize{w, h}, .pixels = icons::icon(set, raster, color)};
 }
 
-ovk::Element toggle_tile(const QsIcons& set, QsIcon which, Message press, bool on,
+ovk::Element toggle_tile(const QsIcons& set, QsIcon which, std::string name, Message press, std::optional<bool> on,
                          const ovk::theme::CorePalette& palette, ovk::Length icon_side, ovk::Length padding) {
   e::Column column{.hug = true};
   column.children.push_back(tinted_icon(set, which, palette.text_primary, icon_side, icon_side));
   e::Container circle{
-      .surface = on ? "surface-toggle-active" : "surface-card-flat",
+      .surface = on.value_or(false) ? "surface-toggle-active" : "surface-card-flat",
       .child = std::move(column),
       .radii = ovk::CornerRadii::all(9999),
       .padding_top = padding,
@@ -27,7 +28,10 @@ ovk::Element toggle_tile(const QsIcons& set, QsIcon which, Message press, bool o
       .padding_bottom = padding,
       .padding_left = padding,
   };
-  e::Pressable pressable{.child = std::move(circle), .press = message::wrap(std::move(press))};
+  e::Pressable pressable{.child = std::move(circle),
+                         .press = message::wrap(std::move(press)),
+                         .accessible_label = std::move(name),
+                         .checked = on};
   e::Row row;
   row.children.push_back(e::Expanded{.child = e::Spacer{}});
   row.children.push_back(std::move(pressable));
@@ -42,21 +46,23 @@ ovk::Element toggle_grid(const QsIcons& set, const std::array<bool, message::kQu
   auto setting = [](QuickToggle t) { return Message{message::ToggleSetting{static_cast<std::uint8_t>(t)}}; };
   struct Tile {
     QsIcon icon;
+    const char* name;  // translation key
     Message press;
-    bool on;
+    std::optional<bool> on;  // none: opens something, no toggle
   };
   const Tile tiles[] = {
-      {QsIcon::Bluetooth, message::ToggleBluetoothPower{}, bluetooth_powered},
-      {QsIcon::Settings, message::OpenSettings{}, false},
-      {QsIcon::AirplaneMode, setting(QuickToggle::AirplaneMode), on(QuickToggle::AirplaneMode)},
-      {QsIcon::DoNotDisturb, setting(QuickToggle::DoNotDisturb), on(QuickToggle::DoNotDisturb)},
-      {QsIcon::DarkMode, setting(QuickToggle::DarkMode), on(QuickToggle::DarkMode)},
-      {QsIcon::RotationLock, setting(QuickToggle::RotationLock), on(QuickToggle::RotationLock)},
-      {QsIcon::Vpn, setting(QuickToggle::Vpn), on(QuickToggle::Vpn)},
-      {QsIcon::Flashlight, setting(QuickToggle::Flashlight), on(QuickToggle::Flashlight)},
+      {QsIcon::Bluetooth, "qs_bluetooth", message::ToggleBluetoothPower{}, bluetooth_powered},
+      {QsIcon::Settings, "qs_settings", message::OpenSettings{}, std::nullopt},
+      {QsIcon::AirplaneMode, "qs_airplane_mode", setting(QuickToggle::AirplaneMode), on(QuickToggle::AirplaneMode)},
+      {QsIcon::DoNotDisturb, "qs_do_not_disturb", setting(QuickToggle::DoNotDisturb), on(QuickToggle::DoNotDisturb)},
+      {QsIcon::DarkMode, "qs_dark_mode", setting(QuickToggle::DarkMode), on(QuickToggle::DarkMode)},
+      {QsIcon::RotationLock, "qs_rotation_lock", setting(QuickToggle::RotationLock), on(QuickToggle::RotationLock)},
+      {QsIcon::Vpn, "qs_vpn", setting(QuickToggle::Vpn), on(QuickToggle::Vpn)},
+      {QsIcon::Flashlight, "qs_flashlight", setting(QuickToggle::Flashlight), on(QuickToggle::Flashlight)},
   };
   e::WrapGrid grid{.columns = 4, .column_spacing = spacing, .row_spacing = spacing, .padding = ovk::Length::px(0)};
-  for (const auto& t : tiles) grid.children.push_back(toggle_tile(set, t.icon, t.press, t.on, palette, icon_side, padding));
+  for (const auto& t : tiles)
+    grid.children.push_back(toggle_tile(set, t.icon, i18n::tr(t.name), t.press, t.on, palette, icon_side, padding));
   return grid;
 }
 

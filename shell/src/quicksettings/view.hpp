@@ -4,6 +4,7 @@
 // messages that the system handler acts on.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "message.hpp"
@@ -25,10 +26,11 @@ using icons::QsIcons;
 
 // ---- toggle grid ----
 
-// One round tile: the icon on "surface-toggle-active" while on, else on "surface-card-flat".
-[[nodiscard]] ovk::Element toggle_tile(const QsIcons& set, QsIcon which, Message press, bool on,
-                                       const ovk::theme::CorePalette& palette, ovk::Length icon_side,
-                                       ovk::Length padding);
+// One round tile: the icon on "surface-toggle-active" while on, else on "surface-card-flat". `name` is what a
+// screen reader calls it; `on` is none for a tile that is no toggle (drawn off).
+[[nodiscard]] ovk::Element toggle_tile(const QsIcons& set, QsIcon which, std::string name, Message press,
+                                       std::optional<bool> on, const ovk::theme::CorePalette& palette,
+                                       ovk::Length icon_side, ovk::Length padding);
 
 // The eight tiles, four to a row. `toggles` in QuickToggle order.
 [[nodiscard]] ovk::Element toggle_grid(const QsIcons& set, const std::array<bool, message::kQuickToggleCount>& toggles,
@@ -45,13 +47,14 @@ using icons::QsIcons;
 [[nodiscard]] float slider_value(std::uint8_t percent);
 
 // Landscape: a labelled card with a start icon, the slider and an end icon.
+// The label drawn above the slider is its accessible name too.
 [[nodiscard]] ovk::Element slider_row(const QsIcons& set, std::string_view label, const ovk::SliderFn& on_change,
                                       QsIcon start, float value, float scale, QsIcon end,
                                       const ovk::theme::CorePalette& palette);
 
-// Portrait: a tall slider with its icon inside the foot of the track.
+// Portrait: a tall slider with its icon inside the foot of the track; `name` is what a screen reader calls it.
 [[nodiscard]] ovk::Element slider_track(const QsIcons& set, const ovk::SliderFn& on_change, QsIcon which,
-                                        ovk::Color color, float value);
+                                        std::string name, ovk::Color color, float value);
 
 // ---- media card ----
 
@@ -62,8 +65,10 @@ struct MediaSizes {
   float card_width = 0;
 };
 
-[[nodiscard]] ovk::Element transport_button(const QsIcons& set, QsIcon which, Message press, bool enabled,
-                                            const ovk::theme::CorePalette& palette, float icon_side, float padding);
+// An icon alone; `name` is what a screen reader calls it while it can be pressed.
+[[nodiscard]] ovk::Element transport_button(const QsIcons& set, QsIcon which, std::string name, Message press,
+                                            bool enabled, const ovk::theme::CorePalette& palette, float icon_side,
+                                            float padding);
 
 [[nodiscard]] ovk::Element media_player_view(const QsIcons& set, const mpris::MprisSnapshot* snapshot,
                                              const ovk::theme::CorePalette& palette, MediaSizes sizes);

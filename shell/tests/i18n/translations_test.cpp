@@ -20,6 +20,9 @@ const std::map<std::string, std::string> kKeys = {
     {"appinfo_close", ""},
     {"appinfo_executable", "exec"},
     {"appinfo_not_found", ""},
+    {"calendar_next_month", ""},
+    {"calendar_previous_month", ""},
+    {"calendar_title", ""},
     {"editmenu_cancel", ""},
     {"editmenu_close", ""},
     {"editmenu_info", ""},
@@ -38,29 +41,48 @@ const std::map<std::string, std::string> kKeys = {
     {"endsession_title_reboot", ""},
     {"homescreen_empty_hint", ""},
     {"homescreen_empty_title", ""},
+    {"homescreen_page", "number"},
     {"launcher_all", ""},
+    {"launcher_close", ""},
     {"launcher_no_apps", ""},
     {"launcher_no_match", "query"},
     {"launcher_pinned", ""},
     {"launcher_recents", ""},
     {"launcher_search_placeholder", ""},
+    {"launcher_title", ""},
     {"osd_brightness", "value"},
     {"osd_muted", ""},
     {"osd_unmuted", ""},
     {"osd_volume", "value"},
+    {"power_cancel", ""},
     {"power_lock_screen", ""},
     {"power_log_out", ""},
+    {"power_menu_title", ""},
     {"power_off", ""},
     {"power_restart", ""},
     {"power_suspend", ""},
+    {"qs_airplane_mode", ""},
     {"qs_bluetooth", ""},
+    {"qs_brightness", ""},
+    {"qs_dark_mode", ""},
     {"qs_display", ""},
+    {"qs_do_not_disturb", ""},
+    {"qs_flashlight", ""},
+    {"qs_media_next", ""},
+    {"qs_media_pause", ""},
+    {"qs_media_play", ""},
+    {"qs_media_previous", ""},
     {"qs_mobile_data", ""},
     {"qs_no_playback_history", ""},
+    {"qs_rotation_lock", ""},
+    {"qs_settings", ""},
     {"qs_sound", ""},
     {"qs_status_connected", ""},
     {"qs_status_off", ""},
     {"qs_status_on", ""},
+    {"qs_title", ""},
+    {"qs_volume", ""},
+    {"qs_vpn", ""},
     {"qs_wifi", ""},
     {"uninstall_fallback_name", ""},
     {"uninstall_not_implemented", "name"},
@@ -87,7 +109,7 @@ TEST(Translations, EveryKeyInEveryLocaleWithItsPlaceholder) {
   std::vector<std::string> locales;
   for (auto l : table.locales()) locales.emplace_back(l);
   EXPECT_EQ(locales, kLocales);
-  ASSERT_EQ(kKeys.size(), 48u);
+  ASSERT_EQ(kKeys.size(), 70u);
   for (const auto& [key, placeholder] : kKeys) {
     const std::vector<std::string> expected =
         placeholder.empty() ? std::vector<std::string>{} : std::vector<std::string>{placeholder};
@@ -128,6 +150,9 @@ TEST(Translations, TextsAsWritten) {
       {"it", "uninstall_not_implemented", "Disinstalla %{name} — non implementato"},
       {"en", "uninstall_not_implemented", "Uninstall %{name} — not implemented"},
       {"pt_BR", "power_log_out", "Sair"},
+      {"de", "qs_do_not_disturb", "Nicht stören"},
+      {"en", "homescreen_page", "Page %{number}"},
+      {"fr", "power_menu_title", "Menu d'alimentation"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(translations().lookup(c.locale, c.key), c.text) << c.locale << " " << c.key;

@@ -275,7 +275,7 @@ TEST_F(PanelView, SettingsTileIsNeverActive) {
 
 TEST_F(PanelView, TileWithoutRasterIsStillAPressableCircle) {
   QsIcons empty;  // nothing rasterised
-  auto tile = toggle_tile(empty, QsIcon::Vpn, m::ToggleSetting{6}, false, kPalette, ovk::Length::px(32),
+  auto tile = toggle_tile(empty, QsIcon::Vpn, "VPN", m::ToggleSetting{6}, false, kPalette, ovk::Length::px(32),
                           ovk::Length::px(24));
   auto* p = tile.as<e::Row>()->children[1].as<e::Pressable>();
   ASSERT_NE(p, nullptr);

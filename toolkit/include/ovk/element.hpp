@@ -43,6 +43,8 @@ struct Button {
   bool repeat = false;
   ButtonStyle style = ButtonStyle::Primary;
   std::optional<CursorShape> cursor{};
+  // The accessible name; absent: a Label button's text, an Icon button's tooltip.
+  std::optional<std::string> accessible_label{};
 };
 
 struct Container {
@@ -192,6 +194,7 @@ struct Slider {
   SliderFn on_release{};
   float value = 0;  // 0 to 1
   bool ring_thumb = false;
+  std::optional<std::string> accessible_label{};
 };
 
 struct VerticalSlider {
@@ -202,6 +205,7 @@ struct VerticalSlider {
   float value = 0;
   Length width = render::responsive_px(56);
   Length height = render::responsive_px(160);
+  std::optional<std::string> accessible_label{};
 };
 
 struct Switch {
@@ -269,6 +273,9 @@ struct Pressable {
   std::optional<Message> escape{};
   std::optional<CursorShape> cursor{};
   bool inert = false;  // records the widget even without messages, so presses stop here
+  std::optional<std::string> accessible_label{};
+  // Present for a toggle: whether it is on now. Assistive technology hears it as checked.
+  std::optional<bool> checked{};
 };
 
 struct Expanded {

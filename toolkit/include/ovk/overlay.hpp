@@ -38,6 +38,8 @@ struct OverlaySpec {
   OverlayKind kind = OverlayKind::Overlay;
   // Key of the widget a popup hangs from; the shell never sets it.
   std::optional<const char*> anchor_widget;
+  // What assistive technology calls the overlay: the name of its dialog node.
+  std::optional<std::string> accessible_name;
 };
 
 }  // namespace ovk

@@ -85,7 +85,7 @@ std::uint32_t atspi_role(Role role) {
 std::pair<std::uint32_t, std::uint32_t> atspi_states(const Node& n, bool focused, bool window_active) {
   std::uint64_t bits = 0;
   auto set = [&](std::uint32_t s) { bits |= std::uint64_t{1} << s; };
-  set(kStateShowing);
+  if (!n.covered) set(kStateShowing);
   set(kStateVisible);
   if (!n.disabled) {
     set(kStateEnabled);
@@ -94,7 +94,7 @@ std::pair<std::uint32_t, std::uint32_t> atspi_states(const Node& n, bool focused
   if (n.actions.has(Action::Focus)) set(kStateFocusable);
   if (focused) set(kStateFocused);
   if (n.role == Role::Window && window_active) set(kStateActive);
-  if (is_checkable(n.role)) {
+  if (is_checkable(n.role) || n.checkable) {
     set(kStateCheckable);
     if (n.toggled.value_or(false)) set(kStateChecked);
   } else if (n.toggled.value_or(false)) {

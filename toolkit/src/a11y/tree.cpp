@@ -61,7 +61,8 @@ void fill_kind(Node& n, const draw::WidgetRecord& r, const A11ySurface& s) {
   if (const auto* b = i.as<interaction::Button>()) {
     n.actions = {Action::Click, Action::Focus};
     n.disabled = !b->press && !b->long_press && !b->drag_start && !b->escape;
-    n.toggled = pressed;
+    n.checkable = b->checked.has_value();
+    n.toggled = b->checked.value_or(pressed);
   } else if (const auto* ib = i.as<interaction::IconButton>()) {
     n.actions = {Action::Click, Action::Focus};
     n.disabled = !ib->message;
@@ -97,6 +98,16 @@ void fill_kind(Node& n, const draw::WidgetRecord& r, const A11ySurface& s) {
   }
 }
 
+// What lies outside the surface is never seen, so only the part inside it need be under a covering
+// rectangle; a node wholly outside keeps its whole rectangle.
+bool covered(Rect r, const A11ySurface& s) {
+  if (const Rect seen = r.intersected(Rect{0, 0, s.width, s.height}); !seen.empty()) r = seen;
+  for (const Rect& c : s.covered) {
+    if (r.x >= c.x && r.y >= c.y && r.right() <= c.right() && r.bottom() <= c.bottom()) return true;
+  }
+  return false;
+}
+
 std::string field_text(const interaction::TextEdit& t, const draw::WidgetRecord& r, const A11ySurface& s) {
   if (t.password) return {};
   if (s.edit_buffers) {
@@ -125,11 +136,12 @@ struct Builder {
         n.name = *r.tooltip;
       }
       fill_kind(n, r, s);
+      n.covered = covered(r.rect, s);
       const bool focused = s.focused && *s.focused == r.node;
       if (focused) n.actions.add(Action::Focus);
       n.live_polite = r.live_region;
       n.identity = widget_identity(s.overlay, r);
-      if (focused && s.number == focus_surface) out.focus = id;
+      if (focused && s.number == focus_surface && !n.covered) out.focus = id;
 
       if (!text) {
         out.nodes.emplace_back(id, std::move(n));
@@ -150,6 +162,7 @@ struct Builder {
       Node run;
       run.role = Role::TextRun;
       run.bounds = n.bounds;
+      run.covered = n.covered;
       run.value = value;
       run.character_lengths = character_lengths(value);
       out.nodes.emplace_back(id, std::move(n));
@@ -179,6 +192,7 @@ struct Builder {
           break;
       }
       n.bounds = bounds_of(l.rect, s);
+      n.covered = covered(l.rect, s);
       n.name = l.text;
       n.live_polite = l.live_region;
       out.nodes.emplace_back(node_id(s.number, NodeKind::Leaf, p), std::move(n));

@@ -107,6 +107,10 @@ struct Node {
   std::optional<double> numeric_value_step;
   std::vector<std::uint8_t> character_lengths;
   std::optional<bool> toggled;
+  // The toggled state is on or off (checked), not the press of a button.
+  bool checkable = false;
+  // Under an overlay that takes the input there: not showing, and never the focus.
+  bool covered = false;
   bool live_polite = false;
   std::optional<Bounds> bounds;
   std::optional<TextSelection> text_selection;
@@ -130,6 +134,9 @@ struct A11ySurface {
   std::span<const draw::PassiveNode> leaves;
   const std::map<draw::NodeIndex, std::string>* edit_buffers = nullptr;
   const std::map<draw::NodeIndex, std::uint64_t>* carets = nullptr;
+  // Where overlays above this surface take the input, in the records' pixels: what lies wholly inside
+  // one of these rectangles, its part outside the surface left out, is covered.
+  std::vector<Rect> covered;
   std::optional<std::string> name;
   float width = 0;
   float height = 0;

@@ -65,7 +65,8 @@ NodeIndex paint_pressable(const element::Pressable& p, render::Canvas& canvas, R
   if (p.press || p.long_press || p.drag_start || p.escape || p.inert) {
     WidgetRecord rec;
     rec.key = p.key;
-    rec.interaction = interaction::Button{false, p.press, p.long_press, p.drag_start, p.escape};
+    rec.label = p.accessible_label;
+    rec.interaction = interaction::Button{false, p.press, p.long_press, p.drag_start, p.escape, p.checked};
     rec.rect = rect;
     rec.bounds = rect;
     rec.node = n;

@@ -33,7 +33,37 @@ A11ySurface snapshot(const SurfaceState& s, float ox, float oy, std::optional<Ov
   a.number = number;
   a.scale = s.effective_scale();
   a.overlay = overlay;
+  if (overlay) a.name = s.accessible_name;
   return a;
+}
+
+// Where the numbered overlays above the main surface take presses, in its pixels: what lies under them
+// can be neither seen nor reached. Overlays take no part in it among themselves: the compositor stacks
+// them in an order the loop does not know.
+std::vector<Rect> main_covered(const AppData& data) {
+  // The main surface is a background layer or a window; windows sit above the two lower layers.
+  const std::uint8_t lowest_above = std::holds_alternative<WindowRole>(data.main.role) ? 2 : 1;
+  const auto k = static_cast<float>(data.main.effective_scale());
+  std::vector<Rect> out;
+  for (const auto& [id, number] : overlay_numbers(data)) {
+    const SurfaceState& s = data.overlays.at(id);
+    const bool layer = std::holds_alternative<LayerRole>(s.role) || std::holds_alternative<LayerSpec>(s.role);
+    if (!layer || s.layer < lowest_above) continue;
+    const auto [x, y] = overlay_origin(data, s);
+    const Rect whole{x * k, y * k, static_cast<float>(s.logical_width) * k, static_cast<float>(s.logical_height) * k};
+    if (!s.input_region) {
+      out.push_back(whole);
+      continue;
+    }
+    // The region is in the overlay's own pixels, and takes nothing beyond the overlay.
+    const float to_main = k / static_cast<float>(s.effective_scale());
+    for (const Rect& r : *s.input_region) {
+      const Rect at = Rect{whole.x + r.x * to_main, whole.y + r.y * to_main, r.width * to_main, r.height * to_main}
+                          .intersected(whole);
+      if (!at.empty()) out.push_back(at);
+    }
+  }
+  return out;
 }
 
 // A relayout may have put another widget at the index the request names, or another overlay may now
@@ -80,6 +110,7 @@ std::vector<A11ySurface> a11y_snapshots(const AppData& data, std::optional<Surfa
                                         std::uint8_t& focus_surface) {
   std::vector<A11ySurface> out;
   out.push_back(snapshot(data.main, 0, 0, std::nullopt, 0));
+  out.back().covered = main_covered(data);
   focus_surface = 0;
   for (const auto& [id, number] : overlay_numbers(data)) {
     const SurfaceState& s = data.overlays.at(id);
@@ -92,10 +123,13 @@ std::vector<A11ySurface> a11y_snapshots(const AppData& data, std::optional<Surfa
 
 void update_a11y_tree(AppData& data, std::optional<SurfaceKey> keyboard_focus) {
   if (!data.a11y) return;
-  std::uint8_t focus_surface = 0;
-  const std::vector<A11ySurface> surfaces = a11y_snapshots(data, keyboard_focus, focus_surface);
-  const std::string& name = data.app_id;
-  data.a11y->adapter().update_if_active([&] { return build_a11y_tree(surfaces, focus_surface, name); });
+  // Even the snapshots are taken only when the adapter builds: with assistive technology off a turn
+  // spends nothing here.
+  data.a11y->adapter().update_if_active([&] {
+    std::uint8_t focus_surface = 0;
+    const std::vector<A11ySurface> surfaces = a11y_snapshots(data, keyboard_focus, focus_surface);
+    return build_a11y_tree(surfaces, focus_surface, data.app_id);
+  });
 }
 
 void handle_a11y_actions(AppData& data) {

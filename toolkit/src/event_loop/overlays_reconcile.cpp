@@ -85,6 +85,7 @@ void create_popup(AppData& data, const OverlaySpec& decl, std::uint32_t W, std::
   st.buffer_scale = S;
   st.applied_width = W;
   st.applied_height = H;
+  st.accessible_name = decl.accessible_name;
   data.overlays.emplace(decl.id, std::move(st));
 }
 
@@ -178,6 +179,7 @@ void reconcile_overlays(AppData& data) {
     if (auto it = data.overlays.find(decl.id); it != data.overlays.end()) {
       SurfaceState& st = it->second;
       st.input_region = decl.input_region;
+      st.accessible_name = decl.accessible_name;
       auto* layer = std::get_if<LayerRole>(&st.role);
       if (!layer) continue;  // windows and pending layers keep what they were made with
       bool changed = false;
@@ -222,6 +224,7 @@ void reconcile_overlays(AppData& data) {
       st.buffer_scale = S;
       st.applied_width = W;
       st.applied_height = H;
+      st.accessible_name = decl.accessible_name;
       data.overlays.emplace(decl.id, std::move(st));
       continue;
     }
@@ -242,6 +245,7 @@ void reconcile_overlays(AppData& data) {
     st.anchors = decl.anchors;
     st.layer = ls.layer;
     st.input_region = decl.input_region;
+    st.accessible_name = decl.accessible_name;
     data.overlays.emplace(decl.id, std::move(st));
   }
 }

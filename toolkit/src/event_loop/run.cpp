@@ -86,6 +86,9 @@ std::optional<std::string> take_activation_token() {
 }
 
 std::optional<Clock::duration> wait_limit(const AppData& data, Clock::time_point now) {
+  // Messages queued after the turn's drain (those of accessibility requests) are applied by the next
+  // turn at once; sleeping would leave them for whatever wakes the loop next.
+  if (!data.pending.empty()) return Clock::duration::zero();
   std::optional<Clock::time_point> deadline = input::hold::hold_deadline(data);
   if (const auto& tip = data.pointer.pending_tooltip) {
     if (!deadline || tip->show_at < *deadline) deadline = tip->show_at;

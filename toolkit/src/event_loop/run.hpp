@@ -24,8 +24,9 @@ inline constexpr std::chrono::seconds kIdleTrimDelay{2};
 // premultiplied copies of pictures, and the allocator's free pages, back to the system.
 void trim_idle_memory(AppData& data);
 
-// How long the wait of a turn may last: until the earliest press-and-hold, tooltip, idle-trim or
-// application deadline (a passed deadline counts as zero), or without limit when there is none.
+// How long the wait of a turn may last: not at all while messages are pending, else until the earliest
+// press-and-hold, tooltip, idle-trim or application deadline (a passed deadline counts as zero), or
+// without limit when there is none.
 [[nodiscard]] std::optional<std::chrono::steady_clock::duration> wait_limit(
     const AppData& data, std::chrono::steady_clock::time_point now);
 

@@ -115,6 +115,7 @@ struct SurfaceFields {
   // presses (absent: everywhere; an empty list: nowhere; the overlay's physical pixels).
   std::uint8_t layer = 0;
   std::optional<std::vector<Rect>> input_region;
+  std::optional<std::string> accessible_name;
   std::unique_ptr<platform::SlotPool> pool;
   // What the last frames drawn straight into the pool's buffers changed, so a damage-limited repaint
   // into an older buffer first brings over what it lacks.

@@ -5,6 +5,7 @@
 #include "a11y/bridge.hpp"
 #include "event_loop/a11y_turn.hpp"
 #include "event_loop/recording_app.hpp"
+#include "event_loop/run.hpp"
 #include "input/keyboard/events.hpp"
 #include "ovk/element/interaction.hpp"
 #include "ovk/render/length.hpp"
@@ -163,6 +164,53 @@ TEST_F(Bridge, OverlaysOffTheMainSurfaceOrWithoutSizeAreLeftOut) {
   EXPECT_TRUE(found);
 }
 
+// What the main surface's nodes lie under: where each numbered overlay above it takes presses, in the
+// main surface's pixels. An overlay that lets every press through hides nothing.
+TEST_F(Bridge, TheMainSurfaceIsCoveredWhereOverlaysAboveItTakeInput) {
+  using event_loop::a11y_turn::a11y_snapshots;
+  struct Case {
+    const char* name;
+    std::int32_t scale;
+    std::uint8_t layer;
+    std::optional<std::vector<Rect>> input;
+    std::vector<Rect> want;
+  };
+  const Case cases[] = {
+      {"all input", 1, 3, std::nullopt, {{0, 100, 400, 700}}},
+      {"a region", 1, 3, std::vector<Rect>{{0, 0, 400, 300}}, {{0, 100, 400, 300}}},
+      {"a region beyond the overlay", 1, 3, std::vector<Rect>{{0, 600, 400, 300}}, {{0, 700, 400, 100}}},
+      {"no input", 1, 3, std::vector<Rect>{}, {}},
+      {"top layer", 1, 2, std::nullopt, {{0, 100, 400, 700}}},
+      {"background layer, beneath", 1, 0, std::nullopt, {}},
+      {"scale 2", 2, 3, std::vector<Rect>{{0, 0, 800, 600}}, {{0, 200, 800, 600}}},
+  };
+  for (const Case& c : cases) {
+    f_.data.overlays.clear();
+    f_.data.main.buffer_scale = c.scale;
+    SurfaceState& o = add_overlay(1, 400, 700, Anchors{false, true, true, true});
+    o.buffer_scale = c.scale;
+    o.layer = c.layer;
+    o.input_region = c.input;
+    std::uint8_t focus = 0;
+    const auto snapshots = a11y_snapshots(f_.data, std::nullopt, focus);
+    ASSERT_EQ(snapshots.size(), 2u) << c.name;
+    EXPECT_EQ(snapshots[0].covered, c.want) << c.name;
+    EXPECT_TRUE(snapshots[1].covered.empty()) << "overlays among themselves: " << c.name;
+  }
+}
+
+TEST_F(Bridge, AnOverlaysDialogCarriesTheNameItWasDeclaredWith) {
+  add_overlay(4, 100, 100, Anchors{true, false, true, false}).accessible_name = "Calendar";
+  add_overlay(5, 100, 100, Anchors{true, false, false, true});
+  adapter_->active = true;
+  update_a11y_tree(f_.data, std::nullopt);
+  const TreeUpdate& t = adapter_->published.at(0);
+  std::vector<std::optional<std::string>> names;
+  for (const auto& [id, n] : t.nodes)
+    if (n.role == Role::Dialog) names.push_back(n.name);
+  EXPECT_EQ(names, (std::vector<std::optional<std::string>>{"Calendar", std::nullopt}));
+}
+
 TEST_F(Bridge, SurfaceNumbersSaturateAt255) {
   for (OverlayId id = 1; id <= 300; ++id) add_overlay(id, 10, 10, Anchors{true, false, true, false});
   const auto numbers = overlay_numbers(f_.data);
@@ -199,6 +247,23 @@ TEST_F(Bridge, RequestsAreCarriedOutInArrivalOrder) {
   f_.data.pending.clear();
   handle_a11y_actions(f_.data);
   EXPECT_TRUE(f_.data.pending.empty()) << "each request is carried out once";
+}
+
+// A request wakes the loop (its channel is a source of the dispatch); the turn of that wake carries it out
+// after the drain, so the loop must not sleep before the message it made is applied.
+TEST_F(Bridge, TheMessageOfARequestIsAppliedWithoutAnotherWakeUp) {
+  f_.data.main.layout.records = {record(Button{false, msg(7)}, 0)};
+  request(Action::Click, node_id(0, NodeKind::Widget, 0));
+  queue_woken_requests(*f_.data.a11y);  // what the dispatch does when the channel wakes it
+  event_loop::turn_after_dispatch(f_.data);
+  EXPECT_TRUE(f_.app->updated.empty()) << "carried out after the turn's drain";
+  EXPECT_EQ(event_loop::wait_limit(f_.data, std::chrono::steady_clock::now()),
+            std::chrono::steady_clock::duration::zero())
+      << "the next wait ends at once";
+  event_loop::turn_after_dispatch(f_.data);
+  EXPECT_EQ(f_.app->updated, std::vector<int>{7});
+  EXPECT_FALSE(event_loop::wait_limit(f_.data, std::chrono::steady_clock::now()))
+      << "nothing left: the loop sleeps again";
 }
 
 TEST_F(Bridge, FocusNeedsNoRecord) {

@@ -67,6 +67,34 @@ TEST(TextEvents, CaretMovesAreToldAndTextRunsStayQuiet) {
   EXPECT_EQ(multi[0].source, kField);
 }
 
+// A toggle button switched on, and a button an overlay came over: each hears its state change.
+TEST(TreeEvents, ATogglesCheckAndACoveredButtonsShowing) {
+  const NodeId tile = node_id(1, NodeKind::Widget, 4);
+  const NodeId icon = node_id(0, NodeKind::Widget, 2);
+  Node toggle;
+  toggle.role = Role::Button;
+  toggle.actions = {Action::Click, Action::Focus};
+  toggle.checkable = true;
+  toggle.toggled = false;
+  Node button;
+  button.role = Role::Button;
+  button.actions = {Action::Click, Action::Focus};
+  button.toggled = false;
+  TreeUpdate before;
+  before.nodes = {{kRootId, Node{}}, {tile, toggle}, {icon, button}};
+  TreeUpdate after = before;
+  after.nodes[1].second.toggled = true;
+  after.nodes[2].second.covered = true;
+  const std::vector<Event> want = {
+      {tile, kEventObject, "StateChanged", "checked", 1, 0, std::int32_t{0}},
+      {icon, kEventObject, "StateChanged", "showing", 0, 0, std::int32_t{0}},
+  };
+  EXPECT_EQ(tree_events(before, after, true), want);
+  EXPECT_EQ(tree_events(after, before, true),
+            (std::vector<Event>{{tile, kEventObject, "StateChanged", "checked", 0, 0, std::int32_t{0}},
+                                {icon, kEventObject, "StateChanged", "showing", 1, 0, std::int32_t{0}}}));
+}
+
 TEST(TreeEvents, StructureNamesStatesValuesAndFocus) {
   const NodeId a = node_id(0, NodeKind::Widget, 1);
   const NodeId b = node_id(0, NodeKind::Widget, 2);

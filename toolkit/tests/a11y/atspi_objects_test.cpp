@@ -43,6 +43,18 @@ Node node(Role role, ActionSet actions = {}, bool disabled = false, std::optiona
   return n;
 }
 
+// A toggle: its toggled state is its checked state.
+Node checkable(Node n) {
+  n.checkable = true;
+  return n;
+}
+
+// Under an overlay that takes the input there.
+Node covered(Node n) {
+  n.covered = true;
+  return n;
+}
+
 struct StateCase {
   const char* name;
   Node node;
@@ -92,6 +104,21 @@ TEST(AtspiStates, FromFlagsToggleAndRole) {
       {"active window", node(Role::Window), false, true, {kActive, kEnabled, kSensitive, kShowing, kVisible}},
       {"inactive window", node(Role::Window), false, false, {kEnabled, kSensitive, kShowing, kVisible}},
       {"container", node(Role::GenericContainer, {}, true), false, true, {kShowing, kVisible}},
+      {"toggle button on",
+       checkable(node(Role::Button, click_focus, false, true)),
+       false,
+       false,
+       {kChecked, kEnabled, kFocusable, kSensitive, kShowing, kVisible, kCheckable}},
+      {"toggle button off",
+       checkable(node(Role::Button, click_focus, false, false)),
+       false,
+       false,
+       {kEnabled, kFocusable, kSensitive, kShowing, kVisible, kCheckable}},
+      {"covered button",
+       covered(node(Role::Button, click_focus, false, false)),
+       false,
+       false,
+       {kEnabled, kFocusable, kSensitive, kVisible}},
   };
   for (const StateCase& c : cases) {
     std::vector<unsigned> want = c.want;

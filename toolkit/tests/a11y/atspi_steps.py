@@ -9,8 +9,12 @@
 #   do=SEL=ACTION           perform the action of that name
 #   settext=SEL=TEXT        EditableText.SetTextContents
 #   until=SEL=STATE         wait (up to 10 s) until the node has that state number
+#   walk                    every node of the application in tree order: role, name, states, actions,
+#                           screen extents
 # A selector SEL is a node name, or "role:NUMBER:K", the K-th node (from 0) of that role in tree order.
-# Lines: "event|TYPE|SOURCE NAME|SOURCE ROLE|DETAIL1|DETAIL2|DATA", "info|SEL|...", "text|SEL|TEXT", ...
+# Lines: "event|TYPE|SOURCE NAME|SOURCE ROLE|DETAIL1|DETAIL2|DATA", "info|SEL|...", "text|SEL|TEXT", ...,
+# "node|ROLE|NAME|STATES|ACTIONS|X,Y,W,H". The lines of value, do and settext end with the client's
+# monotonic clock in seconds just before the call, so a test can time what the call brought about.
 import sys
 import time
 
@@ -100,6 +104,22 @@ def states(node):
     return ",".join(str(int(s)) for s in sorted(node.getState().getStates()))
 
 
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return ""
+    return ",".join(action.getName(i) for i in range(action.nActions))
+
+
+def extents(node):
+    try:
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except NotImplementedError:
+        return ""
+    return "%d,%d,%d,%d" % (e.x, e.y, e.width, e.height)
+
+
 app = find_app()
 for step in steps:
     what, _, rest = step.partition("=")
@@ -121,8 +141,9 @@ for step in steps:
     elif what == "value":
         sel, _, number = rest.partition("=")
         n = select(app, sel)
+        at = time.monotonic()
         n.queryValue().currentValue = float(number)
-        out("value-set", sel, number)
+        out("value-set", sel, number, "%.6f" % at)
     elif what == "focus":
         n = select(app, rest)
         out("focus", rest, n.queryComponent().grabFocus())
@@ -131,11 +152,13 @@ for step in steps:
         n = select(app, sel)
         action = n.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
-        out("do", sel, name, action.doAction(names.index(name)) if name in names else "missing")
+        at = time.monotonic()
+        out("do", sel, name, action.doAction(names.index(name)) if name in names else "missing", "%.6f" % at)
     elif what == "settext":
         sel, _, text = rest.partition("=")
         n = select(app, sel)
-        out("settext", sel, n.queryEditableText().setTextContents(text))
+        at = time.monotonic()
+        out("settext", sel, n.queryEditableText().setTextContents(text), "%.6f" % at)
     elif what == "until":
         sel, _, state = rest.partition("=")
         end = time.monotonic() + 10
@@ -144,6 +167,22 @@ for step in steps:
             pump(0.1)
             n.clearCache()
         out("until", sel, state, states(n))
+    elif what == "walk":
+        # A node that goes while the walk reads it (the tree changed meanwhile) starts the walk again.
+        lines = None
+        for attempt in range(10):
+            try:
+                lines = [("node", int(n.getRole()), n.name, states(n), actions(n), extents(n))
+                         for n in nodes(app)]
+                break
+            except Exception as e:  # pyatspi raises its own kinds for a node that has gone
+                out("walk-again", type(e).__name__)
+                pump(0.1)
+        if lines is None:
+            out("error", "the tree kept changing")
+            sys.exit(1)
+        for fields in lines:
+            out(*fields)
     else:
         out("error", "unknown step " + step)
         sys.exit(2)

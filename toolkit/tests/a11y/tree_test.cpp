@@ -422,6 +422,66 @@ TEST_F(TwoSurfaces, FocusFollowsTheKeyboardSurface) {
   }
 }
 
+TEST_F(TwoSurfaces, TheOverlaysNameIsItsDialogs) {
+  overlay_.name = "Quick settings";
+  EXPECT_EQ(find(build(), node_id(1, NodeKind::SurfaceContainer, 0))->name, "Quick settings");
+}
+
+// A button that is a toggle says whether it is on, whether or not a finger is on it; a plain one says
+// whether it is pressed.
+TEST(WidgetNodes, AToggleButtonIsCheckedByItsStateNotByAPress) {
+  struct Case {
+    const char* name;
+    std::optional<bool> checked;
+    bool pressed;
+    bool checkable;
+    bool toggled;
+  };
+  const Case cases[] = {
+      {"plain, pressed", std::nullopt, true, false, true},
+      {"plain, not pressed", std::nullopt, false, false, false},
+      {"on", true, false, true, true},
+      {"off while pressed", false, true, true, false},
+      {"on while pressed", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    const WidgetRecord records[] = {record(Button{false, msg(1), std::nullopt, std::nullopt, std::nullopt, c.checked}, 3)};
+    A11ySurface s = main_surface(records);
+    if (c.pressed) s.pressed = 3;
+    const Node* n = find(build_a11y_tree({&s, 1}, 0, "app"), node_id(0, NodeKind::Widget, 3));
+    EXPECT_EQ(n->role, Role::Button) << c.name;
+    EXPECT_EQ(n->checkable, c.checkable) << c.name;
+    EXPECT_EQ(n->toggled, c.toggled) << c.name;
+  }
+}
+
+// What an overlay that takes the input covers wholly is covered; what sticks out from under it is not.
+// A covered widget is never the focus, its text run and the leaves under the overlay are covered too.
+TEST(WidgetNodes, WhatLiesUnderACoveringRectangleIsCovered) {
+  TextEdit field;
+  field.on_change = kOnText;
+  const WidgetRecord records[] = {record(Button{false, msg(1)}, 0, {10, 100, 50, 50}),
+                                  record(Button{false, msg(2)}, 1, {10, 80, 50, 50}),
+                                  record(field, 2, {100, 300, 200, 40})};
+  const PassiveNode leaves[] = {{"Inside", PassiveKind::Text, 0, {10, 160, 50, 10}, false, false},
+                                {"Above", PassiveKind::Text, 0, {10, 10, 50, 10}, false, false},
+                                {std::nullopt, PassiveKind::Image, 0, {-100, 100, 600, 900}, false, false}};
+  A11ySurface s = main_surface(records, leaves);
+  s.covered = {{0, 100, 400, 700}};
+  s.focused = 2;
+  const TreeUpdate t = build_a11y_tree({&s, 1}, 0, "app");
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::Widget, 0))->covered) << "wholly under it";
+  EXPECT_FALSE(find(t, node_id(0, NodeKind::Widget, 1))->covered) << "its top sticks out";
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::Widget, 2))->covered);
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::TextRun, 2))->covered);
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::Leaf, 0))->covered);
+  EXPECT_FALSE(find(t, node_id(0, NodeKind::Leaf, 1))->covered);
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::Leaf, 2))->covered) << "what sticks out of the surface is not seen";
+  EXPECT_EQ(t.focus, kRootId) << "the focused field is covered";
+  s.covered.clear();
+  EXPECT_EQ(build_a11y_tree({&s, 1}, 0, "app").focus, node_id(0, NodeKind::Widget, 2));
+}
+
 TEST(InitialTree, OneWindowNamedOvk) {
   const TreeUpdate t = initial_a11y_tree();
   ASSERT_EQ(t.nodes.size(), 1u);

@@ -97,6 +97,22 @@ TEST(ReconcileOverlays, UndeclaredOverlaysLoseTheirSurface) {
   EXPECT_TRUE(data.overlays.empty());
 }
 
+TEST(ReconcileOverlays, AnOverlayKeepsTheAccessibleNameOfItsLatestDeclaration) {
+  event_loop::AppData data;
+  auto app = std::make_unique<OverlayApp>();
+  OverlayApp* a = app.get();
+  data.app = std::move(app);
+  data.overlays.emplace(6, event_loop::SurfaceState{});
+  for (const std::optional<std::string>& name : {std::optional<std::string>("Power menu"),
+                                                 std::optional<std::string>("Ein/Aus"),
+                                                 std::optional<std::string>()}) {
+    a->declared = {decl(6, OverlayKind::Overlay)};
+    a->declared[0].accessible_name = name;
+    event_loop::reconcile_overlays(data);
+    EXPECT_EQ(data.overlays.at(6).accessible_name, name);
+  }
+}
+
 TEST(ReconcileOverlays, AnOverlayThatCannotBeMadeIsReportedOnce) {
   event_loop::AppData data;
   auto app = std::make_unique<OverlayApp>();

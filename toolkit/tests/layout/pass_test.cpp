@@ -153,6 +153,52 @@ TEST(LayoutPass, TextFieldsAndListItemsCarryTheirOwnRecordShapes) {
   EXPECT_EQ(r[2].bounds, r[2].rect.inflated(2));
 }
 
+// The accessible name each kind records: an explicit one wins where a kind takes one, a field is named by
+// its placeholder, and a pressable toggle carries its state into its interaction.
+TEST(LayoutPass, AccessibleLabelsAndAToggleState) {
+  element::Button icon = std::get<element::Button>(button(40, 40).node);
+  icon.content = ButtonIcon{};
+  icon.icon_size = Length::px(40);
+  icon.tooltip = "Tip";
+  element::Button named_icon = icon;
+  named_icon.accessible_label = "Calculator";
+  element::Button named_label = std::get<element::Button>(button(60, 40).node);
+  named_label.accessible_label = "Confirm";
+  element::Pressable tile;
+  tile.press = Message::of(1);
+  tile.child = element::Spacer{Length::px(40), Length::px(40), 1};
+  tile.accessible_label = "Flashlight";
+  tile.checked = true;
+  element::Pressable plain = tile;
+  plain.accessible_label.reset();
+  plain.checked.reset();
+  element::Slider slider;
+  slider.accessible_label = "Volume";
+  element::VerticalSlider tall;
+  tall.accessible_label = "Brightness";
+  element::TextEdit search;
+  search.placeholder = "Search";
+  search.height = Length::px(40);
+  element::TextEdit bare = search;
+  bare.placeholder.clear();
+
+  element::Column col;
+  col.push(icon).push(named_icon).push(named_label).push(tile).push(plain).push(slider).push(tall).push(search).push(bare);
+  auto c = canvas();
+  Pass pass;
+  pass.run(col, c, Rect{0, 0, 412, 2000});
+  const auto& r = pass.layout.records;
+  const std::vector<std::optional<std::string>> want = {"Tip",    "Calculator", "Confirm",  "Flashlight",
+                                                        std::nullopt, "Volume", "Brightness", "Search",
+                                                        std::nullopt};
+  ASSERT_EQ(r.size(), want.size());
+  for (std::size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i].label, want[i]) << i;
+  EXPECT_EQ(r[1].tooltip, "Tip") << "the tooltip stays what it is";
+  EXPECT_EQ(r[3].interaction.as<interaction::Button>()->checked, true);
+  EXPECT_EQ(r[4].interaction.as<interaction::Button>()->checked, std::nullopt);
+  EXPECT_EQ(Interaction::from_element(tile).as<interaction::Button>()->checked, true);
+}
+
 TEST(LayoutPass, ColumnSharesLeftoverHeightByWeightAndCentres) {
   auto c = canvas();
   {

@@ -106,6 +106,44 @@ TEST(ScrollPass, NestedRegionsComeFirstAndAreCutToTheOuterViewport) {
   EXPECT_FLOAT_EQ(r.width, 300);
 }
 
+// Passive nodes inside a viewport are reported where they are drawn, as records are: moved into surface
+// coordinates, and gone when nothing of them is in view.
+TEST(ViewportPass, PassiveNodesAreInSurfaceCoordinates) {
+  // Ten pictures 50 px high, one under the other; each is one passive node.
+  element::Column pictures;
+  for (int i = 0; i < 10; ++i) {
+    element::Image img;
+    img.size = LengthSize{Length::px(40), Length::px(50)};
+    pictures.push(img);
+  }
+  element::Scroll scroll;
+  scroll.child = pictures;
+  element::Clip clip;
+  clip.child = pictures;
+  struct Case {
+    const char* name;
+    Element view;
+    std::pair<float, float> offset;
+    std::vector<Rect> want;
+  };
+  const Case cases[] = {
+      // Content 75 .. 195 shows: the second picture in part, the third whole, the fourth in part.
+      {"scrolled", scroll, {0, 75}, {{90, 20 + 50 - 75, 40, 50}, {90, 20 + 100 - 75, 40, 50}, {90, 20 + 150 - 75, 40, 50}}},
+      {"not scrolled", scroll, {0, 0}, {{90, 20, 40, 50}, {90, 70, 40, 50}, {90, 120, 40, 50}}},
+      {"clipped", clip, {0, 0}, {{90, 20, 40, 50}, {90, 70, 40, 50}, {90, 120, 40, 50}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto c = canvas();
+    Pass pass;
+    pass.layout.scroll_offsets[0] = k.offset;
+    pass.run(k.view, c, Rect{10, 20, 200, 120});
+    std::vector<Rect> got;
+    for (const auto& p : pass.layout.passive_nodes) got.push_back(p.rect);
+    EXPECT_EQ(got, k.want);
+  }
+}
+
 TEST(ClipPass, KeepsRecordsThatOverlapVerticallyWhereverTheyAreAcross) {
   element::Stack stack;
   const Rect places[] = {{20, 10, 40, 20}, {300, 10, 40, 20}, {20, 500, 40, 20}};

@@ -20,6 +20,7 @@ struct Button {
   std::optional<Message> long_press{};
   std::optional<Message> drag_start{};
   std::optional<Message> escape{};
+  std::optional<bool> checked{};  // a toggle's state, when the button is one
 };
 struct Switch {
   bool on = false;

@@ -69,19 +69,26 @@ std::optional<RecordShape> record_shape(const Element& e) {
       s.label = b->tooltip;
       s.growth = 14.5f;
     }
+    if (b->accessible_label) s.label = b->accessible_label;
     return s;
   }
   if (const auto* t = e.as<element::TextEdit>()) {
     s.key = t->key;
+    // What the empty field shows says what it is for.
+    if (!t->placeholder.empty()) s.label = t->placeholder;
     s.growth = 2;
     s.cursor = t->cursor.value_or(CursorShape::Text);
     return s;
   }
   if (const auto* sl = e.as<element::Slider>()) {
+    s.label = sl->accessible_label;
     s.growth = std::max(shadow_extent(sl->track_slot), sl->ring_thumb ? 3.0f : 2.0f);
     return s;
   }
-  if (e.as<element::VerticalSlider>()) return s;
+  if (const auto* vs = e.as<element::VerticalSlider>()) {
+    s.label = vs->accessible_label;
+    return s;
+  }
   if (const auto* sw = e.as<element::Switch>()) {
     s.key = sw->key;
     s.label = sw->label;

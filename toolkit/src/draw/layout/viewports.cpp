@@ -1,5 +1,5 @@
-// Scroll and Clip: children painted into an offscreen layer, their records moved into surface
-// coordinates and cut to the viewport.
+// Scroll and Clip: children painted into an offscreen layer, their records and passive nodes moved into
+// surface coordinates and cut to the viewport.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -34,20 +34,46 @@ void adopt_regions(LayoutCtx& ctx, std::size_t first, Rect viewport) {
   ctx.scroll_regions = std::move(kept);
 }
 
-template <class Keep>
-void adopt_records(LayoutCtx& ctx, std::size_t first, Rect viewport, Keep keep) {
-  std::vector<WidgetRecord> out;
-  out.reserve(ctx.records.size());
-  for (std::size_t i = 0; i < ctx.records.size(); ++i) {
-    WidgetRecord& r = ctx.records[i];
+// Moves the items a child left behind (from `first` on) with `move`, and drops those whose rectangle
+// `keep` turns down.
+template <class T, class Move, class Keep>
+void adopt(std::vector<T>& items, std::size_t first, Move move, Keep keep) {
+  std::vector<T> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    T& item = items[i];
     if (i >= first) {
-      r.rect = moved(r.rect, viewport.x, viewport.y);
-      r.bounds = clip_to(moved(r.bounds, viewport.x, viewport.y), viewport);
-      if (!keep(r.rect)) continue;
+      move(item);
+      if (!keep(item.rect)) continue;
     }
-    out.push_back(std::move(r));
+    out.push_back(std::move(item));
   }
-  ctx.records = std::move(out);
+  items = std::move(out);
+}
+
+// Where a child's records, passive nodes and regions begin in the pass's lists.
+struct Firsts {
+  std::size_t record, leaf, region;
+};
+
+Firsts firsts(const LayoutCtx& ctx) {
+  return {ctx.records.size(), ctx.passive_nodes.size(), ctx.scroll_regions.size()};
+}
+
+// Records and passive nodes are drawn where their widgets are: moved into surface coordinates, and gone
+// when not in view; the regions are cut to the viewport.
+template <class Keep>
+void adopt_child(LayoutCtx& ctx, Firsts first, Rect viewport, Keep keep) {
+  adopt(
+      ctx.records, first.record,
+      [&](WidgetRecord& r) {
+        r.rect = moved(r.rect, viewport.x, viewport.y);
+        r.bounds = clip_to(moved(r.bounds, viewport.x, viewport.y), viewport);
+      },
+      keep);
+  adopt(ctx.passive_nodes, first.leaf, [&](PassiveNode& p) { p.rect = moved(p.rect, viewport.x, viewport.y); },
+        keep);
+  adopt_regions(ctx, first.region, viewport);
 }
 
 void prepare_layer(render::Canvas& layer, const render::Canvas& parent) {
@@ -86,22 +112,20 @@ NodeIndex paint_scroll(const element::Scroll& scroll, render::Canvas& canvas, Re
 
   const Rect child{-sx, -sy, horizontal ? nan_max(rect.width, content.width) : rect.width,
                    vertical ? nan_max(rect.height, content.height) : rect.height};
-  const std::size_t first_record = ctx.records.size();
-  const std::size_t first_region = ctx.scroll_regions.size();
+  const Firsts first = firsts(ctx);
   const NodeIndex next = paint_element(*scroll.child, *layer, child, ctx, n + 1);
 
   std::vector<NavItem> items;
-  for (std::size_t i = first_record; i < ctx.records.size(); ++i) {
+  for (std::size_t i = first.record; i < ctx.records.size(); ++i) {
     const WidgetRecord& r = ctx.records[i];
     if (r.interaction.kind() == Interaction::Kind::ListItem)
       items.push_back(NavItem{r.node, r.rect.y + sy, r.rect.height});
   }
   if (!items.empty()) ctx.nav_items[n] = std::move(items);
 
-  adopt_records(ctx, first_record, rect, [&](Rect r) {
+  adopt_child(ctx, first, rect, [&](Rect r) {
     return r.x < rect.right() && r.right() > rect.x && r.y < rect.bottom() && r.bottom() > rect.y;
   });
-  adopt_regions(ctx, first_region, rect);
   ctx.scroll_regions.push_back(ScrollRegion{rect, n, static_cast<draw::ScrollAxis>(scroll.axis)});
 
   canvas.blit(*layer, render::saturate_cast<std::int32_t>(rect.x),
@@ -119,13 +143,11 @@ NodeIndex paint_clip(const element::Clip& clip, render::Canvas& canvas, Rect rec
   if (clip.viewport) layer.set_viewport_override(std::pair{static_cast<float>(lw), static_cast<float>(lh)});
   prepare_layer(layer, canvas);
 
-  const std::size_t first_record = ctx.records.size();
-  const std::size_t first_region = ctx.scroll_regions.size();
+  const Firsts first = firsts(ctx);
   const NodeIndex next =
       paint_element(*clip.child, layer, Rect{0, 0, rect.width, nan_max(rect.height, ch)}, ctx, n);
   // Only the vertical extent decides: a clip cuts content off below and above, not beside it.
-  adopt_records(ctx, first_record, rect, [&](Rect r) { return r.y < rect.bottom() && r.bottom() > rect.y; });
-  adopt_regions(ctx, first_region, rect);
+  adopt_child(ctx, first, rect, [&](Rect r) { return r.y < rect.bottom() && r.bottom() > rect.y; });
 
   canvas.blit(layer, render::saturate_cast<std::int32_t>(rect.x), render::saturate_cast<std::int32_t>(rect.y),
               clip.fade_bottom);

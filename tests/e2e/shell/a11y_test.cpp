@@ -1,0 +1,541 @@
+// The real shell on a headless sway, used through a real assistive-technology client (pyatspi) on a
+// private accessibility bus, as a screen reader would use it: the home screen, the launcher (and a search
+// in it), quick settings, the calendar and the power menu walked in English and in German, every control
+// named and each overlay's dialog too, what an overlay lies over not showing; a quick toggle switched
+// through the bus checked and unchecked again when its tool fails, with the events; actions through the
+// bus taking effect within half a second with no other input; and the bounds of a scrolled launcher page
+// where the screenshot shows its icons and labels.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "a11y_session.hpp"
+#include "media_player.hpp"
+#include "missing_dependency.hpp"
+#include "png_probe.hpp"
+#include "process.hpp"
+#include "sanitizer.hpp"
+#include "shell_session.hpp"
+#include "virtual_pointer.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using halvoris::e2e::ShellSession;
+using Clock = std::chrono::steady_clock;
+
+const std::string kSteps = std::string(HALVORIS_FAKES) + "/../../toolkit/tests/a11y/atspi_steps.py";
+constexpr const char* kApp = "halvoris";  // the name the shell's application has on the bus
+constexpr int kW = 720, kH = 1440;
+// AT-SPI's numbers: roles dialog, push button, label and entry; states checked, showing, checkable.
+constexpr int kDialog = 16, kPushButton = 43, kLabel = 29;
+constexpr const char* kEntry = "role:79:0";
+constexpr int kChecked = 4, kShowing = 25, kCheckable = 41;
+
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  [[nodiscard]] bool inside(const Box& o) const {
+    return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h;
+  }
+};
+
+// One line of the client's walk: "node|ROLE|NAME|STATES|ACTIONS|X,Y,W,H".
+struct Node {
+  int role = 0;
+  std::string name;
+  std::set<int> states;
+  std::string actions;
+  Box box;
+  [[nodiscard]] bool has(int state) const { return states.contains(state); }
+};
+
+std::vector<std::string> split(const std::string& s, char by) {
+  std::vector<std::string> out;
+  std::string part;
+  for (std::istringstream in(s); std::getline(in, part, by);) out.push_back(part);
+  if (!s.empty() && s.back() == by) out.emplace_back();
+  return out;
+}
+
+std::vector<Node> walked(const std::string& out) {
+  std::vector<Node> nodes;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const auto f = split(line, '|');
+    if (f.size() != 6 || f[0] != "node") continue;
+    Node n;
+    n.role = std::stoi(f[1]);
+    n.name = f[2];
+    for (const auto& st : split(f[3], ',')) n.states.insert(std::stoi(st));
+    n.actions = f[4];
+    std::sscanf(f[5].c_str(), "%d,%d,%d,%d", &n.box.x, &n.box.y, &n.box.w, &n.box.h);
+    nodes.push_back(std::move(n));
+  }
+  return nodes;
+}
+
+const Node* named(const std::vector<Node>& nodes, const std::string& name, int role) {
+  for (const Node& n : nodes)
+    if (n.name == name && n.role == role) return &n;
+  return nullptr;
+}
+
+// The nodes from the first dialog on: an overlay's, which come after the main surface's in the tree.
+std::vector<Node> from_dialog(const std::vector<Node>& nodes) {
+  auto at = std::find_if(nodes.begin(), nodes.end(), [](const Node& n) { return n.role == kDialog; });
+  return {at, nodes.end()};
+}
+
+// The fields of the first line of `out` that starts with `prefix`.
+std::vector<std::string> line(const std::string& out, const std::string& prefix) {
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind(prefix, 0) == 0) return split(l, '|');
+  return {};
+}
+
+std::size_t count(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// The home screen: two pages (six applications, then two) and two more in the dock; every other fixture
+// application only in the launcher.
+std::string settings() {
+  std::string t = "[shell]\ntheme = \"light\"\n";
+  auto item = [](int app, const std::string& table, const std::string& cell) {
+    return "\n[[" + table + "]]\ntype = \"app\"\napp_id = \"app-000" + std::to_string(app) + ".desktop\"\n" + cell;
+  };
+  t += "\n[[mobile.pages]]\n";
+  for (int i = 0; i < 6; ++i)
+    t += item(i, "mobile.pages.items", "cell = [" + std::to_string(i % 5) + ", " + std::to_string(i / 5) + "]\n");
+  t += "\n[[mobile.pages]]\n";
+  for (int i = 6; i < 8; ++i) t += item(i, "mobile.pages.items", "cell = [" + std::to_string(i - 6) + ", 0]\n");
+  for (int i = 8; i < 10; ++i) t += item(i, "dock.items", "");
+  return t;
+}
+
+// A table's case is named by its `test` field.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.test;
+}
+
+struct Start {
+  std::string lang = "en_US.UTF-8";
+  std::size_t apps = 10;
+  bool player = false;  // mpv playing on the session bus, for the media card
+};
+
+// The accessibility bus, the shell on sway with assistive technology on, and the client's steps.
+class A11yShell {
+ public:
+  void start(const Start& how) {
+    bus_.start("halvoris-a11y");
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+    const auto enabled = bus_.set_enabled(true);
+    ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
+    apps_ = halvoris::e2e::generated_apps(how.apps);
+    s_ = std::make_unique<ShellSession>(ShellSession::Options{
+        .width = kW,
+        .height = kH,
+        .input_devices = true,
+        .settings = settings(),
+        .apps = apps_,
+        .fake_tools = {"gsettings", "bluetoothctl", "wpctl", "pactl", "brightnessctl", "nmcli", "busctl",
+                       "tolvo-settings", "dbus-send", "pkill"}});
+    std::ofstream(s_->fake_dir() / "wpctl.out") << "Volume: 0.60\n";
+    std::ofstream(s_->fake_dir() / "brightnessctl.out") << "100\n";
+    if (how.player) {
+      if (auto missing = bench::media_player_missing()) OVK_MISSING_DEPENDENCY() << *missing << " missing";
+      bench::write_tone(s_->dir() / "tone.wav", "Quiet Tone", "Test Band");
+      player_ = bench::start_media_player({s_->dir() / "tone.wav"}, bus_.address());
+      const auto end = bench::deadline_in(15s);
+      while (bench::playerctl(bus_.address(), {"status"}) != "Playing" && Clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+      ASSERT_EQ(bench::playerctl(bus_.address(), {"status"}), "Playing") << player_.err();
+    }
+    login_manager_ = std::make_unique<halvoris::e2e::RecordingListener>(s_->dir() / "ctrl.sock");
+    s_->env["DBUS_SESSION_BUS_ADDRESS"] = bus_.address();
+    s_->start({.env = {{"QUARN_MOBILE", "1"},
+                       {"LANG", how.lang},
+                       {"LOGINMANAGER_SOCK", login_manager_->path().string()},
+                       {"SPDLOG_LEVEL", "halvoris::app=debug"}},
+               .unset = {"AT_SPI_BUS_ADDRESS", "LC_ALL"}});
+    ASSERT_TRUE(s_->wait_running(20s)) << s_->log();
+  }
+  void stop() {
+    if (s_) s_->terminate();
+    player_.stop();
+    bus_.stop();
+  }
+
+  // Runs the client with these steps to the end; every step's line is in the result.
+  bench::RunResult client(std::vector<std::string> steps) {
+    steps.insert(steps.begin(), {e2e::kPython, kSteps, kApp});
+    auto r = bench::run({.argv = steps, .env = bus_.env()}, 60s);
+    EXPECT_EQ(r.status, 0) << r.out << r.err << s_->log();
+    return r;
+  }
+  // The same, left running.
+  bench::Process client_running(std::vector<std::string> steps) {
+    steps.insert(steps.begin(), {e2e::kPython, kSteps, kApp});
+    return bench::Process::start({.argv = steps, .env = bus_.env()});
+  }
+  // The whole tree once `done` holds for it (the last one seen when the deadline passes first).
+  std::vector<Node> walk_until(const std::function<bool(const std::vector<Node>&)>& done,
+                               std::chrono::milliseconds deadline = 20s) {
+    std::vector<Node> nodes;
+    for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
+      nodes = walked(client({"walk"}).out);
+      if (done(nodes)) break;
+      std::this_thread::sleep_for(200ms);
+    }
+    return nodes;
+  }
+  bool request(const std::string& action) {
+    return action.empty() || s_->request(R"({"action":")" + action + R"("})");
+  }
+
+  e2e::A11ySession bus_;
+  std::vector<halvoris::e2e::FixtureApp> apps_;
+  std::unique_ptr<ShellSession> s_;
+  std::unique_ptr<halvoris::e2e::RecordingListener> login_manager_;
+  bench::Process player_;
+};
+
+// --- Every control named, in each language --------------------------------------------------------------
+
+struct Screen {
+  const char* test;
+  const char* lang;
+  const char* request;  // what opens it through the shell's socket; empty: the home screen
+  std::string dialog;   // the overlay's dialog name; empty: no overlay
+  std::string search;   // a query typed into the launcher's field through the bus first
+  std::vector<std::string> controls;  // names some controls must have
+  std::vector<std::string> gone;      // names no control has (once the search narrowed the grid)
+  Box presses{};                      // where the overlay takes presses: what lies there is covered
+};
+
+// Below the status strip, which stays usable under the launcher, quick settings and the calendar; the
+// whole screen under the power menu.
+constexpr Box kBelowStrip{0, 28, kW, kH - 28}, kWhole{0, 0, kW, kH};
+
+const std::vector<Screen> kScreens = {
+    {"Home", "en_US.UTF-8", "", "", "", {"Application 0000", "Application 0008", "Page 1", "Page 2"}, {}},
+    {"HomeGerman", "de_DE.UTF-8", "", "", "", {"Application 0000", "Application 0008", "Seite 1", "Seite 2"}, {}},
+    {"Launcher", "en_US.UTF-8", "toggle_launcher", "App launcher", "", {"Search", "Application 0009"}, {},
+     kBelowStrip},
+    {"LauncherGerman", "de_DE.UTF-8", "toggle_launcher", "App-Starter", "", {"Suchen", "Application 0009"}, {},
+     kBelowStrip},
+    {"LauncherSearch", "en_US.UTF-8", "toggle_launcher", "App launcher", "0003", {"Search", "Application 0003"},
+     {"Application 0001"}, kBelowStrip},
+    {"LauncherSearchGerman", "de_DE.UTF-8", "toggle_launcher", "App-Starter", "0003", {"Suchen", "Application 0003"},
+     {"Application 0001"}, kBelowStrip},
+    {"QuickSettings", "en_US.UTF-8", "open_quick_settings", "Quick settings", "",
+     {"Power menu", "Brightness", "Volume", "Do not disturb", "Flashlight", "Previous track", "Pause", "Next track"}, {}, kBelowStrip},
+    {"QuickSettingsGerman", "de_DE.UTF-8", "open_quick_settings", "Schnelleinstellungen", "",
+     {"Ein/Aus-Menü", "Helligkeit", "Lautstärke", "Nicht stören", "Taschenlampe", "Vorheriger Titel", "Pause",
+      "Nächster Titel"},
+     {},
+     kBelowStrip},
+    {"Calendar", "en_US.UTF-8", "toggle_calendar", "Calendar", "", {"Previous month", "Next month"}, {}, kBelowStrip},
+    {"CalendarGerman", "de_DE.UTF-8", "toggle_calendar", "Kalender", "", {"Vorheriger Monat", "Nächster Monat"}, {},
+     kBelowStrip},
+    {"PowerMenu", "en_US.UTF-8", "show_power_menu", "Power menu", "", {"Cancel", "Suspend", "Power Off"}, {}, kWhole},
+    {"PowerMenuGerman", "de_DE.UTF-8", "show_power_menu", "Ein/Aus-Menü", "", {"Abbrechen", "Energiesparmodus"}, {}, kWhole},
+};
+
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.test; }
+
+class A11yScreensOnSway : public ::testing::TestWithParam<Screen>, public A11yShell {
+ protected:
+  // mpv plays for quick settings only, where the media card shows its buttons.
+  void SetUp() override {
+    start({.lang = GetParam().lang, .player = std::string(GetParam().request) == "open_quick_settings"});
+  }
+  void TearDown() override { stop(); }
+};
+
+TEST_P(A11yScreensOnSway, EveryControlIsNamedAndWhatTheDialogCoversIsNotShowing) {
+  const Screen& c = GetParam();
+  // The first painted tree has the home screen's icons.
+  ASSERT_FALSE(walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); }).empty());
+  ASSERT_TRUE(request(c.request)) << s_->log();
+  if (!c.search.empty()) client({"settext=" + std::string(kEntry) + "=" + c.search});
+  // The controls named are looked for on the screen opened: the dialog, when there is one.
+  auto shown = [&](const std::vector<Node>& n) { return c.dialog.empty() ? n : from_dialog(n); };
+  auto control = [](const std::vector<Node>& n, const std::string& name) {
+    return std::any_of(n.begin(), n.end(), [&](const Node& x) { return x.name == name && !x.actions.empty(); });
+  };
+  const auto nodes = walk_until([&](const std::vector<Node>& n) {
+    if (!c.dialog.empty() && !named(n, c.dialog, kDialog)) return false;
+    const auto screen = shown(n);
+    return std::all_of(c.controls.begin(), c.controls.end(), [&](const auto& x) { return control(screen, x); }) &&
+           std::none_of(c.gone.begin(), c.gone.end(), [&](const auto& x) { return control(screen, x); });
+  });
+  std::string all;
+  for (const Node& n : nodes)
+    all += std::to_string(n.role) + " '" + n.name + "' [" + n.actions + "]\n";
+  for (const auto& name : c.controls) EXPECT_TRUE(control(shown(nodes), name)) << name << "\n" << all;
+  for (const auto& name : c.gone) EXPECT_FALSE(control(shown(nodes), name)) << name << "\n" << all;
+  // Every node a person can act on is named, and so is every dialog.
+  std::size_t controls = 0;
+  for (const Node& n : nodes) {
+    if (n.actions.empty() && n.role != kDialog) continue;
+    ++controls;
+    EXPECT_FALSE(n.name.empty()) << "role " << n.role << " at " << n.box.x << "," << n.box.y << " with actions "
+                                 << n.actions << "\n" << all;
+  }
+  EXPECT_GT(controls, c.controls.size()) << all;
+
+  if (c.dialog.empty()) {
+    for (const Node& n : nodes)
+      EXPECT_TRUE(n.actions.empty() || n.has(kShowing)) << n.name;
+    return;
+  }
+  // The overlay comes after the main surface in the tree. What lies where it takes presses is not
+  // showing; its own controls are.
+  std::size_t at = 0;
+  while (at < nodes.size() && nodes[at].role != kDialog) ++at;
+  ASSERT_LT(at, nodes.size()) << all;
+  EXPECT_EQ(nodes[at].name, c.dialog) << all;
+  const Box screen{0, 0, kW, kH};
+  std::size_t under = 0;
+  for (std::size_t i = 2; i < at; ++i) {  // after the application and its window
+    Box b = nodes[i].box;
+    // Only what lies on the screen can be seen (the home's second page lies beside it).
+    const int x0 = std::max(b.x, 0), y0 = std::max(b.y, 0);
+    b = {x0, y0, std::min(b.x + b.w, screen.w) - x0, std::min(b.y + b.h, screen.h) - y0};
+    if (b.w <= 0 || b.h <= 0 || !b.inside(c.presses)) continue;
+    ++under;
+    EXPECT_FALSE(nodes[i].has(kShowing)) << "'" << nodes[i].name << "' under the " << c.dialog;
+  }
+  EXPECT_GE(under, 8u) << "the home screen's icons lie under the dialog\n" << all;
+  for (std::size_t i = at; i < nodes.size(); ++i)
+    EXPECT_TRUE(nodes[i].actions.empty() || nodes[i].has(kShowing)) << nodes[i].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, A11yScreensOnSway, ::testing::ValuesIn(kScreens), case_name<Screen>);
+
+// --- A toggle's checked state --------------------------------------------------------------------------------
+
+class A11yOnSway : public ::testing::Test, public A11yShell {
+ protected:
+  void TearDown() override { stop(); }
+};
+
+// The do-not-disturb tile asks the feedback daemon through dbus-send, which fails here: switched through
+// the bus, the tile is checked while the tool runs (the test holds it) and unchecked again once the tool
+// has failed, each change with its event.
+TEST_F(A11yOnSway, ATileSwitchedThroughTheBusIsCheckedAndUncheckedWhenItsToolFails) {
+  start({});
+  if (IsSkipped() || HasFatalFailure()) return;
+  std::ofstream(s_->fake_dir() / "dbus-send.rc") << "1\n";
+  ASSERT_TRUE(request("open_quick_settings")) << s_->log();
+  const std::string tile = "Do not disturb";
+  const auto first = client({"info=" + tile});
+  const auto before = line(first.out, "info|" + tile + "|");
+  ASSERT_EQ(before.size(), 8u) << first.out;
+  EXPECT_EQ(std::stoi(before[4]), kPushButton) << first.out;
+  const auto states = split(before[5], ',');
+  EXPECT_NE(std::find(states.begin(), states.end(), std::to_string(kCheckable)), states.end()) << first.out;
+  EXPECT_EQ(std::find(states.begin(), states.end(), std::to_string(kChecked)), states.end()) << first.out;
+
+  bench::Process listener = client_running({"listen=object:state-changed:checked", "pump=60"});
+  ASSERT_TRUE(listener.wait_out("listening|", 30s)) << listener.out() << listener.err();
+  const fs::path hold = s_->fake_dir() / "dbus-send.hold";
+  std::ofstream(hold) << "";
+  const std::size_t calls = count(s_->fake_tool_log(), "dbus-send\t");
+  const auto on = client({"do=" + tile + "=click", "until=" + tile + "=" + std::to_string(kChecked)});
+  const auto until = line(on.out, "until|");
+  ASSERT_EQ(until.size(), 4u) << on.out;
+  EXPECT_NE(("," + until[3] + ",").find("," + std::to_string(kChecked) + ","), std::string::npos) << on.out;
+  ASSERT_TRUE(listener.wait_out("event|object:state-changed:checked|" + tile + "|43|1|", 10s)) << listener.out();
+  ASSERT_TRUE(s_->wait_fake_tool("dbus-send\t")) << s_->log();
+  EXPECT_GT(count(s_->fake_tool_log(), "dbus-send\t"), calls);
+
+  // Nothing but the tool's failure turns it back.
+  fs::remove(hold);
+  EXPECT_TRUE(listener.wait_out("event|object:state-changed:checked|" + tile + "|43|0|", 10s)) << listener.out();
+  const auto after = line(client({"info=" + tile}).out, "info|" + tile + "|");
+  ASSERT_EQ(after.size(), 8u);
+  EXPECT_EQ(("," + after[5] + ",").find("," + std::to_string(kChecked) + ","), std::string::npos) << after[5];
+  listener.stop();
+  const std::string heard = listener.out();
+  EXPECT_LT(heard.find("|" + tile + "|43|1|"), heard.find("|" + tile + "|43|0|")) << heard;
+}
+
+// --- Actions through the bus take effect at once -------------------------------------------------------------
+
+enum class Effect { ShellLog, ToolLog, LoginManager };
+
+struct Timed {
+  const char* test;
+  const char* request;  // what opens the screen first; empty: the home screen
+  std::string wait_for;  // the node the client finds before acting
+  std::string step;
+  Effect effect;
+  std::string needle;  // in the shell's log or the fake tools' log
+};
+
+const std::vector<Timed> kTimed = {
+    {"HomeIconLaunches", "", "Application 0000", "do=Application 0000=click", Effect::ShellLog, "Launching: "},
+    {"SearchTextIsSet", "toggle_launcher", "Search", "settext=" + std::string(kEntry) + "=0003", Effect::ShellLog,
+     "Handling LauncherQueryChanged"},
+    {"TileRunsItsTool", "open_quick_settings", "Do not disturb", "do=Do not disturb=click", Effect::ToolLog,
+     "dbus-send\t"},
+    {"VolumeIsSet", "open_quick_settings", "Volume", "value=Volume=0.3", Effect::ToolLog, "wpctl\tset-volume\t"},
+    {"SuspendReachesTheLoginManager", "show_power_menu", "Suspend", "do=Suspend=click", Effect::LoginManager, ""},
+};
+
+void PrintTo(const Timed& t, std::ostream* os) { *os << t.test; }
+
+class A11yActionsOnSway : public ::testing::TestWithParam<Timed>, public A11yShell {
+ protected:
+  void SetUp() override { start({}); }
+  void TearDown() override { stop(); }
+  std::size_t effects() {
+    switch (GetParam().effect) {
+      case Effect::ShellLog:
+        return count(s_->log(), GetParam().needle);
+      case Effect::ToolLog:
+        return count(s_->fake_tool_log(), GetParam().needle);
+      case Effect::LoginManager:
+        return login_manager_->connections().size();
+    }
+    return 0;
+  }
+};
+
+TEST_P(A11yActionsOnSway, TakesEffectWithinHalfASecond) {
+  const Timed& c = GetParam();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_FALSE(walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); }).empty());
+  ASSERT_TRUE(request(c.request)) << s_->log();
+  ASSERT_FALSE(line(client({"info=" + c.wait_for}).out, "info|").empty());
+  // The shell settles: nothing but the client's call comes after this.
+  std::this_thread::sleep_for(1s);
+  const std::size_t before = effects();
+  bench::Process acting = client_running({c.step});
+  std::optional<Clock::time_point> seen;
+  for (const auto end = bench::deadline_in(30s); !seen && Clock::now() < end;) {
+    if (effects() > before)
+      seen = Clock::now();
+    else
+      std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(acting.wait(30s)) << acting.out() << acting.err();
+  ASSERT_TRUE(seen) << "the action had no effect\n" << acting.out() << s_->log();
+  // The client's clock (CLOCK_MONOTONIC, as the steady clock's) just before its call.
+  const auto fields = split(acting.out().substr(0, acting.out().find('\n')), '|');
+  ASSERT_GE(fields.size(), 2u) << acting.out();
+  const double at = std::stod(fields.back());
+  const double took = std::chrono::duration<double>(seen->time_since_epoch()).count() - at;
+  EXPECT_GT(took, 0.0) << acting.out();
+  EXPECT_LT(took, std::chrono::duration<double>(bench::stretched(500ms)).count())
+      << "the action took effect " << took << " s after the call";
+  RecordProperty("effect_after_ms", static_cast<int>(took * 1000));
+  std::cout << c.test << ": " << took * 1000 << " ms\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, A11yActionsOnSway, ::testing::ValuesIn(kTimed), case_name<Timed>);
+
+// --- Bounds of a scrolled launcher page ------------------------------------------------------------------------
+
+TEST_F(A11yOnSway, AScrolledLauncherPageIsWhereTheScreenshotShowsIt) {
+  start({.apps = 60});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(request("toggle_launcher")) << s_->log();
+  ASSERT_FALSE(line(client({"info=Search"}).out, "info|").empty());
+  auto pointer = bench::VirtualPointer::create(s_->sway().client_env(), kW, kH);
+  ASSERT_TRUE(pointer) << pointer.error();
+  ASSERT_TRUE(pointer->move_to(kW / 2, kH / 2));
+  ASSERT_TRUE(pointer->scroll(bench::VirtualPointer::Axis::Vertical, 3));
+  ASSERT_TRUE(pointer->move_to(kW - 1, kH - 1));  // no hover look over an icon
+  // The page has scrolled and settled: two walks agree, with the screenshot taken between them.
+  std::vector<Node> nodes;
+  std::optional<bench::Png> png;
+  std::string shot;
+  for (const auto end = bench::deadline_in(20s); Clock::now() < end;) {
+    nodes = from_dialog(walked(client({"walk"}).out));
+    shot = s_->screenshot("a11y-launcher-scrolled");
+    png = bench::read_png(shot);
+    const auto again = from_dialog(walked(client({"walk"}).out));
+    const Node* top = named(nodes, "Application 0000", kPushButton);
+    auto same = [&] {
+      if (again.size() != nodes.size()) return false;
+      for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (again[i].name != nodes[i].name || again[i].box.y != nodes[i].box.y) return false;
+      return true;
+    };
+    if (!nodes.empty() && !top && png && same()) break;
+    png.reset();
+  }
+  ASSERT_TRUE(png) << "the launcher did not scroll or did not settle";
+  ASSERT_EQ(png->width, std::uint32_t(kW));
+
+  const Node* search = named(nodes, "Search", 79);
+  ASSERT_TRUE(search);
+  // The grid's viewport: from 64 pixels under the search row to the launcher's bottom padding.
+  const Box viewport{0, search->box.y + search->box.h + 64, kW, kH - 24 - (search->box.y + search->box.h + 64)};
+  auto at = [&](int x, int y) { return png->at(std::uint32_t(x), std::uint32_t(y)); };
+  std::size_t icons = 0, labels = 0;
+  for (const Node& n : nodes) {
+    if (!n.box.inside(viewport) || n.name.rfind("Application ", 0) != 0) continue;
+    const std::size_t app = std::stoul(n.name.substr(12));
+    ASSERT_LT(app, apps_.size());
+    const std::uint32_t c = apps_[app].colour;
+    const bench::Rgba colour{std::uint8_t(c >> 24), std::uint8_t(c >> 16), std::uint8_t(c >> 8), 255};
+    SCOPED_TRACE(n.name + " " + shot);
+    if (n.role == kPushButton) {
+      // The icon fills the button: from its reported centre out to where the icon's colour ends.
+      ++icons;
+      const int cx = n.box.x + n.box.w / 2, cy = n.box.y + n.box.h / 2;
+      auto icon = [&](int x, int y) { return x >= 0 && y >= 0 && x < kW && y < kH && bench::near(at(x, y), colour, 12); };
+      ASSERT_TRUE(icon(cx, cy));
+      int left = cx, right = cx, top = cy, bottom = cy;
+      while (icon(left - 1, cy)) --left;
+      while (icon(right + 1, cy)) ++right;
+      while (icon(cx, top - 1)) --top;
+      while (icon(cx, bottom + 1)) ++bottom;
+      EXPECT_NEAR(left, n.box.x, 2);
+      EXPECT_NEAR(right + 1, n.box.x + n.box.w, 2);
+      EXPECT_NEAR(top, n.box.y, 2);
+      EXPECT_NEAR(bottom + 1, n.box.y + n.box.h, 2);
+    } else if (n.role == kLabel) {
+      // The label's dark ink, looked for around its box, lies inside it and spans most of its width.
+      ++labels;
+      int x0 = kW, x1 = -1, y0 = kH, y1 = -1;
+      for (int y = std::max(n.box.y - 5, 0); y < std::min(n.box.y + n.box.h + 10, kH); ++y)
+        for (int x = std::max(n.box.x - 20, 0); x < std::min(n.box.x + n.box.w + 20, kW); ++x) {
+          const auto p = at(x, y);
+          if (p.r + p.g + p.b >= 3 * 150) continue;
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+      ASSERT_GE(x1, x0) << "no ink about the label's box";
+      EXPECT_GE(x0, n.box.x - 1);
+      EXPECT_LE(x1 + 1, n.box.x + n.box.w + 1);
+      EXPECT_GE(y0, n.box.y - 1);
+      EXPECT_LE(y1 + 1, n.box.y + n.box.h + 1);
+      EXPECT_GE(x1 + 1 - x0, n.box.w * 7 / 10);
+    }
+  }
+  EXPECT_GE(icons, 20u);
+  EXPECT_GE(labels, 20u);
+}
+
+}  // namespace
