@@ -149,7 +149,8 @@ TEST(GlesSurfaces, ScaleTwoRedrawsAtFullResolution) {
 // exists) is left unpainted without a word, and is painted at its next mark once the context works.
 TEST(GlesSurfaces, AFailedMakeCurrentSkipsThePaintSilently) {
   auto sway = bench::Sway::start({.width = 720, .height = 1280});
-  const std::string fault = bench::make_temp_dir("egl-fault") + "/refuse";
+  const bench::OwnedPath dir(bench::make_temp_dir("egl-fault"));
+  const std::string fault = dir.path() + "/refuse";
   std::ofstream(fault) << "refuse\n";
   bench::Env env = sway.client_env();
   env["OVK_FORCE_SOFTWARE"] = "0";
