@@ -448,7 +448,9 @@ TEST(WidgetNodes, AToggleButtonIsCheckedByItsStateNotByAPress) {
     const WidgetRecord records[] = {record(Button{false, msg(1), std::nullopt, std::nullopt, std::nullopt, c.checked}, 3)};
     A11ySurface s = main_surface(records);
     if (c.pressed) s.pressed = 3;
-    const Node* n = find(build_a11y_tree({&s, 1}, 0, "app"), node_id(0, NodeKind::Widget, 3));
+    const TreeUpdate tree = build_a11y_tree({&s, 1}, 0, "app");
+    const Node* n = find(tree, node_id(0, NodeKind::Widget, 3));
+    ASSERT_NE(n, nullptr) << c.name;
     EXPECT_EQ(n->role, Role::Button) << c.name;
     EXPECT_EQ(n->checkable, c.checkable) << c.name;
     EXPECT_EQ(n->toggled, c.toggled) << c.name;
