@@ -331,6 +331,14 @@ void restart_with_maps(Screens& s) {
   s.turn(m::PowerMenuAction{m::PowerAction::Reboot});
 }
 
+// `first`, then `next` from there.
+std::function<void(Screens&)> then(void (*first)(Screens&), Message next) {
+  return [first, next](Screens& s) {
+    first(s);
+    s.turn(next);
+  };
+}
+
 class OverlayNames : public SpokenNames, public ::testing::WithParamInterface<OverlayNameCase> {};
 
 TEST_P(OverlayNames, EachOverlayIsCalledByWhatItShows) {
@@ -353,12 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
     Overlays, OverlayNames,
     ::testing::Values(
         OverlayNameCase{"EditMenu", 9, edit_maps, "Maps", "Maps"},
-        OverlayNameCase{"AppInformation", 10,
-                        [](Screens& s) {
-                          edit_maps(s);
-                          s.turn(m::ShowAppInfo{});
-                        },
-                        "Maps", "Maps"},
+        OverlayNameCase{"AppInformation", 10, then(edit_maps, m::ShowAppInfo{}), "Maps", "Maps"},
         OverlayNameCase{"AppInformationOfAnUninstalledApp", 10,
                         [](Screens& s) { s.shell().app_info = "gone.desktop"; }, "Application not found",
                         "Anwendung nicht gefunden"},
@@ -373,24 +376,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                    s.shell().now());
                         },
                         "Brightness", "Helligkeit", false},
-        OverlayNameCase{"Notice", 8,
-                        [](Screens& s) {
-                          edit_maps(s);
-                          s.turn(m::Uninstall{});
-                        },
-                        "Uninstall Maps — not implemented", "Maps deinstallieren — nicht implementiert"},
+        OverlayNameCase{"Notice", 8, then(edit_maps, m::Uninstall{}), "Uninstall Maps — not implemented",
+                        "Maps deinstallieren — nicht implementiert"},
         OverlayNameCase{"DesktopDock", 11,
                         [](Screens& s) { s.shell().config.display.mode = config::DisplayMode::Desktop; }, "Dock",
                         "Dock", false},
         OverlayNameCase{"LaunchSplash", 13, [](Screens& s) { s.turn(m::LaunchApp{"app1.desktop"}); }, "Maps",
                         "Maps"},
         OverlayNameCase{"EndSessionConfirm", 3, restart_with_maps, "Restart?", "Neu starten?"},
-        OverlayNameCase{"EndSessionClosing", 6,
-                        [](Screens& s) {
-                          restart_with_maps(s);
-                          s.turn(m::EndSessionCloseFirst{});
-                        },
-                        "Restart?", "Neu starten?"},
+        OverlayNameCase{"EndSessionClosing", 6, then(restart_with_maps, m::EndSessionCloseFirst{}), "Restart?",
+                        "Neu starten?"},
         OverlayNameCase{"EndSessionStuck", 3,
                         [](Screens& s) {
                           restart_with_maps(s);
