@@ -23,7 +23,7 @@ class Translations {
   std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> texts_;
 };
 
-// A new table holding the shell's 490 texts.
+// A new table holding the shell's 497 texts.
 [[nodiscard]] Translations load_translations();
 
 // The process-wide table, built at its first use and never changed afterwards.

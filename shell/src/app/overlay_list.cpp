@@ -113,25 +113,34 @@ std::vector<OverlaySpec> Halvoris::overlays() {
   if (drag)
     out.push_back(overlay(12, overlays::dragged_icon_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, no_input(),
                        std::nullopt));
-  if (edit_target)
+  // A screen reader calls each overlay by what it shows at its head: the edit menu by the application's
+  // name in its header, the launch splash by the name under the icon, the end-session views by their
+  // title; the dock, which shows none, by its translated name.
+  if (edit_target) {
     out.push_back(overlay(9, overlays::edit_menu_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, std::nullopt,
                        m::CancelEdit{}));
-  if (app_info)
+    out.back().accessible_name = edit_target->label;
+  }
+  if (app_info) {
     out.push_back(overlay(10, overlays::app_info_view(*this), OverlayKind::Overlay, kFull, 0, 0, false, std::nullopt,
                        m::CloseAppInfo{}));
+    out.back().accessible_name = overlays::app_info_heading(*this);
+  }
   if (overlays::desktop_dock_shown(*this)) {
     out.push_back(overlay(11, overlays::desktop_dock_view(*this), OverlayKind::Top, kBottom,
                           static_cast<float>(overlays::desktop_dock_height(*this)),
                           overlays::desktop_dock_exclusive_zone(*this), false,
                           one(overlays::desktop_dock_input_rect(*this)), std::nullopt));
+    out.back().accessible_name = i18n::tr("dock_title");
   }
-  if (!splashes.empty()) {
+  if (const auto* newest = splashes.newest()) {
     // The card fills a portrait screen; otherwise only the middle card takes presses, so a square
     // screen's card is not a full-screen trap.
     std::optional<std::vector<Rect>> input;
     if (auto card = splash::input_rect(width, height)) input = one(*card);
     out.push_back(overlay(13, overlays::splash_view(*this), OverlayKind::Overlay, kFull, 0, -1, false, std::move(input),
                        std::nullopt));
+    out.back().accessible_name = newest->name;
   }
   const auto& flow = end_session.state();
   if (!flow.is_idle()) {
@@ -145,6 +154,7 @@ std::vector<OverlaySpec> Halvoris::overlays() {
       out.push_back(overlay(3, overlays::end_session_dialog_view(*this), OverlayKind::Overlay, kFull, 0, -1, true,
                          std::nullopt, std::nullopt));
     }
+    out.back().accessible_name = endsession::dialog_heading(flow);
   }
   return out;
 }

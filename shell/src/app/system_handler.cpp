@@ -61,12 +61,14 @@ bool Halvoris::handle_system_message(const Message& msg) {
   auto volume_step = [&](std::uint8_t v) {
     set_volume(v);
     status.volume = v;
-    osd.show_level(level_text("osd_volume", v), static_cast<float>(v) / 100.0f, now);
+    osd.show_level(level_text("osd_volume", v), static_cast<float>(v) / 100.0f, overlays::OsdSubject::Volume,
+                   now);
   };
   auto brightness_step = [&](std::uint8_t b) {
     set_brightness(b);
     status.brightness = b;
-    osd.show_level(level_text("osd_brightness", b), static_cast<float>(b) / 100.0f, now);
+    osd.show_level(level_text("osd_brightness", b), static_cast<float>(b) / 100.0f,
+                   overlays::OsdSubject::Brightness, now);
   };
   auto media_command = [this](mpris::MprisCommand::Kind kind) {
     // The bus thread may have gone; then the command has nowhere to go and is dropped.
@@ -109,7 +111,8 @@ bool Halvoris::handle_system_message(const Message& msg) {
           set_mute(muted);
           status.muted = muted;
           std::string text = i18n::tr(muted ? "osd_muted" : "osd_unmuted") + " (" + std::to_string(status.volume) + "%)";
-          osd.show_level(std::move(text), muted ? 0.0f : static_cast<float>(status.volume) / 100.0f, now);
+          osd.show_level(std::move(text), muted ? 0.0f : static_cast<float>(status.volume) / 100.0f,
+                         overlays::OsdSubject::Volume, now);
         } else if constexpr (std::is_same_v<T, m::CloseQuickSettings>) {
           quick_settings.close(now);
         } else if constexpr (std::is_same_v<T, m::ToggleSetting>) {

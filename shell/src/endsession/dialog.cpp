@@ -26,6 +26,12 @@ std::string dialog_title(PowerAction action) {
   }
 }
 
+std::string dialog_heading(const EndSessionState& state) {
+  if (std::holds_alternative<EndSessionState::Stuck>(state.value())) return i18n::tr("endsession_stuck_title");
+  if (const auto action = state.action()) return dialog_title(*action);
+  return {};
+}
+
 ovk::Element app_list(std::span<const OpenApp> apps, launcher::icon_cache::IconCache& cache,
                       const ovk::ImageRef& default_icon, const running::RunningApps& running, NameColours colours) {
   const auto pal = ovk::theme::palette();
@@ -82,14 +88,14 @@ ovk::Element dialog_view(const EndSessionState& state, launcher::icon_cache::Ico
   using S = EndSessionState;
   using ovk::ButtonStyle;
   if (const auto* c = std::get_if<S::Confirm>(&state.value())) {
-    return dialog_frame(dialog_title(c->action), i18n::tr("endsession_open_apps"),
+    return dialog_frame(dialog_heading(state), i18n::tr("endsession_open_apps"),
                         app_list(c->apps, cache, default_icon, running, NameColours::Plain))
         .action(actions({parts::text_button("endsession_close_anyway", m::EndSessionCloseAnyway{}, ButtonStyle::Primary),
                          parts::text_button("endsession_close_first", m::EndSessionCloseFirst{}, ButtonStyle::Secondary),
                          parts::text_button("endsession_cancel", m::EndSessionCancel{}, ButtonStyle::Text)}));
   }
   if (const auto* st = std::get_if<S::Stuck>(&state.value())) {
-    return dialog_frame(i18n::tr("endsession_stuck_title"), i18n::tr("endsession_stuck_hint"),
+    return dialog_frame(dialog_heading(state), i18n::tr("endsession_stuck_hint"),
                         app_list(st->remaining, cache, default_icon, running, NameColours::Plain))
         .action(actions({parts::text_button("endsession_force", m::EndSessionForce{}, ButtonStyle::Primary),
                          parts::text_button("endsession_cancel", m::EndSessionCancel{}, ButtonStyle::Text)}));
@@ -109,7 +115,7 @@ ovk::Element dialog_view(const EndSessionState& state, launcher::icon_cache::Ico
     ovk::element::Column column;
     column.spacing = Length::scaled(12);
     column.padding = Length::scaled(20);
-    column.push(parts::text(dialog_title(cl->action), 20, pal.text_primary));
+    column.push(parts::text(dialog_heading(state), 20, pal.text_primary));
     column.push(parts::text(i18n::tr("endsession_closing"), 15, pal.text_secondary));
     column.push(std::move(waiting));
     column.push(actions({parts::text_button("endsession_cancel", m::EndSessionCancel{}, ButtonStyle::Text)}));

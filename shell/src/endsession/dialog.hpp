@@ -14,6 +14,10 @@ namespace halvoris::endsession {
 // "Restart?" for Reboot, "Power off?" for PowerOff, "Log out?" for every other action (translated).
 [[nodiscard]] std::string dialog_title(PowerAction action);
 
+// The title the flow's view shows, which names its overlay too: the action's question while confirming
+// and closing, the stuck dialog's own title once applications did not close; empty while idle.
+[[nodiscard]] std::string dialog_heading(const EndSessionState& state);
+
 // Whether an application's name is greyed: only in the closing card, once it has no window left.
 enum class NameColours : bool { Plain, ByRunning };
 

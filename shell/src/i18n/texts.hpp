@@ -1,5 +1,5 @@
 #pragma once
-// The shell's own texts: 70 keys, each in all seven locales.
+// The shell's own texts: 71 keys, each in all seven locales.
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -7,7 +7,7 @@
 namespace halvoris::i18n::texts {
 
 inline constexpr std::size_t kLocaleCount = 7;
-inline constexpr std::size_t kKeyCount = 70;
+inline constexpr std::size_t kKeyCount = 71;
 inline constexpr std::array<std::string_view, kLocaleCount> kLocales = {"de", "en", "es",   "fr",
                                                                         "it", "pt", "pt_BR"};
 

@@ -76,6 +76,12 @@ ovk::element::Column card_column(float spacing) {
 
 }  // namespace
 
+std::string app_info_heading(const state::Halvoris& s) {
+  if (!s.app_info) return {};
+  if (const auto* entry = s.launcher.find(*s.app_info)) return entry->name;
+  return i18n::tr("appinfo_not_found");
+}
+
 ovk::Element app_info_view(state::Halvoris& s) {
   if (!s.app_info) return ovk::Element{};
   const std::string& id = *s.app_info;
@@ -101,7 +107,7 @@ ovk::Element app_info_view(state::Halvoris& s) {
     const auto px = parts::pixels(std::round(72.0f * u));
     auto icon = parts::icon_or(s.icon_cache, entry->icon, px, blank_pixel());
     column.push(parts::image(std::move(icon), Length::scaled(72)));
-    column.push(wrapped(entry->name, 18, pal.text_primary));
+    column.push(wrapped(app_info_heading(s), 18, pal.text_primary));
     column.push(wrapped(i18n::tr("appinfo_app_id", "id", id), 12, pal.text_secondary));
     column.push(wrapped(i18n::tr("appinfo_executable", "exec", entry->exec), 12, pal.text_secondary));
     ovk::element::Divider divider;
@@ -109,7 +115,7 @@ ovk::Element app_info_view(state::Halvoris& s) {
     column.push(std::move(divider));
   } else {
     column = card_column(8);
-    column.push(wrapped(i18n::tr("appinfo_not_found"), 16, pal.text_primary));
+    column.push(wrapped(app_info_heading(s), 16, pal.text_primary));
     column.push(wrapped(i18n::tr("appinfo_app_id", "id", id), 12, pal.text_secondary));
   }
   column.push(std::move(close));

@@ -1,6 +1,7 @@
 // The on-screen display: a small card with the text and a level bar at the bottom centre of the screen.
 #include <algorithm>
 
+#include "i18n.hpp"
 #include "overlays/osd.hpp"
 #include "overlays/views.hpp"
 #include "ovk/render/length.hpp"
@@ -42,6 +43,15 @@ ovk::Element osd_card(const Osd& osd, const ovk::theme::CorePalette& palette) {
 
 ovk::Element osd_view(state::Halvoris& s) { return osd_card(s.osd, ovk::theme::palette()); }
 
+std::string osd_name(const Osd& osd) {
+  switch (osd.subject) {
+    case OsdSubject::Volume: return i18n::tr("qs_volume");
+    case OsdSubject::Brightness: return i18n::tr("qs_brightness");
+    case OsdSubject::Notice: break;
+  }
+  return osd.text.value_or(std::string{});
+}
+
 std::optional<ovk::OverlaySpec> osd_overlay(state::Halvoris& s) {
   if (!s.osd.text) return std::nullopt;
   ovk::OverlaySpec overlay;
@@ -54,6 +64,7 @@ std::optional<ovk::OverlaySpec> osd_overlay(state::Halvoris& s) {
   overlay.exclusive_zone = 0;
   overlay.keyboard_exclusive = false;
   overlay.input_region = std::vector<ovk::Rect>{};  // never in the way of a press
+  overlay.accessible_name = osd_name(s.osd);
   return overlay;
 }
 

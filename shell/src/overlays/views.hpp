@@ -1,6 +1,8 @@
 #pragma once
 // The view tree of each overlay the shell declares, built from the state on every turn that needs it.
 // The overlay list (Halvoris::overlays) decides whether each is declared and how it is placed.
+#include <string>
+
 #include "ovk/element.hpp"
 
 namespace halvoris::state {
@@ -21,5 +23,9 @@ namespace halvoris::overlays {
 [[nodiscard]] ovk::Element desktop_dock_view(state::Halvoris& s);        // 11
 [[nodiscard]] ovk::Element dragged_icon_view(state::Halvoris& s);        // 12
 [[nodiscard]] ovk::Element splash_view(state::Halvoris& s);              // 13
+
+// The app-information card's first line, which names its overlay too: the application's name, or the
+// notice that it is no longer installed.
+[[nodiscard]] std::string app_info_heading(const state::Halvoris& s);
 
 }  // namespace halvoris::overlays

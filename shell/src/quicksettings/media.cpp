@@ -1,6 +1,7 @@
 // The media card: the current player's title and album art with previous, play/pause and next.
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "i18n.hpp"
 #include "quicksettings/view.hpp"
@@ -14,8 +15,11 @@ ovk::Element transport_button(const QsIcons& set, QsIcon which, std::string name
   if (!set.raster(which)) return ovk::Element{};
   const auto side = ovk::Length::px(icon_side);
   const auto pad = ovk::Length::px(padding);
+  ovk::Element icon = tinted_icon(set, which, enabled ? palette.text_primary : palette.text_secondary, side, side);
+  // Greyed, with no player to take it, the button is only its picture: a screen reader still hears which.
+  if (auto* image = std::get_if<e::Image>(&icon.node); image && !enabled) image->accessible_label = name;
   e::Container box{
-      .child = tinted_icon(set, which, enabled ? palette.text_primary : palette.text_secondary, side, side),
+      .child = std::move(icon),
       .padding_top = pad,
       .padding_right = pad,
       .padding_bottom = pad,

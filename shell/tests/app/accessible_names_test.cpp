@@ -5,14 +5,17 @@
 // built from their records, as the loop builds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "a11y/tree.hpp"
 #include "draw/layout.hpp"
 #include "i18n.hpp"
 #include "i18n/texts.hpp"
+#include "overlays/osd.hpp"
 #include "ovk/render/canvas.hpp"
 #include "ovk/render/software_canvas.hpp"
 #include "support/shell_harness.hpp"
@@ -50,6 +53,8 @@ struct Screens {
     return c;
   }
   state::Halvoris& shell() { return *h_.shell; }
+  // One loop turn with `m`, as the loop hands it over.
+  void turn(Message m) { h_.turn(std::move(m)); }
 
   // A view laid out on a surface of the screen's size; its tree as the loop would publish it.
   ovk::a11y::TreeUpdate tree_of(const std::function<ovk::Element()>& view) {
@@ -257,6 +262,31 @@ TEST_F(SpokenNames, ThePlayPauseButtonIsCalledWhatItsIconShows) {
   }
 }
 
+// With no player the three buttons are greyed pictures that nothing can press: they are images, still
+// called what they show, while the card has no control of those names.
+TEST_F(SpokenNames, WithNoPlayerTheMediaButtonsArePicturesCalledWhatTheyShow) {
+  struct Case {
+    const char* locale;
+    std::vector<std::string> pictures;
+  };
+  for (const Case& c : {Case{"en", {"Previous track", "Play", "Next track"}},
+                        Case{"de", {"Vorheriger Titel", "Wiedergabe", "Nächster Titel"}}}) {
+    SCOPED_TRACE(c.locale);
+    i18n::set_current_locale(c.locale);
+    Screens screens(720, 1440);
+    const auto tree = screens.tree_of([&] {
+      screens.shell().quick_settings.progress = 1.0f;
+      screens.shell().media.reset();
+      return screens.overlay_view(2);
+    });
+    std::vector<std::string> pictures;
+    for (const auto& [id, n] : tree.nodes)
+      if (n.role == Role::Image && n.name) pictures.push_back(*n.name);
+    EXPECT_EQ(pictures, c.pictures);
+    for (const std::string& name : c.pictures) EXPECT_EQ(named(tree, name), nullptr) << name;
+  }
+}
+
 TEST_F(SpokenNames, EachFullScreenOverlayCarriesItsName) {
   struct Case {
     const char* locale;
@@ -277,6 +307,93 @@ TEST_F(SpokenNames, EachFullScreenOverlayCarriesItsName) {
     EXPECT_EQ(got, c.names) << c.locale;
   }
 }
+
+// Every other overlay that shows something is called by what it shows at its head (the application's
+// name, the dialog's title, a notice), or by its translated name where it shows no title: in the state
+// the messages that open it leave, in each language.
+struct OverlayNameCase {
+  const char* name;
+  ovk::OverlayId id;
+  std::function<void(Screens&)> open;
+  std::string english, german;
+  bool shown = true;  // the name is a text the overlay shows
+};
+
+void PrintTo(const OverlayNameCase& c, std::ostream* os) { *os << c.name; }
+
+namespace m = message;
+
+// Held on the first home page, where Maps is the second icon.
+void edit_maps(Screens& s) { s.turn(m::OpenEditMenu{m::ItemSource{m::ItemSource::Page{0, 1}}, "app1.desktop"}); }
+// Restarting with Maps open asks first.
+void restart_with_maps(Screens& s) {
+  s.turn(m::Toplevel{ovk::ToplevelEvent{ovk::ToplevelEvent::Kind::Opened, "app1", 1}});
+  s.turn(m::PowerMenuAction{m::PowerAction::Reboot});
+}
+
+// `first`, then `next` from there.
+std::function<void(Screens&)> then(void (*first)(Screens&), Message next) {
+  return [first, next](Screens& s) {
+    first(s);
+    s.turn(next);
+  };
+}
+
+class OverlayNames : public SpokenNames, public ::testing::WithParamInterface<OverlayNameCase> {};
+
+TEST_P(OverlayNames, EachOverlayIsCalledByWhatItShows) {
+  const OverlayNameCase& c = GetParam();
+  for (const auto& [locale, want] : {std::pair{"en", c.english}, std::pair{"de", c.german}}) {
+    SCOPED_TRACE(locale);
+    i18n::set_current_locale(locale);
+    Screens screens(720, 1440);
+    c.open(screens);
+    EXPECT_EQ(screens.overlay_name(c.id), want);
+    if (!c.shown) continue;
+    const auto tree = screens.tree_of([&] { return screens.overlay_view(c.id); });
+    EXPECT_TRUE(std::any_of(tree.nodes.begin(), tree.nodes.end(),
+                            [&](const auto& n) { return n.second.role == Role::Label && n.second.name == want; }))
+        << "no text " << want;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlays, OverlayNames,
+    ::testing::Values(
+        OverlayNameCase{"EditMenu", 9, edit_maps, "Maps", "Maps"},
+        OverlayNameCase{"AppInformation", 10, then(edit_maps, m::ShowAppInfo{}), "Maps", "Maps"},
+        OverlayNameCase{"AppInformationOfAnUninstalledApp", 10,
+                        [](Screens& s) { s.shell().app_info = "gone.desktop"; }, "Application not found",
+                        "Anwendung nicht gefunden"},
+        OverlayNameCase{"VolumeDisplay", 8,
+                        [](Screens& s) {
+                          s.shell().osd.show_level("Volume 45%", 0.45f, overlays::OsdSubject::Volume, s.shell().now());
+                        },
+                        "Volume", "Lautstärke", false},
+        OverlayNameCase{"BrightnessDisplay", 8,
+                        [](Screens& s) {
+                          s.shell().osd.show_level("Brightness 5%", 0.05f, overlays::OsdSubject::Brightness,
+                                                   s.shell().now());
+                        },
+                        "Brightness", "Helligkeit", false},
+        OverlayNameCase{"Notice", 8, then(edit_maps, m::Uninstall{}), "Uninstall Maps — not implemented",
+                        "Maps deinstallieren — nicht implementiert"},
+        OverlayNameCase{"DesktopDock", 11,
+                        [](Screens& s) { s.shell().config.display.mode = config::DisplayMode::Desktop; }, "Dock",
+                        "Dock", false},
+        OverlayNameCase{"LaunchSplash", 13, [](Screens& s) { s.turn(m::LaunchApp{"app1.desktop"}); }, "Maps",
+                        "Maps"},
+        OverlayNameCase{"EndSessionConfirm", 3, restart_with_maps, "Restart?", "Neu starten?"},
+        OverlayNameCase{"EndSessionClosing", 6, then(restart_with_maps, m::EndSessionCloseFirst{}), "Restart?",
+                        "Neu starten?"},
+        OverlayNameCase{"EndSessionStuck", 3,
+                        [](Screens& s) {
+                          restart_with_maps(s);
+                          s.turn(m::EndSessionCloseFirst{});
+                          s.turn(m::EndSessionTimeout{s.shell().end_session.generation()});
+                        },
+                        "These applications did not close", "Diese Anwendungen wurden nicht geschlossen"}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace halvoris

@@ -115,6 +115,7 @@ struct HandlerCase {
   std::vector<std::string> commands;  // sorted
   std::optional<std::string> osd;
   float level = 0;
+  std::string osd_name;  // what a screen reader calls the display
 };
 
 class Handler : public ::testing::TestWithParam<HandlerCase> {};
@@ -138,6 +139,7 @@ TEST_P(Handler, ChangesTheStoredStateRunsTheToolsAndShowsTheDisplay) {
   EXPECT_EQ(s.osd.text, c.osd);
   if (c.osd) {
     EXPECT_FLOAT_EQ(s.osd.level, c.level);
+    EXPECT_EQ(overlays::osd_name(s.osd), c.osd_name);
   }
 
   ASSERT_TRUE(rig.rec->wait_for(c.commands));
@@ -164,30 +166,30 @@ INSTANTIATE_TEST_SUITE_P(
                     {"brightnessctl set 40%"}},
         HandlerCase{"SliderSameBrightnessSendsNothing", {.brightness = 60}, m::SetBrightness{0.6f}, {.brightness = 60}, {}},
         HandlerCase{"VolumeUpTo100", {.volume = 97}, m::VolumeUp{}, {.volume = 100}, {kSetVolume + "1.00"},
-                    "Volume 100%", 1.0f},
+                    "Volume 100%", 1.0f, "Volume"},
         HandlerCase{"VolumeUpAt100StillSends", {.volume = 100}, m::VolumeUp{}, {.volume = 100}, {kSetVolume + "1.00"},
-                    "Volume 100%", 1.0f},
+                    "Volume 100%", 1.0f, "Volume"},
         HandlerCase{"VolumeUpFromAboveFull", {.volume = 200}, m::VolumeUp{}, {.volume = 100}, {kSetVolume + "1.00"},
-                    "Volume 100%", 1.0f},
+                    "Volume 100%", 1.0f, "Volume"},
         HandlerCase{"VolumeUpStep", {.volume = 95}, m::VolumeUp{}, {.volume = 100}, {kSetVolume + "1.00"},
-                    "Volume 100%", 1.0f},
+                    "Volume 100%", 1.0f, "Volume"},
         HandlerCase{"VolumeDownStep", {.volume = 40}, m::VolumeDown{}, {.volume = 35}, {kSetVolume + "0.35"},
-                    "Volume 35%", 0.35f},
+                    "Volume 35%", 0.35f, "Volume"},
         HandlerCase{"VolumeDownStopsAtZero", {.volume = 3}, m::VolumeDown{}, {.volume = 0}, {kSetVolume + "0.00"},
-                    "Volume 0%", 0.0f},
+                    "Volume 0%", 0.0f, "Volume"},
         HandlerCase{"VolumeDownAtZero", {.volume = 0}, m::VolumeDown{}, {.volume = 0}, {kSetVolume + "0.00"},
-                    "Volume 0%", 0.0f},
+                    "Volume 0%", 0.0f, "Volume"},
         HandlerCase{"VolumeStepLeavesMute", {.volume = 40, .muted = true}, m::VolumeUp{},
-                    {.volume = 45, .muted = true}, {kSetVolume + "0.45"}, "Volume 45%", 0.45f},
+                    {.volume = 45, .muted = true}, {kSetVolume + "0.45"}, "Volume 45%", 0.45f, "Volume"},
         HandlerCase{"BrightnessUpCapsAt100", {.brightness = 95}, m::BrightnessUp{}, {.brightness = 100},
-                    {"brightnessctl set 100%"}, "Brightness 100%", 1.0f},
+                    {"brightnessctl set 100%"}, "Brightness 100%", 1.0f, "Brightness"},
         // The stored value and the display say 0; the tool is given one raw step, not a blank panel.
         HandlerCase{"BrightnessDownStopsAtZero", {.brightness = 5}, m::BrightnessDown{}, {.brightness = 0},
-                    {"brightnessctl set 1"}, "Brightness 0%", 0.0f},
+                    {"brightnessctl set 1"}, "Brightness 0%", 0.0f, "Brightness"},
         HandlerCase{"MuteShowsTheVolumeAndAnEmptyBar", {.volume = 40}, m::ToggleMute{}, {.volume = 40, .muted = true},
-                    {kSetMute + "1"}, "Muted (40%)", 0.0f},
+                    {kSetMute + "1"}, "Muted (40%)", 0.0f, "Volume"},
         HandlerCase{"UnmuteFillsTheBar", {.volume = 40, .muted = true}, m::ToggleMute{}, {.volume = 40},
-                    {kSetMute + "0"}, "Unmuted (40%)", 0.4f},
+                    {kSetMute + "0"}, "Unmuted (40%)", 0.4f, "Volume"},
         HandlerCase{"BluetoothOn", {}, m::ToggleBluetoothPower{}, {.bt_powered = true}, {"bluetoothctl power on"}},
         HandlerCase{"BluetoothOffDropsTheConnection", {.bt_powered = true, .bt_connected = true},
                     m::ToggleBluetoothPower{}, {}, {"bluetoothctl power off"}},

@@ -249,7 +249,7 @@ TEST(Poll, TheOnScreenDisplaysExpiryIsTheLoopsDeadline) {
   EXPECT_GT(*s.next_deadline(), shown + std::chrono::seconds(2));
   EXPECT_LT(*s.next_deadline(), shown + std::chrono::seconds(2) + std::chrono::milliseconds(1));
   h.fake.advance(std::chrono::milliseconds(1500));
-  s.osd.show_level("again", 0.5f, s.now());
+  s.osd.show_level("again", 0.5f, overlays::OsdSubject::Volume, s.now());
   EXPECT_GT(*s.next_deadline(), shown + std::chrono::milliseconds(3500));
   h.fake.advance(std::chrono::milliseconds(2001));
   h.turn();

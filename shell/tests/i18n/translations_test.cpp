@@ -23,6 +23,7 @@ const std::map<std::string, std::string> kKeys = {
     {"calendar_next_month", ""},
     {"calendar_previous_month", ""},
     {"calendar_title", ""},
+    {"dock_title", ""},
     {"editmenu_cancel", ""},
     {"editmenu_close", ""},
     {"editmenu_info", ""},
@@ -109,7 +110,7 @@ TEST(Translations, EveryKeyInEveryLocaleWithItsPlaceholder) {
   std::vector<std::string> locales;
   for (auto l : table.locales()) locales.emplace_back(l);
   EXPECT_EQ(locales, kLocales);
-  ASSERT_EQ(kKeys.size(), 70u);
+  ASSERT_EQ(kKeys.size(), 71u);
   for (const auto& [key, placeholder] : kKeys) {
     const std::vector<std::string> expected =
         placeholder.empty() ? std::vector<std::string>{} : std::vector<std::string>{placeholder};

@@ -150,7 +150,7 @@ TEST(OsdPicture, AVolumeStepOnTheShippedTheme) {
   const auto pal = ovk::theme::palette();
 
   Osd osd;
-  osd.show_level("Volume 60%", 0.6f, platform::Instant{});
+  osd.show_level("Volume 60%", 0.6f, OsdSubject::Volume, platform::Instant{});
   const std::uint32_t W = 1080, H = 600;
   ovk::render::Canvas canvas = paint_card(osd, pal, W, H);
   const auto& sw = *canvas.software();

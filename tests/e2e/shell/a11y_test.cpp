@@ -1,10 +1,12 @@
 // The real shell on a headless sway, used through a real assistive-technology client (pyatspi) on a
 // private accessibility bus, as a screen reader would use it: the home screen, the launcher (and a search
-// in it), quick settings, the calendar and the power menu walked in English and in German, every control
-// named and each overlay's dialog too, what an overlay lies over not showing; a quick toggle switched
+// in it), quick settings, the calendar, the power menu, a held icon's edit menu and its app information
+// walked in English and in German, every control named and each overlay's dialog too, what an overlay
+// lies over and what lies beside the screen (the second home page) not showing; a quick toggle switched
 // through the bus checked and unchecked again when its tool fails, with the events; actions through the
-// bus taking effect within half a second with no other input; and the bounds of a scrolled launcher page
-// where the screenshot shows its icons and labels.
+// bus taking effect within half a second with no other input; the bounds of a scrolled launcher page
+// where the screenshot shows its icons and labels; and, on the test compositor, which lists real windows,
+// the end-session views called by their titles.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include "process.hpp"
 #include "sanitizer.hpp"
 #include "shell_session.hpp"
+#include "testcomp_session.hpp"
 #include "virtual_pointer.hpp"
 
 namespace {
@@ -39,8 +42,8 @@ using Clock = std::chrono::steady_clock;
 const std::string kSteps = std::string(HALVORIS_FAKES) + "/../../toolkit/tests/a11y/atspi_steps.py";
 constexpr const char* kApp = "halvoris";  // the name the shell's application has on the bus
 constexpr int kW = 720, kH = 1440;
-// AT-SPI's numbers: roles dialog, push button, label and entry; states checked, showing, checkable.
-constexpr int kDialog = 16, kPushButton = 43, kLabel = 29;
+// AT-SPI's numbers: roles dialog, image, push button, label and entry; states checked, showing, checkable.
+constexpr int kDialog = 16, kImage = 27, kPushButton = 43, kLabel = 29;
 constexpr const char* kEntry = "role:79:0";
 constexpr int kChecked = 4, kShowing = 25, kCheckable = 41;
 
@@ -140,6 +143,31 @@ struct Start {
   bool player = false;  // mpv playing on the session bus, for the media card
 };
 
+// Runs the client on the bus with these steps to the end; every step's line is in the result.
+bench::RunResult run_client(const e2e::A11ySession& bus, std::vector<std::string> steps) {
+  steps.insert(steps.begin(), {e2e::kPython, kSteps, kApp});
+  return bench::run({.argv = steps, .env = bus.env()}, 60s);
+}
+
+// The whole tree, as `walk` has the client print it, once `done` holds for it (the last one seen when
+// the deadline passes first).
+std::vector<Node> walk_until(const std::function<std::string()>& walk,
+                             const std::function<bool(const std::vector<Node>&)>& done,
+                             std::chrono::milliseconds deadline = 20s) {
+  std::vector<Node> nodes;
+  for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
+    nodes = walked(walk());
+    if (done(nodes)) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  return nodes;
+}
+
+// Whether a node of that name carries an action.
+bool control(const std::vector<Node>& nodes, const std::string& name) {
+  return std::any_of(nodes.begin(), nodes.end(), [&](const Node& n) { return n.name == name && !n.actions.empty(); });
+}
+
 // The accessibility bus, the shell on sway with assistive technology on, and the client's steps.
 class A11yShell {
  public:
@@ -185,8 +213,7 @@ class A11yShell {
 
   // Runs the client with these steps to the end; every step's line is in the result.
   bench::RunResult client(std::vector<std::string> steps) {
-    steps.insert(steps.begin(), {e2e::kPython, kSteps, kApp});
-    auto r = bench::run({.argv = steps, .env = bus_.env()}, 60s);
+    auto r = run_client(bus_, std::move(steps));
     EXPECT_EQ(r.status, 0) << r.out << r.err << s_->log();
     return r;
   }
@@ -195,19 +222,29 @@ class A11yShell {
     steps.insert(steps.begin(), {e2e::kPython, kSteps, kApp});
     return bench::Process::start({.argv = steps, .env = bus_.env()});
   }
-  // The whole tree once `done` holds for it (the last one seen when the deadline passes first).
   std::vector<Node> walk_until(const std::function<bool(const std::vector<Node>&)>& done,
                                std::chrono::milliseconds deadline = 20s) {
-    std::vector<Node> nodes;
-    for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
-      nodes = walked(client({"walk"}).out);
-      if (done(nodes)) break;
-      std::this_thread::sleep_for(200ms);
-    }
-    return nodes;
+    return ::walk_until([&] { return client({"walk"}).out; }, done, deadline);
   }
   bool request(const std::string& action) {
     return action.empty() || s_->request(R"({"action":")" + action + R"("})");
+  }
+  // Holds the pointer on the named button until the shell's long press has opened the edit menu, then
+  // lets go where it was.
+  void hold(const std::string& name) {
+    const std::vector<Node> nodes = walk_until([&](const auto& n) { return named(n, name, kPushButton); });
+    const Node* icon = named(nodes, name, kPushButton);
+    ASSERT_TRUE(icon) << name;
+    auto pointer = bench::VirtualPointer::create(s_->sway().client_env(), kW, kH);
+    ASSERT_TRUE(pointer) << pointer.error();
+    const std::size_t before = count(s_->log(), "Handling OpenEditMenu");
+    ASSERT_TRUE(pointer->move_to(icon->box.x + icon->box.w / 2.0, icon->box.y + icon->box.h / 2.0));
+    ASSERT_TRUE(pointer->press());
+    for (const auto end = bench::deadline_in(10s); count(s_->log(), "Handling OpenEditMenu") == before;) {
+      ASSERT_LT(Clock::now(), end) << "the long press never fired\n" << s_->log();
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(pointer->release());
   }
 
   e2e::A11ySession bus_;
@@ -228,6 +265,10 @@ struct Screen {
   std::vector<std::string> controls;  // names some controls must have
   std::vector<std::string> gone;      // names no control has (once the search narrowed the grid)
   Box presses{};                      // where the overlay takes presses: what lies there is covered
+  std::string held;                   // the home icon held with the pointer first, for its edit menu
+  std::string then;                   // a step of the client's after that
+  // Names some images must have: the media card's greyed buttons, so no player plays for this case.
+  std::vector<std::string> pictures;
 };
 
 // Below the status strip, which stays usable under the launcher, quick settings and the calendar; the
@@ -257,15 +298,35 @@ const std::vector<Screen> kScreens = {
      kBelowStrip},
     {"PowerMenu", "en_US.UTF-8", "show_power_menu", "Power menu", "", {"Cancel", "Suspend", "Power Off"}, {}, kWhole},
     {"PowerMenuGerman", "de_DE.UTF-8", "show_power_menu", "Ein/Aus-Menü", "", {"Abbrechen", "Energiesparmodus"}, {}, kWhole},
+    // The edit menu and the app information are called by the application's name they show.
+    {"EditMenu", "en_US.UTF-8", "", "Application 0000", "",
+     {"Information", "Remove from homescreen", "Uninstall", "Cancel edit"}, {}, kWhole, "Application 0000"},
+    {"EditMenuGerman", "de_DE.UTF-8", "", "Application 0000", "",
+     {"Informationen", "Vom Startbildschirm entfernen", "Bearbeiten beenden"}, {}, kWhole, "Application 0000"},
+    {"AppInformation", "en_US.UTF-8", "", "Application 0000", "", {"Close"}, {"Information"}, kWhole,
+     "Application 0000", "do=Information=click"},
+    {"AppInformationGerman", "de_DE.UTF-8", "", "Application 0000", "", {"Schließen"}, {"Informationen"}, kWhole,
+     "Application 0000", "do=Informationen=click"},
+    // With no player the media card's buttons are pictures, still called what they show.
+    {"QuickSettingsNoPlayer", "en_US.UTF-8", "open_quick_settings", "Quick settings", "", {"Power menu", "Volume"},
+     {"Previous track", "Play", "Next track"}, kBelowStrip, "", "", {"Previous track", "Play", "Next track"}},
+    {"QuickSettingsNoPlayerGerman", "de_DE.UTF-8", "open_quick_settings", "Schnelleinstellungen", "",
+     {"Ein/Aus-Menü", "Lautstärke"}, {"Vorheriger Titel", "Wiedergabe", "Nächster Titel"}, kBelowStrip, "", "",
+     {"Vorheriger Titel", "Wiedergabe", "Nächster Titel"}},
 };
 
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.test; }
 
+// Whether any of the box lies on the screen.
+bool on_screen(const Box& b) { return b.x < kW && b.y < kH && b.x + b.w > 0 && b.y + b.h > 0; }
+
 class A11yScreensOnSway : public ::testing::TestWithParam<Screen>, public A11yShell {
  protected:
-  // mpv plays for quick settings only, where the media card shows its buttons.
+  // mpv plays for quick settings only, where the media card shows its buttons, unless the case looks at
+  // the card without one.
   void SetUp() override {
-    start({.lang = GetParam().lang, .player = std::string(GetParam().request) == "open_quick_settings"});
+    start({.lang = GetParam().lang,
+           .player = std::string(GetParam().request) == "open_quick_settings" && GetParam().pictures.empty()});
   }
   void TearDown() override { stop(); }
 };
@@ -275,23 +336,26 @@ TEST_P(A11yScreensOnSway, EveryControlIsNamedAndWhatTheDialogCoversIsNotShowing)
   // The first painted tree has the home screen's icons.
   ASSERT_FALSE(walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); }).empty());
   ASSERT_TRUE(request(c.request)) << s_->log();
+  if (!c.held.empty()) {
+    ASSERT_NO_FATAL_FAILURE(hold(c.held));
+  }
+  if (!c.then.empty()) client({c.then});
   if (!c.search.empty()) client({"settext=" + std::string(kEntry) + "=" + c.search});
   // The controls named are looked for on the screen opened: the dialog, when there is one.
   auto shown = [&](const std::vector<Node>& n) { return c.dialog.empty() ? n : from_dialog(n); };
-  auto control = [](const std::vector<Node>& n, const std::string& name) {
-    return std::any_of(n.begin(), n.end(), [&](const Node& x) { return x.name == name && !x.actions.empty(); });
-  };
   const auto nodes = walk_until([&](const std::vector<Node>& n) {
     if (!c.dialog.empty() && !named(n, c.dialog, kDialog)) return false;
     const auto screen = shown(n);
     return std::all_of(c.controls.begin(), c.controls.end(), [&](const auto& x) { return control(screen, x); }) &&
-           std::none_of(c.gone.begin(), c.gone.end(), [&](const auto& x) { return control(screen, x); });
+           std::none_of(c.gone.begin(), c.gone.end(), [&](const auto& x) { return control(screen, x); }) &&
+           std::all_of(c.pictures.begin(), c.pictures.end(), [&](const auto& x) { return named(screen, x, kImage); });
   });
   std::string all;
   for (const Node& n : nodes)
     all += std::to_string(n.role) + " '" + n.name + "' [" + n.actions + "]\n";
   for (const auto& name : c.controls) EXPECT_TRUE(control(shown(nodes), name)) << name << "\n" << all;
   for (const auto& name : c.gone) EXPECT_FALSE(control(shown(nodes), name)) << name << "\n" << all;
+  for (const auto& name : c.pictures) EXPECT_TRUE(named(shown(nodes), name, kImage)) << name << "\n" << all;
   // Every node a person can act on is named, and so is every dialog.
   std::size_t controls = 0;
   for (const Node& n : nodes) {
@@ -303,8 +367,24 @@ TEST_P(A11yScreensOnSway, EveryControlIsNamedAndWhatTheDialogCoversIsNotShowing)
   EXPECT_GT(controls, c.controls.size()) << all;
 
   if (c.dialog.empty()) {
-    for (const Node& n : nodes)
-      EXPECT_TRUE(n.actions.empty() || n.has(kShowing)) << n.name;
+    // What lies on the screen shows, what lies wholly beside it (the second home page) does not.
+    std::size_t beside = 0;
+    for (std::size_t i = 2; i < nodes.size(); ++i) {  // after the application and its window
+      const Node& n = nodes[i];
+      if (!on_screen(n.box)) {
+        ++beside;
+        EXPECT_FALSE(n.has(kShowing)) << "'" << n.name << "' at " << n.box.x << "," << n.box.y;
+      } else if (!n.actions.empty()) {
+        EXPECT_TRUE(n.has(kShowing)) << n.name;
+      }
+    }
+    for (const char* app : {"Application 0006", "Application 0007"}) {
+      const Node* icon = named(nodes, app, kPushButton);
+      ASSERT_TRUE(icon) << app << "\n" << all;
+      EXPECT_GE(icon->box.x, kW) << app << " lies on the second page";
+      EXPECT_FALSE(icon->has(kShowing)) << app;
+    }
+    EXPECT_GE(beside, 4u) << "the second page's icons and labels\n" << all;
     return;
   }
   // The overlay comes after the main surface in the tree. What lies where it takes presses is not
@@ -453,6 +533,64 @@ TEST_P(A11yActionsOnSway, TakesEffectWithinHalfASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, A11yActionsOnSway, ::testing::ValuesIn(kTimed), case_name<Timed>);
+
+// --- The end-session views, on the test compositor --------------------------------------------------------------
+
+// Only the test compositor lists real windows, so only there does logging out ask about open applications.
+// All through the bus: the power menu's log-out row brings the confirmation, called by its title;
+// closing the applications first brings the closing card, called the same; once the window has refused
+// to close for fifteen seconds, the dialog that says so is called by its own title.
+TEST(A11yOnTestComp, TheEndSessionViewsAreCalledByTheirTitles) {
+  e2e::A11ySession bus;
+  bus.start("halvoris-a11y-tc");
+  if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+  const auto enabled = bus.set_enabled(true);
+  ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
+  halvoris::e2e::ShellOnTestComp shell({.apps = {{.id = "tc-alpha", .name = "Alpha Notes", .colour = 0xd03030ff}},
+                                        .env = {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}});
+  ASSERT_TRUE(shell.start()) << shell.log();
+  ASSERT_TRUE(shell.open_window({.app_id = "tc-alpha", .colour = 0xd03030, .refuse_close = true}));
+  ASSERT_TRUE(shell.wait_log("app_id='tc-alpha'", 10s)) << shell.log();
+  auto client = [&](std::vector<std::string> steps) {
+    auto r = run_client(bus, std::move(steps));
+    EXPECT_EQ(r.status, 0) << r.out << r.err << shell.log();
+    return r.out;
+  };
+
+  struct View {
+    const char* step;  // what the client does first
+    std::string dialog;
+    std::vector<std::string> controls;
+    std::string text;  // a text it shows, which tells it from the view before
+    std::chrono::milliseconds deadline;
+  };
+  const View views[] = {
+      {"do=Log Out=click", "Log out?", {"Close session anyway", "Close applications first", "Cancel"},
+       "The following applications are still open:", 20s},
+      {"do=Close applications first=click", "Log out?", {"Cancel"}, "Closing applications…", 20s},
+      {"pump=0", "These applications did not close", {"Force", "Cancel"}, "Alpha Notes", 40s},
+  };
+  ASSERT_TRUE(shell.send(R"({"action":"show_power_menu"})"));
+  for (const View& v : views) {
+    SCOPED_TRACE(v.step);
+    client({v.step});
+    const auto nodes = walk_until(
+        [&] { return client({"walk"}); },
+        [&](const std::vector<Node>& n) {
+          const auto dialog = from_dialog(n);
+          return named(dialog, v.dialog, kDialog) && named(dialog, v.text, kLabel) &&
+                 std::all_of(v.controls.begin(), v.controls.end(), [&](const auto& c) { return control(dialog, c); });
+        },
+        v.deadline);
+    const auto dialog = from_dialog(nodes);
+    ASSERT_FALSE(dialog.empty()) << shell.log();
+    EXPECT_EQ(dialog.front().name, v.dialog);
+    EXPECT_TRUE(named(dialog, v.text, kLabel)) << v.text;
+    for (const auto& c : v.controls) EXPECT_TRUE(control(dialog, c)) << c;
+    for (const Node& n : dialog)
+      EXPECT_TRUE(n.actions.empty() || !n.name.empty()) << "role " << n.role << " at " << n.box.x << "," << n.box.y;
+  }
+}
 
 // --- Bounds of a scrolled launcher page ------------------------------------------------------------------------
 

@@ -87,6 +87,8 @@ struct Image {
   ImageRef pixels{};
   std::optional<Length> extent{};  // sizes the image by the viewport's orientation
   float opacity = 1;
+  // The accessible name of a picture that says something by itself; absent: an unnamed image.
+  std::optional<std::string> accessible_label{};
 };
 
 struct Column {

@@ -85,7 +85,7 @@ std::uint32_t atspi_role(Role role) {
 std::pair<std::uint32_t, std::uint32_t> atspi_states(const Node& n, bool focused, bool window_active) {
   std::uint64_t bits = 0;
   auto set = [&](std::uint32_t s) { bits |= std::uint64_t{1} << s; };
-  if (!n.covered) set(kStateShowing);
+  if (!n.hidden) set(kStateShowing);
   set(kStateVisible);
   if (!n.disabled) {
     set(kStateEnabled);

@@ -98,12 +98,23 @@ void fill_kind(Node& n, const draw::WidgetRecord& r, const A11ySurface& s) {
   }
 }
 
-// What lies outside the surface is never seen, so only the part inside it need be under a covering
-// rectangle; a node wholly outside keeps its whole rectangle.
-bool covered(Rect r, const A11ySurface& s) {
-  if (const Rect seen = r.intersected(Rect{0, 0, s.width, s.height}); !seen.empty()) r = seen;
+// Whether any point of `r` lies in `area`; a rectangle without width or height still stands somewhere.
+bool meets(const Rect& r, const Rect& area) {
+  auto axis = [](float at, float size, float from, float to) {
+    return size > 0 ? at < to && at + size > from : at >= from && at < to;
+  };
+  return axis(r.x, r.width, area.x, area.right()) && axis(r.y, r.height, area.y, area.bottom());
+}
+
+// What lies outside the surface is never seen: a node wholly outside it (an icon of the next home page,
+// a bar slid past the screen's edge) is hidden, and of the others only the part inside it need be under
+// a covering rectangle.
+bool hidden(const Rect& r, const A11ySurface& s) {
+  const Rect area{0, 0, static_cast<float>(s.width * scale_of(s)), static_cast<float>(s.height * scale_of(s))};
+  if (!meets(r, area)) return true;
+  const Rect seen = r.intersected(area);
   for (const Rect& c : s.covered) {
-    if (r.x >= c.x && r.y >= c.y && r.right() <= c.right() && r.bottom() <= c.bottom()) return true;
+    if (seen.x >= c.x && seen.y >= c.y && seen.right() <= c.right() && seen.bottom() <= c.bottom()) return true;
   }
   return false;
 }
@@ -136,12 +147,12 @@ struct Builder {
         n.name = *r.tooltip;
       }
       fill_kind(n, r, s);
-      n.covered = covered(r.rect, s);
+      n.hidden = hidden(r.rect, s);
       const bool focused = s.focused && *s.focused == r.node;
       if (focused) n.actions.add(Action::Focus);
       n.live_polite = r.live_region;
       n.identity = widget_identity(s.overlay, r);
-      if (focused && s.number == focus_surface && !n.covered) out.focus = id;
+      if (focused && s.number == focus_surface && !n.hidden) out.focus = id;
 
       if (!text) {
         out.nodes.emplace_back(id, std::move(n));
@@ -162,7 +173,7 @@ struct Builder {
       Node run;
       run.role = Role::TextRun;
       run.bounds = n.bounds;
-      run.covered = n.covered;
+      run.hidden = n.hidden;
       run.value = value;
       run.character_lengths = character_lengths(value);
       out.nodes.emplace_back(id, std::move(n));
@@ -192,7 +203,7 @@ struct Builder {
           break;
       }
       n.bounds = bounds_of(l.rect, s);
-      n.covered = covered(l.rect, s);
+      n.hidden = hidden(l.rect, s);
       n.name = l.text;
       n.live_polite = l.live_region;
       out.nodes.emplace_back(node_id(s.number, NodeKind::Leaf, p), std::move(n));

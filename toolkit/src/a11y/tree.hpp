@@ -109,8 +109,9 @@ struct Node {
   std::optional<bool> toggled;
   // The toggled state is on or off (checked), not the press of a button.
   bool checkable = false;
-  // Under an overlay that takes the input there: not showing, and never the focus.
-  bool covered = false;
+  // Not seen: wholly outside its surface, or under an overlay that takes the input there. It is not
+  // showing, and never the focus.
+  bool hidden = false;
   bool live_polite = false;
   std::optional<Bounds> bounds;
   std::optional<TextSelection> text_selection;
@@ -135,7 +136,7 @@ struct A11ySurface {
   const std::map<draw::NodeIndex, std::string>* edit_buffers = nullptr;
   const std::map<draw::NodeIndex, std::uint64_t>* carets = nullptr;
   // Where overlays above this surface take the input, in the records' pixels: what lies wholly inside
-  // one of these rectangles, its part outside the surface left out, is covered.
+  // one of these rectangles, its part outside the surface left out, is hidden.
   std::vector<Rect> covered;
   std::optional<std::string> name;
   float width = 0;

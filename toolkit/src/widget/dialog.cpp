@@ -78,6 +78,8 @@ Element Dialog::into_element() && {
     std::abort();
   }
   const theme::CorePalette pal = theme::palette();
+  // Both pressables are records a screen reader meets; they are the dialog, so they go by its title.
+  const std::optional<std::string> name = title_;
 
   element::Column card_column;
   card_column.spacing = Length::px(12);
@@ -103,6 +105,7 @@ Element Dialog::into_element() && {
   element::Pressable guard;
   guard.child = Element(std::move(card));
   guard.inert = true;
+  guard.accessible_label = name;
 
   element::Column centring;
   centring.spacing = Length::px(8);
@@ -121,6 +124,7 @@ Element Dialog::into_element() && {
   scrim.press = std::move(dismiss_on_scrim_);
   scrim.escape = std::move(on_escape_);
   scrim.inert = true;
+  scrim.accessible_label = name;
 
   element::Stack stack;
   stack.push_placed(std::move(scrim), stretched());

@@ -84,7 +84,7 @@ TEST(TreeEvents, ATogglesCheckAndACoveredButtonsShowing) {
   before.nodes = {{kRootId, Node{}}, {tile, toggle}, {icon, button}};
   TreeUpdate after = before;
   after.nodes[1].second.toggled = true;
-  after.nodes[2].second.covered = true;
+  after.nodes[2].second.hidden = true;
   const std::vector<Event> want = {
       {tile, kEventObject, "StateChanged", "checked", 1, 0, std::int32_t{0}},
       {icon, kEventObject, "StateChanged", "showing", 0, 0, std::int32_t{0}},

@@ -51,7 +51,7 @@ Node checkable(Node n) {
 
 // Under an overlay that takes the input there.
 Node covered(Node n) {
-  n.covered = true;
+  n.hidden = true;
   return n;
 }
 

@@ -472,16 +472,77 @@ TEST(WidgetNodes, WhatLiesUnderACoveringRectangleIsCovered) {
   s.covered = {{0, 100, 400, 700}};
   s.focused = 2;
   const TreeUpdate t = build_a11y_tree({&s, 1}, 0, "app");
-  EXPECT_TRUE(find(t, node_id(0, NodeKind::Widget, 0))->covered) << "wholly under it";
-  EXPECT_FALSE(find(t, node_id(0, NodeKind::Widget, 1))->covered) << "its top sticks out";
-  EXPECT_TRUE(find(t, node_id(0, NodeKind::Widget, 2))->covered);
-  EXPECT_TRUE(find(t, node_id(0, NodeKind::TextRun, 2))->covered);
-  EXPECT_TRUE(find(t, node_id(0, NodeKind::Leaf, 0))->covered);
-  EXPECT_FALSE(find(t, node_id(0, NodeKind::Leaf, 1))->covered);
-  EXPECT_TRUE(find(t, node_id(0, NodeKind::Leaf, 2))->covered) << "what sticks out of the surface is not seen";
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::Widget, 0))->hidden) << "wholly under it";
+  EXPECT_FALSE(find(t, node_id(0, NodeKind::Widget, 1))->hidden) << "its top sticks out";
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::Widget, 2))->hidden);
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::TextRun, 2))->hidden);
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::Leaf, 0))->hidden);
+  EXPECT_FALSE(find(t, node_id(0, NodeKind::Leaf, 1))->hidden);
+  EXPECT_TRUE(find(t, node_id(0, NodeKind::Leaf, 2))->hidden) << "what sticks out of the surface is not seen";
   EXPECT_EQ(t.focus, kRootId) << "the focused field is covered";
   s.covered.clear();
   EXPECT_EQ(build_a11y_tree({&s, 1}, 0, "app").focus, node_id(0, NodeKind::Widget, 2));
+}
+
+// A node is seen only where it meets its surface (in the records' pixels: the logical size times the
+// scale); one wholly beside or past it is hidden, widget, text run and leaf alike, and never the focus.
+TEST(WidgetNodes, WhatLiesWhollyOutsideItsSurfaceIsHidden) {
+  struct Case {
+    const char* name;
+    Rect rect;
+    std::int32_t scale;
+    bool overlay;
+    bool hidden;
+  };
+  // The surface is 400 × 800 logical pixels.
+  const Case cases[] = {
+      {"inside", {10, 20, 30, 40}, 1, false, false},
+      {"sticking out on the right", {390, 20, 30, 40}, 1, false, false},
+      {"sticking out above", {10, -20, 30, 40}, 1, false, false},
+      {"on the next page", {410, 20, 30, 40}, 1, false, true},
+      {"starting at the right edge", {400, 20, 30, 40}, 1, false, true},
+      {"ending at the left edge", {-30, 20, 30, 40}, 1, false, true},
+      {"below the bottom", {10, 810, 30, 40}, 1, false, true},
+      {"no size, inside", {10, 20, 0, 0}, 1, false, false},
+      {"no size, on the edge", {400, 20, 0, 0}, 1, false, true},
+      {"at scale 2, past the logical width", {410, 20, 30, 40}, 2, false, false},
+      {"at scale 2, past the physical width", {810, 20, 30, 40}, 2, false, true},
+      {"inside an overlay right of the main surface", {10, 20, 30, 40}, 1, true, false},
+      {"beside an overlay", {410, 20, 30, 40}, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    TextEdit field;
+    field.on_change = kOnText;
+    const WidgetRecord records[] = {record(field, 4, c.rect)};
+    const PassiveNode leaves[] = {{"Label", PassiveKind::Text, 0, c.rect, false, false}};
+    A11ySurface s = main_surface(records, leaves);
+    s.scale = c.scale;
+    s.focused = 4;
+    std::uint8_t focus_surface = 0;
+    if (c.overlay) {
+      s.main = false;
+      s.number = focus_surface = 1;
+      s.origin_x = 400;  // its own area counts, wherever it lies over the main surface
+    }
+    const TreeUpdate t = build_a11y_tree({&s, 1}, focus_surface, "app");
+    const std::uint8_t n = s.number;
+    EXPECT_EQ(find(t, node_id(n, NodeKind::Widget, 4))->hidden, c.hidden) << c.name;
+    EXPECT_EQ(find(t, node_id(n, NodeKind::TextRun, 4))->hidden, c.hidden) << c.name;
+    EXPECT_EQ(find(t, node_id(n, NodeKind::Leaf, 0))->hidden, c.hidden) << c.name;
+    EXPECT_EQ(t.focus, c.hidden ? kRootId : node_id(n, NodeKind::Widget, 4)) << c.name;
+  }
+}
+
+// At scale 2 what the overlay leaves free of the node is measured in the records' pixels too: a node
+// whose right part lies beyond the covering rectangle, though past the logical width, is seen there.
+TEST(WidgetNodes, ACoveringRectangleIsMeasuredInTheRecordsPixels) {
+  const WidgetRecord records[] = {record(Button{false, msg(1)}, 0, {300, 100, 200, 50})};
+  A11ySurface s = main_surface(records);
+  s.scale = 2;
+  s.covered = {{0, 0, 420, 1600}};
+  EXPECT_FALSE(find(build_a11y_tree({&s, 1}, 0, "app"), node_id(0, NodeKind::Widget, 0))->hidden);
+  s.covered = {{0, 0, 500, 1600}};
+  EXPECT_TRUE(find(build_a11y_tree({&s, 1}, 0, "app"), node_id(0, NodeKind::Widget, 0))->hidden);
 }
 
 TEST(InitialTree, OneWindowNamedOvk) {

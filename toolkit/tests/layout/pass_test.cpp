@@ -199,6 +199,26 @@ TEST(LayoutPass, AccessibleLabelsAndAToggleState) {
   EXPECT_EQ(Interaction::from_element(tile).as<interaction::Button>()->checked, true);
 }
 
+// A picture is an image node named by its accessible label, or unnamed without one.
+TEST(LayoutPass, AnImageIsNamedByItsAccessibleLabel) {
+  element::Image named;
+  named.size = LengthSize{Length::px(24), Length::px(24)};
+  named.accessible_label = "Next track";
+  element::Image plain = named;
+  plain.accessible_label.reset();
+  element::Column col;
+  col.push(named).push(plain);
+  auto c = canvas();
+  Pass pass;
+  pass.run(col, c, Rect{0, 0, 412, 400});
+  const auto& p = pass.layout.passive_nodes;
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].kind, draw::PassiveKind::Image);
+  EXPECT_EQ(p[0].text, "Next track");
+  EXPECT_EQ(p[1].kind, draw::PassiveKind::Image);
+  EXPECT_EQ(p[1].text, std::nullopt);
+}
+
 TEST(LayoutPass, ColumnSharesLeftoverHeightByWeightAndCentres) {
   auto c = canvas();
   {

@@ -143,6 +143,21 @@ TEST_F(DialogTreeTest, NonModalDialogDismissesFromTheScrimOnly) {
   EXPECT_TRUE(p.guard->inert);
 }
 
+// The scrim and the card's guard are pressables a screen reader meets: they go by the dialog's title,
+// and by nothing without one.
+TEST_F(DialogTreeTest, TheScrimAndTheCardAreCalledByTheTitle) {
+  const Element titled = Dialog().title("Log out?").on_escape(Message::of(3));
+  const Parts p = parts(titled);
+  ASSERT_NE(p.guard, nullptr);
+  EXPECT_EQ(p.scrim->accessible_label, "Log out?");
+  EXPECT_EQ(p.guard->accessible_label, "Log out?");
+  const Element untitled = Dialog().message("Open apps will close.");
+  const Parts q = parts(untitled);
+  ASSERT_NE(q.guard, nullptr);
+  EXPECT_EQ(q.scrim->accessible_label, std::nullopt);
+  EXPECT_EQ(q.guard->accessible_label, std::nullopt);
+}
+
 TEST(DialogDeathTest, ModalDialogWithAScrimMessageStops) {
   EXPECT_DEATH({ const Element e = Dialog().dismiss_on_scrim(Message::of(1)); },
                "dialog: dismiss_on_scrim is not valid when modal=true");

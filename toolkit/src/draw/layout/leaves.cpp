@@ -125,8 +125,9 @@ std::optional<PassiveNode> passive_node(const Element& e, Rect rect, bool disabl
   PassiveNode p;
   p.rect = rect;
   p.disabled = disabled;
-  if (e.as<element::Image>()) {
+  if (const auto* image = e.as<element::Image>()) {
     p.kind = PassiveKind::Image;
+    p.text = image->accessible_label;
   } else if (e.as<element::Divider>()) {
     p.kind = PassiveKind::Divider;
   } else if (const auto* bar = e.as<element::ProgressBar>()) {
