@@ -70,13 +70,13 @@ struct LauncherFrame {
     paint(shell->view(), data.main, kWidth, kHeight);
     shell->launcher.settled_open = true;
     shell->launcher.progress = 1.0f;
-    for (const ovk::OverlaySpec& spec : shell->overlays()) {
-      auto& s = data.overlays[spec.id];
-      s.anchors = spec.anchors;
+    for (const ovk::OverlaySpec& overlay : shell->overlays()) {
+      auto& s = data.overlays[overlay.id];
+      s.anchors = overlay.anchors;
       s.layer = 3;
-      s.input_region = spec.input_region;
-      s.accessible_name = spec.accessible_name;
-      paint(spec.view, s, kWidth, static_cast<std::uint32_t>(spec.height.value));
+      s.input_region = overlay.input_region;
+      s.accessible_name = overlay.accessible_name;
+      paint(overlay.view, s, kWidth, static_cast<std::uint32_t>(overlay.height.value));
     }
     data.app_id = "halvoris";
     data.a11y = ovk::a11y::A11yBridge::create_with([this](ovk::a11y::Adapter::Handlers h) {

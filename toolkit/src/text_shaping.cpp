@@ -151,8 +151,8 @@ ShapedText shape_uncached(std::string_view text, const FontRef& primary, float p
   std::size_t run_begin = 0;
   auto flush = [&](const FontRef& font, std::size_t from, std::size_t to, bool rtl) {
     if (!font || from >= to) return;
-    std::string_view piece = text.substr(decoded.offsets[from], decoded.offsets[to] - decoded.offsets[from]);
-    std::vector<RunGlyph> glyphs = shape_run(piece, font->bytes(), font->face_index(), px, rtl);
+    std::string_view run_text = text.substr(decoded.offsets[from], decoded.offsets[to] - decoded.offsets[from]);
+    std::vector<RunGlyph> glyphs = shape_run(run_text, font->bytes(), font->face_index(), px, rtl);
     ShapedText segment;
     segment.reserve(glyphs.size());
     for (const RunGlyph& g : glyphs) {

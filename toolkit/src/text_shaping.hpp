@@ -35,7 +35,7 @@ struct RunGlyph {
   float y_offset = 0;
 };
 
-// Shapes one piece of text in one face of `bytes` at `px` pixels; empty when the face cannot be read.
+// Shapes one run of text in one face of `bytes` at `px` pixels; empty when the face cannot be read.
 std::vector<RunGlyph> shape_run(std::string_view text, const FontBytes& bytes, std::uint32_t face_index,
                                 float px, bool right_to_left);
 

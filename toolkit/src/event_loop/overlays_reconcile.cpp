@@ -147,10 +147,10 @@ std::int32_t logical_zone(std::int32_t zone, std::int32_t scale) {
 }
 
 void reconcile_overlays(AppData& data) {
-  std::vector<OverlaySpec> specs = data.app->overlays();
-  if (auto tip = data.tooltip_overlay()) specs.push_back(std::move(*tip));
+  std::vector<OverlaySpec> wanted = data.app->overlays();
+  if (auto tip = data.tooltip_overlay()) wanted.push_back(std::move(*tip));
   std::set<OverlayId> declared;
-  for (const auto& s : specs) declared.insert(s.id);
+  for (const auto& s : wanted) declared.insert(s.id);
 
   std::vector<OverlayId> gone;
   for (const auto& [id, st] : data.overlays) {
@@ -171,7 +171,7 @@ void reconcile_overlays(AppData& data) {
   const float vw = static_cast<float>(std::uint64_t{data.main.logical_width} * S);
   const float vh = static_cast<float>(std::uint64_t{data.main.logical_height} * S);
 
-  for (const OverlaySpec& decl : specs) {
+  for (const OverlaySpec& decl : wanted) {
     const std::uint32_t W = resolve_overlay_length(decl.width, vw, vh);
     const std::uint32_t H = resolve_overlay_length(decl.height, vw, vh);
     const std::int32_t Z = logical_zone(decl.exclusive_zone, S);

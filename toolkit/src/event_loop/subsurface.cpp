@@ -189,9 +189,9 @@ void drop_subsurfaces_of(AppData& data, SurfaceKey parent) {
 
 void update_subsurfaces(AppData& data) {
   if (!data.globals.subcompositor || !data.main.configured) return;
-  std::vector<SubsurfaceSpec> specs = data.app->subsurface_view();
+  std::vector<SubsurfaceSpec> wanted = data.app->subsurface_view();
   std::set<std::uint32_t> ids;
-  for (const auto& s : specs) ids.insert(s.id);
+  for (const auto& s : wanted) ids.insert(s.id);
   std::vector<std::pair<SurfaceKey, wl_surface*>> parents;
 
   for (auto it = data.subsurfaces.begin(); it != data.subsurfaces.end();) {
@@ -205,7 +205,7 @@ void update_subsurfaces(AppData& data) {
     it = data.subsurfaces.erase(it);
   }
 
-  for (const SubsurfaceSpec& decl : specs) {
+  for (const SubsurfaceSpec& decl : wanted) {
     auto parent = subsurface_parent(data, decl.parent);
     if (!parent) continue;
     if (!outgoing::make_room(data)) return;

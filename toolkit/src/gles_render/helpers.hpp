@@ -13,7 +13,7 @@ namespace ovk::gles_render {
 // lands on the rectangle's bottom-left corner on screen, (1, 1) on its top-right one.
 [[nodiscard]] std::array<float, 16> ortho_rect(float x, float y, float w, float h, float W, float H);
 
-// SipHash-1-3 with keys (0, 0), fed in pieces.
+// SipHash-1-3 with keys (0, 0), fed in chunks.
 class SipHasher13 {
  public:
   void write(std::span<const std::uint8_t> bytes);

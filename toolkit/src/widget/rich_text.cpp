@@ -131,12 +131,12 @@ void paint(const element::RichText& t, render::Canvas& canvas, Rect rect) {
     const float b = rect.y + l.metrics.ascent + float(i) * l.metrics.line_height;
     canvas.draw_text(line.text, t.color, l.font, rect.x, b, l.px);
     for (const RichTextLink& link : t.links) {
-      const auto piece = slice_range(line, link.start, link.end);
-      if (!piece) continue;
+      const auto segment = slice_range(line, link.start, link.end);
+      if (!segment) continue;
       const float lx =
-          rect.x + canvas.measure_text(std::string_view(line.text).substr(0, piece->first), l.font, l.px);
-      canvas.draw_text(piece->second, t.link_color, l.font, lx, b, l.px);
-      const float lw = canvas.measure_text(piece->second, l.font, l.px);
+          rect.x + canvas.measure_text(std::string_view(line.text).substr(0, segment->first), l.font, l.px);
+      canvas.draw_text(segment->second, t.link_color, l.font, lx, b, l.px);
+      const float lw = canvas.measure_text(segment->second, l.font, l.px);
       canvas.stroke_line(t.link_color, lx, b + 2, lx + lw, b + 2, 1);
     }
   }
@@ -149,11 +149,11 @@ std::vector<LinkRegion> link_regions(const element::RichText& t, render::Canvas&
   for (std::size_t i = 0; i < l.lines.size(); ++i) {
     const RichTextLine& line = l.lines[i];
     for (const RichTextLink& link : t.links) {
-      const auto piece = slice_range(line, link.start, link.end);
-      if (!piece) continue;
+      const auto segment = slice_range(line, link.start, link.end);
+      if (!segment) continue;
       const float before =
-          canvas.measure_text(std::string_view(line.text).substr(0, piece->first), l.font, l.px);
-      const float w = canvas.measure_text(piece->second, l.font, l.px);
+          canvas.measure_text(std::string_view(line.text).substr(0, segment->first), l.font, l.px);
+      const float w = canvas.measure_text(segment->second, l.font, l.px);
       out.push_back({Rect{rect.x + before, rect.y + float(i) * l.metrics.line_height, w,
                           std::max(l.metrics.line_height, l.metrics.ascent)},
                      link.message});

@@ -1,6 +1,6 @@
 #pragma once
 // Rich text: a word-wrapped string with hard line breaks in which byte ranges are links, drawn in a link
-// colour with an underline; each piece of a link on a line is a pressable area.
+// colour with an underline; each segment of a link on a line is a pressable area.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -30,8 +30,8 @@ struct LinkRegion {
 
 [[nodiscard]] std::vector<RichTextLine> layout(std::string_view text, render::Canvas& canvas,
                                                const FontRef& font, float px, float max_width);
-// The piece of `line` whose characters stand for offsets in [start, end): its byte position in the line's
-// text and the piece; nothing when no character does.
+// The segment of `line` whose characters stand for offsets in [start, end): its byte position in the line's
+// text and the segment; nothing when no character does.
 [[nodiscard]] std::optional<std::pair<std::size_t, std::string>> slice_range(const RichTextLine& line,
                                                                              std::size_t start,
                                                                              std::size_t end);

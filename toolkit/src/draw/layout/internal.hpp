@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the layout pass shared between its files.
+// What the layout pass's files share.
 #include "draw/layout.hpp"
 
 namespace ovk::draw::layout::detail {

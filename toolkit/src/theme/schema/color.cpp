@@ -95,21 +95,21 @@ std::optional<float> parse_channel(std::string_view s) {
 }
 
 std::optional<Color> parse_functional(std::string_view list, std::size_t expected) {
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> fields;
   std::size_t start = 0;
   while (true) {
     auto comma = list.find(',', start);
-    pieces.push_back(trim_unicode_space(list.substr(start, comma - start)));
+    fields.push_back(trim_unicode_space(list.substr(start, comma - start)));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
-  if (pieces.size() != expected) return std::nullopt;
+  if (fields.size() != expected) return std::nullopt;
   Color c;
-  auto r = parse_channel(pieces[0]), g = parse_channel(pieces[1]), b = parse_channel(pieces[2]);
+  auto r = parse_channel(fields[0]), g = parse_channel(fields[1]), b = parse_channel(fields[2]);
   if (!r || !g || !b) return std::nullopt;
   c.r = *r, c.g = *g, c.b = *b, c.a = 1;
   if (expected == 4) {
-    auto a = parse_decimal(pieces[3]);
+    auto a = parse_decimal(fields[3]);
     if (!a) return std::nullopt;
     c.a = std::clamp(static_cast<float>(*a), 0.0f, 1.0f);
   }
