@@ -1,6 +1,8 @@
 #include "a11y/tree.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ovk/element/interaction.hpp"
 
@@ -181,7 +183,7 @@ struct Builder {
     }
   }
 
-  void add_leaves(const A11ySurface& s) {
+  void add_leaves(const A11ySurface& s, std::span<const NodeId> ids) {
     for (std::size_t p = 0; p < s.leaves.size(); ++p) {
       const draw::PassiveNode& l = s.leaves[p];
       Node n;
@@ -206,14 +208,15 @@ struct Builder {
       n.hidden = hidden(l.rect, s);
       n.name = l.text;
       n.live_polite = l.live_region;
-      out.nodes.emplace_back(node_id(s.number, NodeKind::Leaf, p), std::move(n));
+      out.nodes.emplace_back(ids[p], std::move(n));
     }
   }
 
-  static std::vector<NodeId> own_children(const A11ySurface& s) {
+  static std::vector<NodeId> own_children(const A11ySurface& s, std::span<const NodeId> leaves) {
     std::vector<NodeId> ids;
+    ids.reserve(s.records.size() + leaves.size());
     for (const draw::WidgetRecord& r : s.records) ids.push_back(node_id(s.number, NodeKind::Widget, r.node));
-    for (std::size_t p = 0; p < s.leaves.size(); ++p) ids.push_back(node_id(s.number, NodeKind::Leaf, p));
+    ids.insert(ids.end(), leaves.begin(), leaves.end());
     return ids;
   }
 
@@ -229,16 +232,20 @@ struct Builder {
         break;
       }
     }
+    std::vector<std::vector<NodeId>> leaves;
+    leaves.reserve(surfaces.size());
+    for (const A11ySurface& s : surfaces) leaves.push_back(leaf_ids(s.number, s.leaves));
     if (main) {
       root.bounds = Bounds{0, 0, main->width * scale_of(*main), main->height * scale_of(*main)};
-      root.children = own_children(*main);
+      root.children = own_children(*main, leaves[static_cast<std::size_t>(main - surfaces.data())]);
     }
     for (const A11ySurface& s : surfaces) {
       if (!s.main) root.children.push_back(node_id(s.number, NodeKind::SurfaceContainer, 0));
     }
     out.nodes.emplace_back(kRootId, std::move(root));
 
-    for (const A11ySurface& s : surfaces) {
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+      const A11ySurface& s = surfaces[i];
       if (!s.main) {
         Node c;
         c.role = Role::Dialog;
@@ -246,16 +253,62 @@ struct Builder {
         const double k = scale_of(s);
         c.bounds = Bounds{s.origin_x * k, s.origin_y * k, (double(s.origin_x) + s.width) * k,
                           (double(s.origin_y) + s.height) * k};
-        c.children = own_children(s);
+        c.children = own_children(s, leaves[i]);
         out.nodes.emplace_back(node_id(s.number, NodeKind::SurfaceContainer, 0), std::move(c));
       }
       add_widgets(s);
-      add_leaves(s);
+      add_leaves(s, leaves[i]);
     }
   }
 };
 
+// FNV-1a, 64 bits: ids need only stay the same within one run of the program.
+struct Fnv {
+  std::uint64_t h = 0xcbf29ce484222325u;
+  void add(std::string_view bytes) {
+    for (char c : bytes) {
+      h ^= static_cast<unsigned char>(c);
+      h *= 0x100000001b3u;
+    }
+  }
+};
+
+// The leaf's kind and text, which is all a leaf is.
+std::uint64_t leaf_key(const draw::PassiveNode& l) {
+  Fnv f;
+  const char head[2] = {static_cast<char>(l.kind), l.text ? '+' : '-'};
+  f.add({head, 2});
+  if (l.text) f.add(*l.text);
+  return f.h;
+}
+
+// The low 32 bits of a well-mixed 64-bit value.
+std::uint32_t mixed(std::uint64_t v) {
+  v ^= v >> 33;
+  v *= 0xff51afd7ed558ccdu;
+  v ^= v >> 33;
+  v *= 0xc4ceb9fe1a85ec53u;
+  v ^= v >> 33;
+  return static_cast<std::uint32_t>(v);
+}
+
 }  // namespace
+
+std::vector<NodeId> leaf_ids(std::uint8_t surface, std::span<const draw::PassiveNode> leaves) {
+  std::vector<NodeId> out;
+  out.reserve(leaves.size());
+  std::unordered_map<std::uint64_t, std::uint64_t> seen;  // leaf key → such leaves so far
+  std::unordered_set<std::uint32_t> taken;
+  for (const draw::PassiveNode& l : leaves) {
+    const std::uint64_t key = leaf_key(l);
+    const std::uint64_t nth = seen[key]++;
+    std::uint32_t index = mixed(key + nth * 0x9e3779b97f4a7c15u);
+    // Two leaves whose keys meet in 32 bits: the later one in paint order takes the next free index.
+    while (!taken.insert(index).second) ++index;
+    out.push_back(node_id(surface, NodeKind::Leaf, index));
+  }
+  return out;
+}
 
 NodeId node_id(std::uint8_t surface, NodeKind kind, std::uint64_t index) {
   return kIdBase + (NodeId{surface} << 40) + (NodeId{static_cast<std::uint8_t>(kind)} << 32) +

@@ -23,6 +23,11 @@ enum class NodeKind : std::uint8_t { Widget = 0, Leaf = 1, TextRun = 2, SurfaceC
 
 // 2^48 + surface × 2^40 + kind × 2^32 + index.
 [[nodiscard]] NodeId node_id(std::uint8_t surface, NodeKind kind, std::uint64_t index);
+// The ids of a surface's leaves, in their order. A leaf is known by what it shows (its kind and text) and
+// by how many leaves showing the same come before it, not by its place among all leaves: it keeps its id
+// while it stays in the tree, whatever comes or goes around it (a scroll dropping what left the view, a
+// search dropping the results that no longer match), and an id does not come to say another text.
+[[nodiscard]] std::vector<NodeId> leaf_ids(std::uint8_t surface, std::span<const draw::PassiveNode> leaves);
 struct DecodedId {
   std::uint8_t surface = 0;
   std::uint8_t kind = 0;

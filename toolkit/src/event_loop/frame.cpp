@@ -148,7 +148,7 @@ bool AppData::frame() {
     const KeyedNodes before = keyed_nodes(main);
     const bool relayout = main.needs_relayout;
     const PaintResult r = paint_surface(*this, main, *view_cache, std::nullopt, SurfaceKey::main());
-    main.dirty = r == PaintResult::BufferBusy;
+    main.dirty = main.buffers_held = r == PaintResult::BufferBusy;
     after_layout_pass(main, before, relayout);
     if (!first_frame) {
       first_frame = true;
@@ -161,7 +161,7 @@ bool AppData::frame() {
     const auto s = static_cast<std::uint32_t>(sec.state.effective_scale());
     Element view = app->secondary_view(sec.state.logical_width * s, sec.state.logical_height * s);
     const PaintResult r = paint_surface(*this, sec.state, view, std::nullopt, std::nullopt);
-    sec.state.dirty = r == PaintResult::BufferBusy;
+    sec.state.dirty = sec.state.buffers_held = r == PaintResult::BufferBusy;
     sec.state.frame_pending = false;
   }
   if (!overlays.empty()) {
@@ -175,7 +175,7 @@ bool AppData::frame() {
           paint_surface(*this, it->second, decl.view, decl.input_region, SurfaceKey::overlay(decl.id));
       // Painting may call into the application; look the overlay up again before touching it.
       if (auto again = overlays.find(decl.id); again != overlays.end()) {
-        again->second.dirty = r == PaintResult::BufferBusy;
+        again->second.dirty = again->second.buffers_held = r == PaintResult::BufferBusy;
         after_layout_pass(again->second, before, relayout);
       }
     }

@@ -50,6 +50,13 @@ const draw::WidgetRecord* keyed_record(const SurfaceState& s, const char* key) {
   return nullptr;
 }
 
+// A new surface is painted from the overlays cache, which must then be asked for again: a cache taken
+// before the surface existed would leave it configured and dirty, and never painted.
+void add_surface(AppData& data, OverlayId id, SurfaceState st) {
+  data.overlays.emplace(id, std::move(st));
+  data.overlays_flag = true;
+}
+
 // A popup under its anchor widget: made only once that widget is laid out on the main surface, with the
 // main surface (a layer surface or a window) as its parent.
 void create_popup(AppData& data, const OverlaySpec& decl, std::uint32_t W, std::uint32_t H, std::int32_t S) {
@@ -86,12 +93,14 @@ void create_popup(AppData& data, const OverlaySpec& decl, std::uint32_t W, std::
   st.applied_width = W;
   st.applied_height = H;
   st.accessible_name = decl.accessible_name;
-  data.overlays.emplace(decl.id, std::move(st));
+  add_surface(data, decl.id, std::move(st));
 }
 
-void drop(AppData& data, OverlayId id) {
+// True when the release it played went to the application, which may then declare other overlays.
+bool drop(AppData& data, OverlayId id) {
   auto it = data.overlays.find(id);
-  if (it == data.overlays.end()) return;
+  if (it == data.overlays.end()) return false;
+  bool released = false;
   // A hold-drag running on the overlay carries on from the main surface; any other contact on it ends
   // here, as its release would, since no release will come for a surface that is no more.
   if (const input::SurfaceInput& gone = it->second.input; gone.gesture.dragging) {
@@ -100,9 +109,10 @@ void drop(AppData& data, OverlayId id) {
     main.gesture.hold_point = gone.gesture.hold_point;
     if (!main.touch_owner) main.touch_owner = gone.touch_owner;
   } else {
+    released = gone.gesture.in_contact();
     input::contact::surface_gone(data, SurfaceKey::overlay(id));
     it = data.overlays.find(id);
-    if (it == data.overlays.end()) return;
+    if (it == data.overlays.end()) return released;
   }
   // Frame callbacks of the surface die with it; forget them so their proxies are freed.
   std::erase_if(data.frame_callbacks, [id](const auto& kv) {
@@ -113,7 +123,18 @@ void drop(AppData& data, OverlayId id) {
   drop_subsurfaces_of(data, SurfaceKey::overlay(id));
   data.overlays.erase(it);
   data.forget_overlay(id);
+  return released;
 }
+
+std::vector<OverlaySpec> wanted_overlays(AppData& data) {
+  std::vector<OverlaySpec> wanted = data.app->overlays();
+  if (auto tip = data.tooltip_overlay()) wanted.push_back(std::move(*tip));
+  return wanted;
+}
+
+// How many times a turn asks again after releases changed what is declared; each round ends contacts for
+// good, so more than a few would be an application that answers every release with another overlay.
+constexpr int kReleaseRounds = 4;
 
 }  // namespace
 
@@ -147,24 +168,32 @@ std::int32_t logical_zone(std::int32_t zone, std::int32_t scale) {
 }
 
 void reconcile_overlays(AppData& data) {
-  std::vector<OverlaySpec> wanted = data.app->overlays();
-  if (auto tip = data.tooltip_overlay()) wanted.push_back(std::move(*tip));
+  std::vector<OverlaySpec> wanted = wanted_overlays(data);
   std::set<OverlayId> declared;
-  for (const auto& s : wanted) declared.insert(s.id);
-
-  std::vector<OverlayId> gone;
-  for (const auto& [id, st] : data.overlays) {
-    if (!declared.contains(id)) gone.push_back(id);
-  }
-  // Every removal and every creation is a handful of requests; the turn makes room before each, so that
-  // however many overlays change at once, none of them can find the connection's buffer full.
-  for (OverlayId id : gone) {
-    if (!outgoing::make_room(data)) return;
-    drop(data, id);
+  bool dropped = false;
+  for (int round = 0;; ++round) {
+    declared.clear();
+    for (const auto& s : wanted) declared.insert(s.id);
+    std::vector<OverlayId> gone;
+    for (const auto& [id, st] : data.overlays) {
+      if (!declared.contains(id)) gone.push_back(id);
+    }
+    // Every removal and every creation is a handful of requests; the turn makes room before each, so that
+    // however many overlays change at once, none of them can find the connection's buffer full.
+    bool released = false;
+    for (OverlayId id : gone) {
+      if (!outgoing::make_room(data)) return;
+      released = drop(data, id) || released;
+    }
+    dropped = dropped || !gone.empty();
+    // A contact that ended with its overlay played its release to the application: what that asks for
+    // (another overlay, one fewer) is made in this turn, not left for whatever wakes the loop next.
+    if (!released || round + 1 == kReleaseRounds) break;
+    wanted = wanted_overlays(data);
   }
   // A surface takes its buffers, canvas, glyphs and layout records with it: much freed at once, in holes
   // between what stays, which the allocator would otherwise keep resident until the next overlay reuses it.
-  if (!gone.empty()) platform::release_free_memory();
+  if (dropped) platform::release_free_memory();
   std::erase_if(data.unmakeable_overlays, [&](OverlayId id) { return !declared.contains(id); });
 
   const std::int32_t S = data.main.effective_scale();
@@ -225,7 +254,7 @@ void reconcile_overlays(AppData& data) {
       st.applied_width = W;
       st.applied_height = H;
       st.accessible_name = decl.accessible_name;
-      data.overlays.emplace(decl.id, std::move(st));
+      add_surface(data, decl.id, std::move(st));
       continue;
     }
 
@@ -246,7 +275,7 @@ void reconcile_overlays(AppData& data) {
     st.layer = ls.layer;
     st.input_region = decl.input_region;
     st.accessible_name = decl.accessible_name;
-    data.overlays.emplace(decl.id, std::move(st));
+    add_surface(data, decl.id, std::move(st));
   }
 }
 

@@ -85,10 +85,21 @@ std::optional<std::string> take_activation_token() {
   return token;
 }
 
+bool work_left(const AppData& data) {
+  if (!data.pending.empty() || !data.drag_positions.empty()) return true;
+  if (data.main.paint_due()) return true;
+  for (const auto& [id, s] : data.overlays)
+    if (s.paint_due()) return true;
+  for (const auto& s : data.secondaries)
+    if (s.state.paint_due()) return true;
+  return false;
+}
+
 std::optional<Clock::duration> wait_limit(const AppData& data, Clock::time_point now) {
-  // Messages queued after the turn's drain (those of accessibility requests) are applied by the next
-  // turn at once; sleeping would leave them for whatever wakes the loop next.
-  if (!data.pending.empty()) return Clock::duration::zero();
+  // What the steps after the paint left (the messages of accessibility requests, a focus moved or a view
+  // scrolled by one, a focus request honoured, a hover found again over a new tree) is done by the next
+  // turn at once: sleeping would leave it for whatever wakes the loop next.
+  if (work_left(data)) return Clock::duration::zero();
   std::optional<Clock::time_point> deadline = input::hold::hold_deadline(data);
   if (const auto& tip = data.pointer.pending_tooltip) {
     if (!deadline || tip->show_at < *deadline) deadline = tip->show_at;

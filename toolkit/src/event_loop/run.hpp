@@ -24,7 +24,11 @@ inline constexpr std::chrono::seconds kIdleTrimDelay{2};
 // premultiplied copies of pictures, and the allocator's free pages, back to the system.
 void trim_idle_memory(AppData& data);
 
-// How long the wait of a turn may last: not at all while messages are pending, else until the earliest
+// Whether the next turn has work to do without any event: pending messages or drag positions, or a
+// surface that it would paint (configured, dirty, no frame pending, a free buffer).
+[[nodiscard]] bool work_left(const AppData& data);
+
+// How long the wait of a turn may last: not at all while work is left, else until the earliest
 // press-and-hold, tooltip, idle-trim or application deadline (a passed deadline counts as zero), or
 // without limit when there is none.
 [[nodiscard]] std::optional<std::chrono::steady_clock::duration> wait_limit(

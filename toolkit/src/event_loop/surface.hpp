@@ -107,6 +107,9 @@ struct SurfaceFields {
   bool dirty = false;
   bool needs_relayout = true;
   bool frame_pending = false;
+  // The last paint found every buffer held by the compositor: the surface stays dirty, but only a
+  // buffer's release (an event that wakes the loop by itself) lets it be painted.
+  bool buffers_held = false;
   std::uint32_t applied_width = 0;
   std::uint32_t applied_height = 0;
   std::int32_t applied_exclusive_zone = 0;
@@ -158,6 +161,8 @@ struct SurfaceState : SurfaceFields {
   // Every size computation treats a scale of 0 or less as 1.
   [[nodiscard]] std::int32_t effective_scale() const { return buffer_scale > 1 ? buffer_scale : 1; }
   [[nodiscard]] bool paintable() const { return configured && dirty && !frame_pending; }
+  // Paintable, and a turn that ran now could paint it.
+  [[nodiscard]] bool paint_due() const { return paintable() && !buffers_held; }
   [[nodiscard]] bool is_pending() const { return std::holds_alternative<LayerSpec>(role); }
   // The role's link, if it has one (a pending layer has none).
   [[nodiscard]] SurfaceLink* link() const;

@@ -266,6 +266,61 @@ TEST_F(Bridge, TheMessageOfARequestIsAppliedWithoutAnotherWakeUp) {
       << "nothing left: the loop sleeps again";
 }
 
+// What a request changes on the screen (the focus, a scroll) is painted and published by the turn right
+// after it, with nothing else waking the loop; its message is applied there too.
+TEST_F(Bridge, WhatARequestChangesIsPaintedAndPublishedWithoutAnotherWakeUp) {
+  struct Case {
+    const char* name;
+    Action action;
+    std::vector<int> updated;
+    std::optional<draw::NodeIndex> focus;
+    std::pair<float, float> offset;
+  } cases[] = {
+      {"focus", Action::Focus, {}, 5, {0, 0}},
+      {"scroll down", Action::ScrollDown, {}, std::nullopt, {0, 80}},
+      {"scroll into view", Action::ScrollIntoView, {}, std::nullopt, {0, 30}},
+      {"click", Action::Click, {3}, std::nullopt, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RecordingFixture f;
+    FakeAdapter* adapter = nullptr;
+    f.data.a11y = A11yBridge::create_with([&](Adapter::Handlers h) {
+      auto a = std::make_unique<FakeAdapter>(std::move(h));
+      adapter = a.get();
+      return a;
+    });
+    adapter->active = true;
+    // The idle trim's deadline stays after a paint: only a wait of zero is a turn at once.
+    const auto at_once = [&] {
+      return event_loop::wait_limit(f.data, std::chrono::steady_clock::now()) ==
+             std::chrono::steady_clock::duration::zero();
+    };
+    event_loop::on_configure(f.data.main, nullptr, 400, 800);
+    event_loop::turn_after_dispatch(f.data);  // the first paint
+    ASSERT_FALSE(at_once()) << "settled";
+    auto& layout = f.data.main.layout;
+    // Half out of the region: its click's message redraws every surface.
+    layout.records = {record(Button{false, msg(3)}, 5, {10, 780, 50, 50})};
+    f.app->targets_for[3] = std::nullopt;
+    layout.scroll_regions = {{{0, 0, 400, 800}, 1, draw::ScrollAxis::Vertical}};
+    const std::size_t published = adapter->published.size();
+
+    adapter->handlers.action(ActionRequest{c.action, node_id(0, NodeKind::Widget, 5), {}});
+    queue_woken_requests(*f.data.a11y);  // what the dispatch does when the channel wakes it
+    event_loop::turn_after_dispatch(f.data);
+    ASSERT_TRUE(at_once()) << "the next wait ends at once";
+    event_loop::turn_after_dispatch(f.data);
+    EXPECT_EQ(f.app->updated, c.updated);
+    EXPECT_EQ(f.data.main.focus, c.focus);
+    EXPECT_EQ(layout.scroll_offsets[1], c.offset);
+    EXPECT_FALSE(f.data.main.dirty) << "painted";
+    ASSERT_GT(adapter->published.size(), published);
+    EXPECT_EQ(adapter->published.back().focus, c.focus ? node_id(0, NodeKind::Widget, 5) : kRootId);
+    EXPECT_FALSE(at_once()) << "nothing left: the loop sleeps again";
+  }
+}
+
 TEST_F(Bridge, FocusNeedsNoRecord) {
   f_.data.main.dirty = false;
   request(Action::Focus, node_id(0, NodeKind::Widget, 42));

@@ -1,6 +1,9 @@
 // The accessible tree built from hand-made widget records and leaf items.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "a11y/atspi_events.hpp"
 #include "a11y/tree.hpp"
 #include "ovk/element/interaction.hpp"
 
@@ -29,6 +32,18 @@ const Node* find(const TreeUpdate& t, NodeId id) {
   for (const auto& [nid, n] : t.nodes)
     if (nid == id) return &n;
   return nullptr;
+}
+
+// The id of a surface's k-th leaf, in leaf order (0 when there is none).
+NodeId leaf_id(const TreeUpdate& t, std::uint8_t surface, std::size_t k) {
+  for (const auto& [id, n] : t.nodes) {
+    const auto d = decode_node_id(id);
+    if (d && d->surface == surface && d->kind == static_cast<std::uint8_t>(NodeKind::Leaf) && k-- == 0) return id;
+  }
+  return 0;
+}
+const Node* leaf(const TreeUpdate& t, std::uint8_t surface, std::size_t k) {
+  return find(t, leaf_id(t, surface, k));
 }
 
 A11ySurface main_surface(std::span<const WidgetRecord> records, std::span<const PassiveNode> leaves = {}) {
@@ -270,15 +285,15 @@ TEST(Leaves, RolesValuesAndLiveRegions) {
   };
   const A11ySurface s = main_surface({}, leaves);
   const TreeUpdate t = build_a11y_tree({&s, 1}, 0, "app");
-  const Node* text = find(t, node_id(0, NodeKind::Leaf, 0));
+  const Node* text = leaf(t, 0, 0);
   EXPECT_EQ(text->role, Role::Label);
   EXPECT_EQ(text->name, "Hello");
   EXPECT_TRUE(text->live_polite);
   EXPECT_EQ(text->bounds, (Bounds{1, 2, 4, 6}));
-  EXPECT_EQ(find(t, node_id(0, NodeKind::Leaf, 1))->role, Role::Image);
-  EXPECT_FALSE(find(t, node_id(0, NodeKind::Leaf, 1))->name);
-  EXPECT_EQ(find(t, node_id(0, NodeKind::Leaf, 2))->role, Role::Splitter);
-  const Node* bar = find(t, node_id(0, NodeKind::Leaf, 3));
+  EXPECT_EQ(leaf(t, 0, 1)->role, Role::Image);
+  EXPECT_FALSE(leaf(t, 0, 1)->name);
+  EXPECT_EQ(leaf(t, 0, 2)->role, Role::Splitter);
+  const Node* bar = leaf(t, 0, 3);
   EXPECT_EQ(bar->role, Role::ProgressIndicator);
   EXPECT_FLOAT_EQ(static_cast<float>(*bar->numeric_value), 0.4f);
   EXPECT_EQ(bar->max_numeric_value, 1.0);
@@ -287,6 +302,75 @@ TEST(Leaves, RolesValuesAndLiveRegions) {
     if (id != kRootId) {
       EXPECT_TRUE(n.actions.empty() && n.children.empty());
     }
+  }
+}
+
+// A leaf keeps its id while it stays: leaves coming or going before it (a scroll dropping what left the
+// view, a search dropping results) move neither its id nor what that id says.
+TEST(Leaves, KeepTheirIdsWhateverComesOrGoesAroundThem) {
+  auto text = [](const char* t) { return PassiveNode{t, PassiveKind::Text, 0, {0, 0, 10, 10}, false, false}; };
+  auto image = [](std::optional<std::string> t) {
+    return PassiveNode{std::move(t), PassiveKind::Image, 0, {0, 0, 10, 10}, false, false};
+  };
+  struct Case {
+    const char* name;
+    std::vector<PassiveNode> before, after;
+    // For each leaf after, the leaf before that it is (its position), or -1 for one that is new.
+    std::vector<int> same_as;
+  } cases[] = {
+      {"scrolled: the first ones left the view, one entered",
+       {text("Calculator"), image(std::nullopt), text("Calendar"), text("Camera")},
+       {text("Calendar"), text("Camera"), text("Chess")},
+       {2, 3, -1}},
+      {"searched: results before and between went", {text("Alpha"), text("Beta"), text("Gamma"), text("Delta")},
+       {text("Beta"), text("Delta")}, {1, 3}},
+      {"a text that changed is another leaf", {text("12:01"), text("Monday")}, {text("12:02"), text("Monday")},
+       {-1, 1}},
+      {"the same text twice, the first gone", {text("Terminal"), text("Files"), text("Terminal")},
+       {text("Files"), text("Terminal")}, {1, 0}},
+      {"the same name as a label and as a picture", {text("Play"), image("Play")}, {image("Play"), text("Play")},
+       {1, 0}},
+      {"unnamed pictures, one fewer", {image(std::nullopt), image(std::nullopt), text("Title")}, {image(std::nullopt), text("Title")},
+       {0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const A11ySurface before_s = main_surface({}, c.before);
+    const A11ySurface after_s = main_surface({}, c.after);
+    const TreeUpdate before = build_a11y_tree({&before_s, 1}, 0, "app");
+    const TreeUpdate after = build_a11y_tree({&after_s, 1}, 0, "app");
+    std::set<NodeId> old_ids;
+    for (std::size_t k = 0; k < c.before.size(); ++k) old_ids.insert(leaf_id(before, 0, k));
+    ASSERT_EQ(old_ids.size(), c.before.size()) << "one id a leaf";
+    for (std::size_t k = 0; k < c.after.size(); ++k) {
+      const NodeId id = leaf_id(after, 0, k);
+      if (c.same_as[k] < 0) {
+        EXPECT_FALSE(old_ids.contains(id)) << k;
+      } else {
+        EXPECT_EQ(id, leaf_id(before, 0, static_cast<std::size_t>(c.same_as[k]))) << k;
+      }
+    }
+    // What a client holds never comes to say another text: no name changes, only what left and came.
+    for (const Event& e : tree_events(before, after, true))
+      EXPECT_STRNE(e.member, "PropertyChange") << e.detail;
+  }
+}
+
+TEST(Leaves, EveryLeafOfASurfaceHasItsOwnId) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 2000; ++i) names.push_back("Application " + std::to_string(i % 1500));
+  std::vector<PassiveNode> leaves;
+  for (const std::string& n : names) leaves.push_back({n, PassiveKind::Text, 0, {0, 0, 1, 1}, false, false});
+  leaves.push_back({std::nullopt, PassiveKind::Divider, 0, {0, 0, 1, 1}, false, false});
+  leaves.push_back({std::nullopt, PassiveKind::ProgressBar, 0.5f, {0, 0, 1, 1}, false, false});
+  const std::vector<NodeId> ids = leaf_ids(3, leaves);
+  ASSERT_EQ(ids.size(), leaves.size());
+  EXPECT_EQ(std::set<NodeId>(ids.begin(), ids.end()).size(), ids.size());
+  for (NodeId id : ids) {
+    const auto d = decode_node_id(id);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->surface, 3);
+    EXPECT_EQ(d->kind, static_cast<std::uint8_t>(NodeKind::Leaf));
   }
 }
 
@@ -322,14 +406,14 @@ TEST_F(TwoSurfaces, RootThenEachSurfaceInOrder) {
   for (const auto& [id, n] : t.nodes) order.push_back(id);
   EXPECT_EQ(order,
             (std::vector<NodeId>{kRootId, node_id(0, NodeKind::Widget, 0), node_id(0, NodeKind::Widget, 1),
-                                 node_id(0, NodeKind::Leaf, 0), container, overlay_item}));
+                                 leaf_id(t, 0, 0), container, overlay_item}));
   const Node& root = t.nodes[0].second;
   EXPECT_EQ(root.role, Role::Window);
   EXPECT_EQ(root.name, "halvoris");
   EXPECT_EQ(root.bounds, (Bounds{0, 0, 400, 800}));
   EXPECT_EQ(root.children,
             (std::vector<NodeId>{node_id(0, NodeKind::Widget, 0), node_id(0, NodeKind::Widget, 1),
-                                 node_id(0, NodeKind::Leaf, 0), container}));
+                                 leaf_id(t, 0, 0), container}));
   const Node* c = find(t, container);
   EXPECT_EQ(c->role, Role::Dialog);
   EXPECT_FALSE(c->name);
@@ -476,9 +560,9 @@ TEST(WidgetNodes, WhatLiesUnderACoveringRectangleIsCovered) {
   EXPECT_FALSE(find(t, node_id(0, NodeKind::Widget, 1))->hidden) << "its top sticks out";
   EXPECT_TRUE(find(t, node_id(0, NodeKind::Widget, 2))->hidden);
   EXPECT_TRUE(find(t, node_id(0, NodeKind::TextRun, 2))->hidden);
-  EXPECT_TRUE(find(t, node_id(0, NodeKind::Leaf, 0))->hidden);
-  EXPECT_FALSE(find(t, node_id(0, NodeKind::Leaf, 1))->hidden);
-  EXPECT_TRUE(find(t, node_id(0, NodeKind::Leaf, 2))->hidden) << "what sticks out of the surface is not seen";
+  EXPECT_TRUE(leaf(t, 0, 0)->hidden);
+  EXPECT_FALSE(leaf(t, 0, 1)->hidden);
+  EXPECT_TRUE(leaf(t, 0, 2)->hidden) << "what sticks out of the surface is not seen";
   EXPECT_EQ(t.focus, kRootId) << "the focused field is covered";
   s.covered.clear();
   EXPECT_EQ(build_a11y_tree({&s, 1}, 0, "app").focus, node_id(0, NodeKind::Widget, 2));
@@ -528,7 +612,7 @@ TEST(WidgetNodes, WhatLiesWhollyOutsideItsSurfaceIsHidden) {
     const std::uint8_t n = s.number;
     EXPECT_EQ(find(t, node_id(n, NodeKind::Widget, 4))->hidden, c.hidden) << c.name;
     EXPECT_EQ(find(t, node_id(n, NodeKind::TextRun, 4))->hidden, c.hidden) << c.name;
-    EXPECT_EQ(find(t, node_id(n, NodeKind::Leaf, 0))->hidden, c.hidden) << c.name;
+    EXPECT_EQ(leaf(t, n, 0)->hidden, c.hidden) << c.name;
     EXPECT_EQ(t.focus, c.hidden ? kRootId : node_id(n, NodeKind::Widget, 4)) << c.name;
   }
 }

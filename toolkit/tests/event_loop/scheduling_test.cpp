@@ -420,6 +420,80 @@ TEST(Turn, DragPositionsGoToTheApplicationAndAskForANewView) {
   EXPECT_TRUE(f.data.main.dirty);
 }
 
+// What a turn leaves for the next one is done at once; what waits for the compositor (a frame callback, a
+// buffer's release, a configure) comes as an event, so the loop sleeps for it.
+TEST(WaitLimit, WorkLeftByATurnEndsTheNextWaitAtOnce) {
+  struct Case {
+    const char* name;
+    void (*set)(AppData&);
+    bool at_once;
+  } cases[] = {
+      {"nothing", [](AppData&) {}, false},
+      {"a pending message", [](AppData& d) { d.pending.push_back(Message::of(1)); }, true},
+      {"a drag position", [](AppData& d) { d.drag_positions.push_back({1, 2}); }, true},
+      {"the main surface dirty", [](AppData& d) { d.main.dirty = true; }, true},
+      {"an overlay dirty", [](AppData& d) { d.overlays[4].dirty = true; }, true},
+      {"a further output's surface dirty", [](AppData& d) { d.secondaries[0].state.dirty = true; }, true},
+      {"dirty, its frame pending",
+       [](AppData& d) {
+         d.main.dirty = true;
+         d.main.frame_pending = true;
+       },
+       false},
+      {"dirty, every buffer held by the compositor",
+       [](AppData& d) {
+         d.main.dirty = true;
+         d.main.buffers_held = true;
+       },
+       false},
+      {"dirty, not configured yet",
+       [](AppData& d) {
+         d.main.dirty = true;
+         d.main.configured = false;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    test::RecordingFixture f;
+    configure(f.data.main);
+    configure(f.data.overlays[4]);
+    f.data.secondaries.emplace_back();
+    configure(f.data.secondaries[0].state);
+    c.set(f.data);
+    const auto limit = event_loop::wait_limit(f.data, std::chrono::steady_clock::now());
+    EXPECT_EQ(limit == std::chrono::steady_clock::duration::zero(), c.at_once) << c.name;
+  }
+}
+
+// A focus request is honoured after the paint; the focus it gives is painted by the next turn, which
+// runs at once.
+TEST(Turn, AFocusRequestHonouredAfterThePaintIsPaintedWithoutAnotherWakeUp) {
+  struct FocusingApp : test::RecordingApp {
+    std::optional<const char*> ask;
+    std::optional<const char*> focus_request() override { return std::exchange(ask, std::nullopt); }
+  };
+  test::RecordingFixture f;
+  auto app = std::make_unique<FocusingApp>();
+  FocusingApp* a = app.get();
+  f.data.app = std::move(app);
+  configure(f.data.main);
+  f.data.main.dirty = true;
+  event_loop::turn_after_dispatch(f.data);
+  draw::WidgetRecord field;
+  field.key = "search";
+  field.node = 3;
+  f.data.main.layout.records = {field};
+  a->ask = "search";
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_EQ(f.data.main.focus, 3u);
+  ASSERT_EQ(event_loop::wait_limit(f.data, std::chrono::steady_clock::now()),
+            std::chrono::steady_clock::duration::zero());
+  event_loop::turn_after_dispatch(f.data);
+  EXPECT_FALSE(f.data.main.dirty) << "painted";
+  EXPECT_NE(event_loop::wait_limit(f.data, std::chrono::steady_clock::now()),
+            std::chrono::steady_clock::duration::zero());
+}
+
 TEST(TextScale, ClampedStoredAndMarkedUnlessUnchanged) {
   struct Step {
     float value;

@@ -175,6 +175,56 @@ TEST(SurfaceRemoval, EndsThePanOnItAsItsReleaseWould) {
   }
 }
 
+// The release played for a contact on an overlay that goes reaches the application while the overlays
+// are being reconciled; what it declares then is what the same reconciliation makes and removes.
+TEST(SurfaceRemoval, WhatTheReleaseOfAGoneOverlayDeclaresIsReconciledAtOnce) {
+  struct ReleasingApp : test::InputApp {
+    std::optional<std::vector<OverlaySpec>> after_release;
+    void gesture_released(const input::gesture::ReleaseOutcome& o) override {
+      test::InputApp::gesture_released(o);
+      if (after_release) overlay_list = *std::exchange(after_release, std::nullopt);
+    }
+  };
+  auto spec = [](OverlayId id) {
+    OverlaySpec s;
+    s.id = id;
+    s.width = s.height = Length::px(10);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::vector<OverlaySpec> declared, after_release;
+    std::vector<OverlayId> left;
+    std::string said;  // the overlay that the release asks for cannot be made here, and says so
+  } cases[] = {
+      {"one fewer", {spec(3)}, {}, {}, ""},
+      {"another one", {}, {spec(4)}, {},
+       "ovk: ignoring layer-shell overlay OverlayId(4) — wlr-layer-shell not available\n"},
+  };
+  namespace te = input::touch_event;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::InputFixture f;
+    auto app = std::make_unique<ReleasingApp>();
+    ReleasingApp* a = app.get();
+    f.data.app = std::move(app);
+    f.add_overlay(2, 400, 800, Anchors{});
+    f.add_overlay(3, 100, 100, Anchors{});
+    input::touch::queue_event(f.data, te::Down{7, {SurfaceKey::overlay(2), false, false}, 0, 200, 400});
+    input::touch::queue_event(f.data, te::Motion{0, 140, 400});
+    input::touch::frame(f.data);
+    a->overlay_list = c.declared;
+    a->after_release = c.after_release;
+    testing::internal::CaptureStderr();
+    event_loop::reconcile_overlays(f.data);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    std::vector<OverlayId> left;
+    for (const auto& [id, s] : f.data.overlays) left.push_back(id);
+    EXPECT_EQ(left, c.left);
+    EXPECT_FALSE(a->after_release) << "the release was played";
+  }
+}
+
 TEST(OverlayHooks, DismissesAnchoredPopupsOnlyOutsideTheirWidget) {
   test::InputFixture f;
   auto anchor = test::button(1, {0, 0, 100, 50}, 1);
