@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include "sanitizer.hpp"
 #include "shell_session.hpp"
 #include "testcomp_session.hpp"
+#include "touch_screen.hpp"
 #include "virtual_pointer.hpp"
 
 namespace {
@@ -533,6 +535,159 @@ TEST_P(A11yActionsOnSway, TakesEffectWithinHalfASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, A11yActionsOnSway, ::testing::ValuesIn(kTimed), case_name<Timed>);
+
+// --- A focus asked through the bus arrives at once ------------------------------------------------------------
+
+// Seconds on the steady clock (CLOCK_MONOTONIC, the client's clock too).
+double seconds_now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+// After a quiet spell, with nothing else to wake the shell, Component.grabFocus on a home icon, a
+// launcher button and the search field: the focus event comes within half a second, round after round.
+TEST_F(A11yOnSway, AFocusAskedThroughTheBusArrivesWithinHalfASecondOfQuiet) {
+  start({.apps = 12});  // the last two only in the launcher
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_FALSE(walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); }).empty());
+  bench::Process listener = client_running({"listen=focus:", "pump=300"});
+  ASSERT_TRUE(listener.wait_out("listening|", 30s)) << listener.out() << listener.err();
+  struct Target {
+    const char* request;  // what shows it, when it is not showing yet
+    std::string name;
+    const char* role;  // in the event's line
+  };
+  for (int round = 0; round < 3; ++round) {
+    // The home screen keeps its focus while the launcher is open: each round focuses another icon.
+    const Target targets[] = {{"", "Application 000" + std::to_string(round), "43"},
+                              {"toggle_launcher", "Application 001" + std::to_string(round % 2), "43"},
+                              {"", "Search", "79"}};
+    for (const Target& t : targets) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + t.name);
+      if (*t.request) {
+        ASSERT_TRUE(request(t.request)) << s_->log();
+        ASSERT_FALSE(line(client({"info=" + t.name}).out, "info|").empty());
+      }
+      // The shell settles, and the loop sleeps until something wakes it.
+      std::this_thread::sleep_for(5s);
+      const std::string event = "event|focus:|" + t.name + "|" + t.role + "|";
+      const std::size_t before = count(listener.out(), event);
+      bench::Process focusing = client_running({"focus=" + t.name});
+      std::optional<double> seen;
+      for (const auto end = bench::deadline_in(30s); !seen && Clock::now() < end;) {
+        if (count(listener.out(), event) > before)
+          seen = seconds_now();
+        else
+          std::this_thread::sleep_for(2ms);
+      }
+      ASSERT_TRUE(focusing.wait(30s)) << focusing.out() << focusing.err();
+      const auto called = line(focusing.out(), "focus|");
+      ASSERT_EQ(called.size(), 4u) << focusing.out();
+      EXPECT_EQ(called[2], "True") << "the node takes the focus";
+      ASSERT_TRUE(seen) << "no focus event\n" << listener.out() << s_->log();
+      const double took = *seen - std::stod(called[3]);
+      EXPECT_LT(took, std::chrono::duration<double>(bench::stretched(500ms)).count())
+          << "the focus came " << took << " s after the call";
+      std::cout << t.name << ", round " << round << ": " << took * 1000 << " ms\n";
+    }
+    ASSERT_TRUE(request("toggle_launcher")) << s_->log();  // closed for the next round's home icon
+    ASSERT_FALSE(walk_until([](const auto& n) { return !named(n, "Search", 79); }).empty());
+  }
+  listener.stop();
+}
+
+// --- Labels keep their objects while the launcher scrolls -------------------------------------------------------
+
+// One line of the client's `objects`: "object|ROLE|NAME|PATH".
+struct Object {
+  int role = 0;
+  std::string name;
+  std::string path;
+};
+
+std::vector<Object> objects_of(const std::string& out) {
+  std::vector<Object> found;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    const auto f = split(l, '|');
+    if (f.size() == 4 && f[0] == "object") found.push_back({std::stoi(f[1]), f[2], f[3]});
+  }
+  return found;
+}
+
+// A finger scrolls the launcher's grid by about a page. The labels that stay on the screen keep their
+// objects, still saying their names: a client that holds one ("Application 0020") is not told another
+// application's name, and no label's name changes; only what left and entered the view comes and goes.
+TEST_F(A11yOnSway, ALauncherScrolledByAFingerKeepsTheObjectsOfTheLabelsThatStay) {
+  start({.apps = 60});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(request("toggle_launcher")) << s_->log();
+  ASSERT_FALSE(line(client({"info=Search"}).out, "info|").empty());
+  // The launcher has slid in and its page is still: two walks agree.
+  auto settled = [&] {
+    std::vector<Node> nodes;
+    for (const auto end = bench::deadline_in(20s); Clock::now() < end;) {
+      nodes = from_dialog(walked(client({"walk"}).out));
+      const auto again = from_dialog(walked(client({"walk"}).out));
+      const bool same = !nodes.empty() && again.size() == nodes.size() &&
+                        std::equal(nodes.begin(), nodes.end(), again.begin(), [](const Node& a, const Node& b) {
+                          return a.name == b.name && a.box.x == b.box.x && a.box.y == b.box.y;
+                        });
+      if (same) return nodes;
+    }
+    ADD_FAILURE() << "the launcher did not settle";
+    return nodes;
+  };
+  const std::vector<Node> first_nodes = settled();
+  auto labels = [](const std::string& out) {
+    std::map<std::string, std::string> by_path;
+    for (const Object& o : objects_of(out))
+      if (o.role == kLabel && o.name.rfind("Application ", 0) == 0) by_path[o.path] = o.name;
+    return by_path;
+  };
+  const auto before = labels(client({"objects"}).out);
+  ASSERT_GE(before.size(), 20u);
+  bench::Process listener =
+      client_running({"listen=object:property-change:accessible-name,object:children-changed", "pump=300"});
+  ASSERT_TRUE(listener.wait_out("listening|", 30s)) << listener.out() << listener.err();
+
+  auto touch = bench::TouchScreen::connect(s_->sway().runtime_dir(), kW, kH);
+  ASSERT_TRUE(touch) << touch.error();
+  // Slowly, so that the grid follows the finger and comes to rest where it was let go.
+  const int from = kH * 3 / 4, to = kH / 4;
+  ASSERT_TRUE(touch->down(kW / 2, from));
+  for (int y = from; y >= to; y -= 20) {
+    ASSERT_TRUE(touch->move(kW / 2, y));
+    std::this_thread::sleep_for(16ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(touch->up());
+  const std::vector<Node> scrolled = settled();
+  const std::string shot = s_->screenshot("a11y-launcher-finger-scrolled");
+  ASSERT_FALSE(named(scrolled, "Application 0000", kLabel)) << "the first row left the view " << shot;
+  const auto after = labels(client({"objects"}).out);
+
+  std::set<std::string> names_before, names_after;
+  for (const auto& [path, name] : before) names_before.insert(name);
+  for (const auto& [path, name] : after) names_after.insert(name);
+  std::size_t stayed = 0;
+  for (const auto& [path, name] : after) {
+    if (!names_before.contains(name)) continue;
+    ++stayed;
+    ASSERT_TRUE(before.contains(path)) << name << " has a new object " << path;
+    EXPECT_EQ(before.at(path), name) << "the object of " << before.at(path) << " now says " << name;
+  }
+  EXPECT_GE(stayed, 4u) << "a page's scroll leaves some labels on the screen";
+  for (const auto& [path, name] : before)
+    if (after.contains(path)) {
+      EXPECT_EQ(after.at(path), name) << path;
+    }
+  EXPECT_NE(names_before, names_after) << "the view scrolled";
+  listener.stop();
+  const std::string heard = listener.out();
+  std::istringstream in(heard);
+  for (std::string l; std::getline(in, l);) {
+    EXPECT_EQ(l.find("accessible-name|Application "), std::string::npos) << l;
+  }
+  EXPECT_NE(heard.find("children-changed:add"), std::string::npos) << "labels that entered the view\n" << heard;
+}
 
 // --- The end-session views, on the test compositor --------------------------------------------------------------
 

@@ -11,10 +11,12 @@
 #   until=SEL=STATE         wait (up to 10 s) until the node has that state number
 #   walk                    every node of the application in tree order: role, name, states, actions,
 #                           screen extents
+#   objects                 every node of the application in tree order: role, name, object path
 # A selector SEL is a node name, or "role:NUMBER:K", the K-th node (from 0) of that role in tree order.
 # Lines: "event|TYPE|SOURCE NAME|SOURCE ROLE|DETAIL1|DETAIL2|DATA", "info|SEL|...", "text|SEL|TEXT", ...,
-# "node|ROLE|NAME|STATES|ACTIONS|X,Y,W,H". The lines of value, do and settext end with the client's
-# monotonic clock in seconds just before the call, so a test can time what the call brought about.
+# "node|ROLE|NAME|STATES|ACTIONS|X,Y,W,H", "object|ROLE|NAME|PATH". The lines of value, focus, do and
+# settext end with the client's monotonic clock in seconds just before the call, so a test can time what
+# the call brought about.
 import sys
 import time
 
@@ -146,7 +148,9 @@ for step in steps:
         out("value-set", sel, number, "%.6f" % at)
     elif what == "focus":
         n = select(app, rest)
-        out("focus", rest, n.queryComponent().grabFocus())
+        component = n.queryComponent()
+        at = time.monotonic()
+        out("focus", rest, component.grabFocus(), "%.6f" % at)
     elif what == "do":
         sel, _, name = rest.partition("=")
         n = select(app, sel)
@@ -167,13 +171,18 @@ for step in steps:
             pump(0.1)
             n.clearCache()
         out("until", sel, state, states(n))
-    elif what == "walk":
+    elif what in ("walk", "objects"):
+        if what == "walk":
+            def fields(n):
+                return ("node", int(n.getRole()), n.name, states(n), actions(n), extents(n))
+        else:
+            def fields(n):
+                return ("object", int(n.getRole()), n.name, n.path)
         # A node that goes while the walk reads it (the tree changed meanwhile) starts the walk again.
         lines = None
         for attempt in range(10):
             try:
-                lines = [("node", int(n.getRole()), n.name, states(n), actions(n), extents(n))
-                         for n in nodes(app)]
+                lines = [fields(n) for n in nodes(app)]
                 break
             except Exception as e:  # pyatspi raises its own kinds for a node that has gone
                 out("walk-again", type(e).__name__)
@@ -181,8 +190,8 @@ for step in steps:
         if lines is None:
             out("error", "the tree kept changing")
             sys.exit(1)
-        for fields in lines:
-            out(*fields)
+        for line in lines:
+            out(*line)
     else:
         out("error", "unknown step " + step)
         sys.exit(2)
