@@ -69,8 +69,8 @@ TEST_F(A11yBus, UnpublishedUntilAssistiveTechnologyTurnsOn) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.out.find("'ovk"), std::string::npos) << "not even the initial window: " << r.out;
 
-  // Turned on while the program runs, accessibility activates it: first the window "ovk", and from the
-  // next painted turn the window named after the application.
+  // Turned on while the program runs, accessibility activates it: first the window "ovk", then, in the
+  // loop's turn that the activation wakes, the window named after the application.
   auto enabled = bus_.set_enabled(true);
   ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
   bool published = false;

@@ -143,6 +143,7 @@ struct Start {
   std::string lang = "en_US.UTF-8";
   std::size_t apps = 10;
   bool player = false;  // mpv playing on the session bus, for the media card
+  bool a11y_on = true;  // assistive technology on before the shell starts
 };
 
 // Runs the client on the bus with these steps to the end; every step's line is in the result.
@@ -176,8 +177,10 @@ class A11yShell {
   void start(const Start& how) {
     bus_.start("halvoris-a11y");
     if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
-    const auto enabled = bus_.set_enabled(true);
-    ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
+    if (how.a11y_on) {
+      const auto enabled = bus_.set_enabled(true);
+      ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
+    }
     apps_ = halvoris::e2e::generated_apps(how.apps);
     s_ = std::make_unique<ShellSession>(ShellSession::Options{
         .width = kW,
@@ -591,6 +594,22 @@ TEST_F(A11yOnSway, AFocusAskedThroughTheBusArrivesWithinHalfASecondOfQuiet) {
     ASSERT_FALSE(walk_until([](const auto& n) { return !named(n, "Search", 79); }).empty());
   }
   listener.stop();
+}
+
+// --- A screen reader turned on over an idle shell ----------------------------------------------------------------
+
+// Assistive technology turned on while the shell sits idle: the whole tree is there at once, not only
+// the first window the adapter publishes on activation, which would stay until something repaints.
+TEST_F(A11yOnSway, AScreenReaderTurnedOnOverAnIdleShellFindsTheWholeTreeAtOnce) {
+  start({.a11y_on = false});
+  if (IsSkipped() || HasFatalFailure()) return;
+  std::this_thread::sleep_for(5s);  // the shell settles, and the loop sleeps until something wakes it
+  const double on = seconds_now();
+  ASSERT_EQ(bus_.set_enabled(true).status, 0);
+  // Nothing repaints meanwhile: before, the application stayed the window "ovk" for as long.
+  const auto nodes = walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); }, 5s);
+  ASSERT_TRUE(named(nodes, "Application 0000", kPushButton)) << s_->log();
+  std::cout << "whole tree " << (seconds_now() - on) * 1000 << " ms after turning on, the client's start included\n";
 }
 
 // --- Labels keep their objects while the launcher scrolls -------------------------------------------------------

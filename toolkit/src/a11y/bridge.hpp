@@ -3,6 +3,7 @@
 // adapter's thread hands back the requests of assistive technology for the loop turn to carry out.
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "a11y/actions.hpp"
@@ -19,6 +20,9 @@ class Adapter {
     std::function<TreeUpdate()> activation;     // asked for the tree at activation
     std::function<void(ActionRequest)> action;  // every request of assistive technology
     std::function<void()> deactivation;
+    // Called once activation is done and updates are published: the loop is to build the whole tree
+    // now, since it may have nothing to paint for a long time.
+    std::function<void()> activated;
   };
   virtual ~Adapter() = default;
   // Calls `build` and publishes its tree, but only while assistive technology has accessibility on.
@@ -37,22 +41,29 @@ class A11yBridge {
   static A11yBridge create_with(const AdapterFactory& make_adapter);
 
   [[nodiscard]] Adapter& adapter() { return *adapter_; }
-  // The wake-up of the request channel, for the loop to watch.
-  [[nodiscard]] int request_fd() const { return requests_.fd(); }
+  // The wake-up of the channel from the adapter, for the loop to watch.
+  [[nodiscard]] int request_fd() const { return notes_.fd(); }
   // Every request received so far, in arrival order.
   std::vector<ActionRequest> take_requests();
+  // Whether assistive technology turned on since the last call, and so waits for the whole tree.
+  bool take_tree_wanted();
+
+  // What the adapter's threads hand the loop: a request, or word that the tree is wanted.
+  struct TreeWanted {};
+  using Note = std::variant<ActionRequest, TreeWanted>;
 
  private:
   std::unique_ptr<Adapter> adapter_;
-  platform::Receiver<ActionRequest> requests_;
+  platform::Receiver<Note> notes_;
   std::vector<ActionRequest> early_;  // drained at a wake-up, handled at the turn's own step
+  bool tree_wanted_ = false;
   friend void queue_woken_requests(A11yBridge& bridge);
 };
 
 // Moves the requests that woke the loop aside until the turn's accessibility step.
 void queue_woken_requests(A11yBridge& bridge);
 
-// The adapter's handlers: the request channel's sending end goes into the action handler.
-[[nodiscard]] Adapter::Handlers make_handlers(Sender<ActionRequest> sender);
+// The adapter's handlers: the channel's sending end goes into the action and activated handlers.
+[[nodiscard]] Adapter::Handlers make_handlers(Sender<A11yBridge::Note> sender);
 
 }  // namespace ovk::a11y

@@ -132,6 +132,12 @@ void update_a11y_tree(AppData& data, std::optional<SurfaceKey> keyboard_focus) {
   });
 }
 
+void publish_if_wanted(AppData& data, bool painted) {
+  if (!data.a11y || !data.a11y->take_tree_wanted() || painted) return;
+  // What the screen shows is what the surfaces' last layouts recorded.
+  update_a11y_tree(data, data.keyboard_focus);
+}
+
 void handle_a11y_actions(AppData& data) {
   if (!data.a11y) return;
   const std::vector<ActionRequest> requests = data.a11y->take_requests();

@@ -1,6 +1,6 @@
 #pragma once
-// The loop turn's two accessibility steps: publishing the tree after a paint, and carrying out the
-// requests that assistive technology sent.
+// The loop turn's accessibility steps: publishing the tree after a paint or when assistive technology
+// turns on, and carrying out the requests that it sent.
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -27,6 +27,9 @@ using a11y::A11ySurface;
 
 // After a turn's paint: hands the rebuilt tree to the adapter, which builds it only while active.
 void update_a11y_tree(AppData& data, std::optional<SurfaceKey> keyboard_focus);
+// Every turn, after the paint: when assistive technology has just turned on, hands it the tree of what the
+// screen shows, unless the turn's paint did already.
+void publish_if_wanted(AppData& data, bool painted);
 // Every turn: carries out the requests received so far, in arrival order.
 void handle_a11y_actions(AppData& data);
 

@@ -236,7 +236,9 @@ void turn_after_dispatch(AppData& data) {
   deliver_drag_positions(data);
   data.clear_edit_buffers();
   reconcile_overlays(data);
-  if (any_surface_paintable(data)) paint(data);
+  const bool painted = any_surface_paintable(data);
+  if (painted) paint(data);
+  a11y_turn::publish_if_wanted(data, painted);
   update_subsurfaces(data);
   a11y_turn::handle_a11y_actions(data);
   honour_focus_request(data);

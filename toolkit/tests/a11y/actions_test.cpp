@@ -321,6 +321,23 @@ TEST_F(Bridge, WhatARequestChangesIsPaintedAndPublishedWithoutAnotherWakeUp) {
   }
 }
 
+// Assistive technology turned on over a screen with nothing to paint: the turn of that wake-up hands it
+// the whole tree, once.
+TEST_F(Bridge, TurningOnHandsOverTheWholeTreeInTheTurnOfItsWakeUp) {
+  adapter_->active = true;
+  f_.data.main.layout.records = {record(Button{false, msg(1)}, 0)};
+  event_loop::turn_after_dispatch(f_.data);
+  EXPECT_TRUE(adapter_->published.empty()) << "nothing painted, nothing asked";
+  adapter_->handlers.activated();
+  queue_woken_requests(*f_.data.a11y);  // what the dispatch does when the channel wakes it
+  event_loop::turn_after_dispatch(f_.data);
+  ASSERT_EQ(adapter_->published.size(), 1u);
+  EXPECT_EQ(adapter_->published[0].nodes.front().second.name, "halvoris");
+  EXPECT_EQ(adapter_->published[0].nodes.size(), 2u) << "the window and its button";
+  event_loop::turn_after_dispatch(f_.data);
+  EXPECT_EQ(adapter_->published.size(), 1u);
+}
+
 TEST_F(Bridge, FocusNeedsNoRecord) {
   f_.data.main.dirty = false;
   request(Action::Focus, node_id(0, NodeKind::Widget, 42));
