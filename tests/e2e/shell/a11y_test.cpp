@@ -144,6 +144,7 @@ struct Start {
   std::size_t apps = 10;
   bool player = false;  // mpv playing on the session bus, for the media card
   bool a11y_on = true;  // assistive technology on before the shell starts
+  halvoris::e2e::Backend backend = halvoris::e2e::Backend::Software;
 };
 
 // Runs the client on the bus with these steps to the end; every step's line is in the result.
@@ -189,7 +190,8 @@ class A11yShell {
         .settings = settings(),
         .apps = apps_,
         .fake_tools = {"gsettings", "bluetoothctl", "wpctl", "pactl", "brightnessctl", "nmcli", "busctl",
-                       "tolvo-settings", "dbus-send", "pkill"}});
+                       "tolvo-settings", "dbus-send", "pkill"},
+        .backend = how.backend});
     std::ofstream(s_->fake_dir() / "wpctl.out") << "Volume: 0.60\n";
     std::ofstream(s_->fake_dir() / "brightnessctl.out") << "100\n";
     if (how.player) {
@@ -544,10 +546,16 @@ INSTANTIATE_TEST_SUITE_P(Actions, A11yActionsOnSway, ::testing::ValuesIn(kTimed)
 // Seconds on the steady clock (CLOCK_MONOTONIC, the client's clock too).
 double seconds_now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
+class A11yFocusOnSway : public ::testing::TestWithParam<halvoris::e2e::Backend>, public A11yShell {
+ protected:
+  void TearDown() override { stop(); }
+};
+
 // After a quiet spell, with nothing else to wake the shell, Component.grabFocus on a home icon, a
 // launcher button and the search field: the focus event comes within half a second, round after round.
-TEST_F(A11yOnSway, AFocusAskedThroughTheBusArrivesWithinHalfASecondOfQuiet) {
-  start({.apps = 12});  // the last two only in the launcher
+// Each back-end paints and asks for its frames its own way.
+TEST_P(A11yFocusOnSway, AFocusAskedThroughTheBusArrivesWithinHalfASecondOfQuiet) {
+  start({.apps = 12, .backend = GetParam()});  // the last two only in the launcher
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_FALSE(walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); }).empty());
   bench::Process listener = client_running({"listen=focus:", "pump=300"});
@@ -594,7 +602,12 @@ TEST_F(A11yOnSway, AFocusAskedThroughTheBusArrivesWithinHalfASecondOfQuiet) {
     ASSERT_FALSE(walk_until([](const auto& n) { return !named(n, "Search", 79); }).empty());
   }
   listener.stop();
+  EXPECT_TRUE(halvoris::e2e::drawn_with(GetParam(), s_->log())) << s_->log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, A11yFocusOnSway,
+                         ::testing::Values(halvoris::e2e::Backend::Software, halvoris::e2e::Backend::Gles),
+                         [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); });
 
 // --- A screen reader turned on over an idle shell ----------------------------------------------------------------
 
