@@ -10,7 +10,8 @@ struct FromElement {
     return interaction::Button{b.repeat, b.press, b.long_press, b.drag_start, std::nullopt};
   }
   Interaction operator()(const element::Pressable& p) const {
-    return interaction::Button{false, p.press, p.long_press, p.drag_start, p.escape, p.checked};
+    const bool only_stops = p.inert && !p.press && !p.long_press && !p.drag_start;
+    return interaction::Button{false, p.press, p.long_press, p.drag_start, p.escape, p.checked, only_stops};
   }
   Interaction operator()(const element::Switch& s) const { return interaction::Switch{s.on, s.toggle}; }
   Interaction operator()(const element::Checkbox& c) const {

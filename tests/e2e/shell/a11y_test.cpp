@@ -6,7 +6,7 @@
 // through the bus checked and unchecked again when its tool fails, with the events; actions through the
 // bus taking effect within half a second with no other input; the bounds of a scrolled launcher page
 // where the screenshot shows its icons and labels; and, on the test compositor, which lists real windows,
-// the end-session views called by their titles.
+// the end-session views called by their titles, with nothing to press in them but their controls.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -726,7 +726,8 @@ TEST_F(A11yOnSway, ALauncherScrolledByAFingerKeepsTheObjectsOfTheLabelsThatStay)
 // Only the test compositor lists real windows, so only there does logging out ask about open applications.
 // All through the bus: the power menu's log-out row brings the confirmation, called by its title;
 // closing the applications first brings the closing card, called the same; once the window has refused
-// to close for fifteen seconds, the dialog that says so is called by its own title.
+// to close for fifteen seconds, the dialog that says so is called by its own title. In each, only its
+// controls are push buttons or offer actions.
 TEST(A11yOnTestComp, TheEndSessionViewsAreCalledByTheirTitles) {
   e2e::A11ySession bus;
   bus.start("halvoris-a11y-tc");
@@ -776,6 +777,15 @@ TEST(A11yOnTestComp, TheEndSessionViewsAreCalledByTheirTitles) {
     for (const auto& c : v.controls) EXPECT_TRUE(control(dialog, c)) << c;
     for (const Node& n : dialog)
       EXPECT_TRUE(n.actions.empty() || !n.name.empty()) << "role " << n.role << " at " << n.box.x << "," << n.box.y;
+    // What can be pressed is what does something: the view's controls and nothing else (the dialog's
+    // scrim and card were once push buttons called by its title that did nothing when pressed).
+    std::vector<std::string> acting;
+    for (const Node& n : dialog)
+      if (!n.actions.empty() || n.role == kPushButton) acting.push_back(n.name);
+    std::vector<std::string> controls = v.controls;
+    std::sort(acting.begin(), acting.end());
+    std::sort(controls.begin(), controls.end());
+    EXPECT_EQ(acting, controls);
   }
 }
 

@@ -274,7 +274,9 @@ struct Pressable {
   std::optional<Message> drag_start{};
   std::optional<Message> escape{};
   std::optional<CursorShape> cursor{};
-  bool inert = false;  // records the widget even without messages, so presses stop here
+  // Records the widget even without messages, so presses stop here. Without a press, long press or drag
+  // start it has nothing to do when pressed, and assistive technology meets a plain container.
+  bool inert = false;
   std::optional<std::string> accessible_label{};
   // Present for a toggle: whether it is on now. Assistive technology hears it as checked.
   std::optional<bool> checked{};

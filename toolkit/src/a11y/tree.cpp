@@ -37,7 +37,8 @@ Role widget_role(const Interaction& i) {
     case Interaction::Kind::None:
       return Role::GenericContainer;
     case Interaction::Kind::Button:
-      return Role::Button;
+      // A button is a promise that pressing it does something; what only stops presses makes none.
+      return i.as<interaction::Button>()->only_stops_presses ? Role::GenericContainer : Role::Button;
     case Interaction::Kind::Switch:
       return Role::Switch;
     case Interaction::Kind::Checkbox:
@@ -60,7 +61,10 @@ Role widget_role(const Interaction& i) {
 void fill_kind(Node& n, const draw::WidgetRecord& r, const A11ySurface& s) {
   const Interaction& i = r.interaction;
   const bool pressed = s.pressed && *s.pressed == r.node;
-  if (const auto* b = i.as<interaction::Button>()) {
+  if (const auto* b = i.as<interaction::Button>(); b && b->only_stops_presses) {
+    // Nothing to activate, and nothing greyed out either: a plain part of what it lies in.
+    n.disabled = false;
+  } else if (b) {
     n.actions = {Action::Click, Action::Focus};
     n.disabled = !b->press && !b->long_press && !b->drag_start && !b->escape;
     n.checkable = b->checked.has_value();

@@ -60,13 +60,13 @@ NodeIndex paint_children(const std::vector<Element>& children, const std::vector
   return n;
 }
 
-NodeIndex paint_pressable(const element::Pressable& p, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
-                          NodeIndex n) {
+NodeIndex paint_pressable(const Element& e, const element::Pressable& p, render::Canvas& canvas, Rect rect,
+                          LayoutCtx& ctx, NodeIndex n) {
   if (p.press || p.long_press || p.drag_start || p.escape || p.inert) {
     WidgetRecord rec;
     rec.key = p.key;
     rec.label = p.accessible_label;
-    rec.interaction = interaction::Button{false, p.press, p.long_press, p.drag_start, p.escape, p.checked};
+    rec.interaction = Interaction::from_element(e);
     rec.rect = rect;
     rec.bounds = rect;
     rec.node = n;
@@ -202,7 +202,7 @@ NodeIndex paint_element(const Element& element, render::Canvas& canvas, Rect rec
         } else if constexpr (std::is_same_v<K, element::Anchored>) {
           return paint_anchored(k, canvas, rect, ctx, start);
         } else if constexpr (std::is_same_v<K, element::Pressable>) {
-          return paint_pressable(k, canvas, rect, ctx, start);
+          return paint_pressable(*e, k, canvas, rect, ctx, start);
         } else if constexpr (std::is_same_v<K, element::Scroll>) {
           return detail::paint_scroll(k, canvas, rect, ctx, start);
         } else if constexpr (std::is_same_v<K, element::Clip>) {

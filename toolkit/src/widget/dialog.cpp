@@ -47,8 +47,9 @@ Dialog&& Dialog::message(std::string text) && {
   message_ = std::move(text);
   return std::move(*this);
 }
-Dialog&& Dialog::dismiss_on_scrim(Message m) && {
+Dialog&& Dialog::dismiss_on_scrim(Message m, std::string name) && {
   dismiss_on_scrim_ = std::move(m);
+  scrim_name_ = std::move(name);
   return std::move(*this);
 }
 Dialog&& Dialog::on_escape(Message m) && {
@@ -78,8 +79,6 @@ Element Dialog::into_element() && {
     std::abort();
   }
   const theme::CorePalette pal = theme::palette();
-  // Both pressables are records a screen reader meets; they are the dialog, so they go by its title.
-  const std::optional<std::string> name = title_;
 
   element::Column card_column;
   card_column.spacing = Length::px(12);
@@ -105,7 +104,6 @@ Element Dialog::into_element() && {
   element::Pressable guard;
   guard.child = Element(std::move(card));
   guard.inert = true;
-  guard.accessible_label = name;
 
   element::Column centring;
   centring.spacing = Length::px(8);
@@ -124,7 +122,9 @@ Element Dialog::into_element() && {
   scrim.press = std::move(dismiss_on_scrim_);
   scrim.escape = std::move(on_escape_);
   scrim.inert = true;
-  scrim.accessible_label = name;
+  // Only a scrim that dismisses is something to press, called by what that does; the card, and a scrim
+  // that only keeps presses from what lies beneath, are parts of the dialog, which its surface names.
+  if (scrim.press) scrim.accessible_label = std::move(scrim_name_);
 
   element::Stack stack;
   stack.push_placed(std::move(scrim), stretched());

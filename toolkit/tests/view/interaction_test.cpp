@@ -54,6 +54,32 @@ TEST(FromElement, PressableWithoutMessagesHasNothingToPress) {
   EXPECT_FALSE(Interaction::press_message(i));
 }
 
+// Only an inert pressable with nothing of its own to do on a press merely stops presses; a label button
+// without a press stays a button (a disabled one), and a pressable that is not inert is recorded only
+// for a message it has.
+TEST(FromElement, OnlyAnInertPressableWithNothingToDoMerelyStopsPresses) {
+  struct Case {
+    const char* name;
+    Element element;
+    bool only_stops_presses;
+  };
+  const Case cases[] = {
+      {"inert", element::Pressable{.inert = true}, true},
+      {"inert with an escape", element::Pressable{.escape = msg(1), .inert = true}, true},
+      {"inert with a press", element::Pressable{.press = msg(1), .inert = true}, false},
+      {"inert with a long press", element::Pressable{.long_press = msg(1), .inert = true}, false},
+      {"inert with a drag start", element::Pressable{.drag_start = msg(1), .inert = true}, false},
+      {"an escape only, not inert", element::Pressable{.escape = msg(1)}, false},
+      {"a label button without a press", element::Button{.content = ButtonLabel{"Go"}}, false},
+  };
+  for (const Case& c : cases) {
+    const Interaction i = Interaction::from_element(c.element);
+    const auto* b = i.as<interaction::Button>();
+    ASSERT_NE(b, nullptr) << c.name;
+    EXPECT_EQ(b->only_stops_presses, c.only_stops_presses) << c.name;
+  }
+}
+
 struct PressCase {
   const char* name;
   Element element;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "a11y/tree.hpp"
+#include "layout/fixtures.hpp"
 #include "widgets/widget_env.hpp"
 
 namespace ovk::widgets_test {
@@ -134,7 +138,7 @@ TEST_F(DialogTreeTest, PartsComeInOrderWithTheirLooks) {
 }
 
 TEST_F(DialogTreeTest, NonModalDialogDismissesFromTheScrimOnly) {
-  const Element e = Dialog().modal(false).dismiss_on_scrim(Message::of(9));
+  const Element e = Dialog().modal(false).dismiss_on_scrim(Message::of(9), "Cancel");
   const Parts p = parts(e);
   ASSERT_NE(p.guard, nullptr);
   ASSERT_TRUE(p.scrim->press);
@@ -143,23 +147,63 @@ TEST_F(DialogTreeTest, NonModalDialogDismissesFromTheScrimOnly) {
   EXPECT_TRUE(p.guard->inert);
 }
 
-// The scrim and the card's guard are pressables a screen reader meets: they go by the dialog's title,
-// and by nothing without one.
-TEST_F(DialogTreeTest, TheScrimAndTheCardAreCalledByTheTitle) {
-  const Element titled = Dialog().title("Log out?").on_escape(Message::of(3));
-  const Parts p = parts(titled);
-  ASSERT_NE(p.guard, nullptr);
-  EXPECT_EQ(p.scrim->accessible_label, "Log out?");
-  EXPECT_EQ(p.guard->accessible_label, "Log out?");
-  const Element untitled = Dialog().message("Open apps will close.");
-  const Parts q = parts(untitled);
-  ASSERT_NE(q.guard, nullptr);
-  EXPECT_EQ(q.scrim->accessible_label, std::nullopt);
-  EXPECT_EQ(q.guard->accessible_label, std::nullopt);
+// What a screen reader meets of a painted dialog, in the records' order: the scrim, the card and a label
+// button of the card without a press. Pressing the card does nothing, and neither does pressing a scrim
+// that only takes Escape: neither is a button, nor is either named (the dialog's surface goes by its
+// title). A scrim that dismisses is a button called by what it does; the label button stays a disabled
+// button.
+TEST_F(DialogTreeTest, OnlyWhatDoesSomethingWhenPressedIsAButton) {
+  struct Met {
+    a11y::Role role;
+    bool clicks;
+    std::optional<std::string> name;
+    bool disabled;
+  };
+  struct Case {
+    const char* name;
+    bool dismisses;
+    Met scrim;
+  };
+  const Met card{a11y::Role::GenericContainer, false, std::nullopt, false};
+  const Met later{a11y::Role::Button, true, "Later", true};
+  const Case cases[] = {
+      {"a scrim with Escape only", false, {a11y::Role::GenericContainer, false, std::nullopt, false}},
+      {"a scrim that dismisses", true, {a11y::Role::Button, true, "Cancel", false}},
+  };
+  auto dialog = [] {
+    return Dialog().title("Log out?").on_escape(Message::of(3)).action(element::Button{.content = ButtonLabel{"Later"}});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Element e = c.dismisses ? dialog().modal(false).dismiss_on_scrim(Message::of(9), "Cancel").into_element()
+                                  : dialog().into_element();
+    layout_test::Pass pass;
+    pass.run(e, canvas, Rect{0, 0, 412, 800});
+    const auto& records = pass.layout.records;
+    ASSERT_EQ(records.size(), 3u);
+    a11y::A11ySurface s;
+    s.records = records;
+    s.width = 412;
+    s.height = 800;
+    s.main = true;
+    const a11y::TreeUpdate tree = a11y::build_a11y_tree({&s, 1}, 0, "app");
+    const Met want[] = {c.scrim, card, later};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE(i);
+      const a11y::NodeId id = a11y::node_id(0, a11y::NodeKind::Widget, records[i].node);
+      const auto n = std::find_if(tree.nodes.begin(), tree.nodes.end(), [&](const auto& p) { return p.first == id; });
+      ASSERT_NE(n, tree.nodes.end());
+      EXPECT_EQ(n->second.role, want[i].role);
+      EXPECT_EQ(n->second.actions.has(a11y::Action::Click), want[i].clicks);
+      EXPECT_EQ(n->second.actions.has(a11y::Action::Focus), want[i].clicks) << "focusable only when it does something";
+      EXPECT_EQ(n->second.name, want[i].name);
+      EXPECT_EQ(n->second.disabled, want[i].disabled);
+    }
+  }
 }
 
 TEST(DialogDeathTest, ModalDialogWithAScrimMessageStops) {
-  EXPECT_DEATH({ const Element e = Dialog().dismiss_on_scrim(Message::of(1)); },
+  EXPECT_DEATH({ const Element e = Dialog().dismiss_on_scrim(Message::of(1), "Cancel"); },
                "dialog: dismiss_on_scrim is not valid when modal=true");
 }
 

@@ -21,6 +21,10 @@ struct Button {
   std::optional<Message> drag_start{};
   std::optional<Message> escape{};
   std::optional<bool> checked{};  // a toggle's state, when the button is one
+  // An inert pressable with no press, long press or drag start: it only keeps presses from what lies
+  // beneath (and may take Escape). Pressing it does nothing, so it promises no action; a label button
+  // without a press is not one of these, but a disabled button.
+  bool only_stops_presses = false;
 };
 struct Switch {
   bool on = false;

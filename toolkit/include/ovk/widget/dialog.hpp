@@ -19,8 +19,9 @@ class Dialog {
 
   Dialog&& title(std::string text) &&;
   Dialog&& message(std::string text) &&;
-  // Sent when the scrim around the card is pressed; only a non-modal dialog may have it.
-  Dialog&& dismiss_on_scrim(Message m) &&;
+  // Sent when the scrim around the card is pressed; only a non-modal dialog may have it. `name` says what
+  // the press does ("Cancel"): a screen reader meets the scrim as a button called so.
+  Dialog&& dismiss_on_scrim(Message m, std::string name) &&;
   // Sent by the Escape key while the dialog is shown.
   Dialog&& on_escape(Message m) &&;
   Dialog&& width(Length w) &&;
@@ -39,6 +40,7 @@ class Dialog {
   std::optional<std::string> title_;
   std::optional<std::string> message_;
   std::optional<Message> dismiss_on_scrim_;
+  std::string scrim_name_;
   std::optional<Message> on_escape_;
   std::optional<Element> body_;
   Length width_;
