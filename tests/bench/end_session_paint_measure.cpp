@@ -81,12 +81,6 @@ std::string xy(int x, int y) {
   return std::to_string(x) + " " + std::to_string(y);
 }
 
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
-
 // The loop thread keeps the program's name ("halvoris", so another build of it must keep that name).
 double loop_cpu_ms(pid_t pid) {
   const auto threads = halvoris::e2e::thread_cpu_of(pid);
@@ -148,7 +142,7 @@ int measure(const Settings& settings) {
   const auto before = halvoris::e2e::usage_of(pid);
   const double cpu_before = loop_cpu_ms(pid);
   const double all_before = before ? before->cpu_seconds * 1000.0 : 0;
-  std::size_t commits = count_of(shell.compositor_log(), "req wl_surface.commit");
+  std::size_t commits = bench::count(shell.compositor_log(), "req wl_surface.commit");
   const std::size_t commits_before = commits;
   std::vector<double> waits;
   for (int i = 0; i < settings.moves; ++i) {
@@ -157,7 +151,7 @@ int measure(const Settings& settings) {
     // The repaint of that hover, before the next move.
     const auto end = bench::deadline_in(5s);
     std::size_t now = commits;
-    while (Clock::now() < end && (now = count_of(shell.compositor_log(), "req wl_surface.commit")) == commits)
+    while (Clock::now() < end && (now = bench::count(shell.compositor_log(), "req wl_surface.commit")) == commits)
       std::this_thread::sleep_for(1ms);
     if (now == commits) {
       std::fprintf(stderr, "move %d brought no repaint\n", i);
@@ -169,7 +163,7 @@ int measure(const Settings& settings) {
   std::this_thread::sleep_for(500ms);
   const double cpu = loop_cpu_ms(pid) - cpu_before;
   const auto after = halvoris::e2e::usage_of(pid);
-  const std::size_t repaints = count_of(shell.compositor_log(), "req wl_surface.commit") - commits_before;
+  const std::size_t repaints = bench::count(shell.compositor_log(), "req wl_surface.commit") - commits_before;
 
   std::sort(waits.begin(), waits.end());
   const char* canvas = settings.software ? "software" : "GLES";

@@ -54,12 +54,7 @@ class PointerOnWidgets : public ::testing::Test {
     cursor({"release", "button1"});
   }
   // How many times `needle` is in the example's log so far.
-  std::size_t seen(const std::string& needle) const {
-    const std::string err = app_.err();
-    std::size_t n = 0;
-    for (auto p = err.find(needle); p != std::string::npos; p = err.find(needle, p + 1)) ++n;
-    return n;
-  }
+  std::size_t seen(const std::string& needle) const { return bench::count(app_.err(), needle); }
   // Waits for one more "hello: message item N" line and returns N, or -1.
   int next_item(std::size_t before) const {
     const auto until = std::chrono::steady_clock::now() + 10s;

@@ -79,12 +79,7 @@ std::optional<bench::Png> window_buffer(bench::TestComp& tc, const std::string& 
                                         const std::function<bool(const bench::Png&)>& seen) {
   const std::string path = shot_path(name);
   const std::string reply = " " + path + " ";
-  const auto count = [&] {
-    const std::string log = tc.log();
-    std::size_t n = 0;
-    for (auto at = log.find(reply); at != std::string::npos; at = log.find(reply, at + 1)) ++n;
-    return n;
-  };
+  const auto count = [&] { return bench::count(tc.log(), reply); };
   for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
     const std::size_t before = count();
     std::error_code ec;

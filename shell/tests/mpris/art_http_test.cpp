@@ -17,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using halvoris::testing::ScratchDir;
-using mpris::testing::count_of;
 using mpris::testing::eventually;
 
 class ArtServer {
@@ -35,7 +34,7 @@ class ArtServer {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
   // How often `path` was asked for.
-  [[nodiscard]] std::size_t hits(const std::string& path) const { return count_of(server_.out(), path + "\n"); }
+  [[nodiscard]] std::size_t hits(const std::string& path) const { return bench::count(server_.out(), path + "\n"); }
   bool wait_hit(const std::string& path) const {
     return eventually([&] { return hits(path) > 0; }, 10s);
   }

@@ -57,12 +57,6 @@ inline bool eventually(const std::function<bool()>& pred, std::chrono::milliseco
   return pred();
 }
 
-inline std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
-
 class PrivateBus {
  public:
   PrivateBus() {
@@ -96,10 +90,10 @@ class TestPlayer {
   bool run(const std::string& line) {
     child_.write_stdin(line + "\n");
     ++commands_;
-    return eventually([&] { return count_of(child_.out(), "ok\n") >= commands_; }, 5s);
+    return eventually([&] { return bench::count(child_.out(), "ok\n") >= commands_; }, 5s);
   }
   [[nodiscard]] std::size_t calls(const std::string& method) const {
-    return count_of(child_.out(), "call " + method + "\n");
+    return bench::count(child_.out(), "call " + method + "\n");
   }
   bool wait_calls(const std::string& method, std::size_t n) const {
     return eventually([&] { return calls(method) >= n; }, 5s);

@@ -111,12 +111,6 @@ std::vector<std::string> line(const std::string& out, const std::string& prefix)
   return {};
 }
 
-std::size_t count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
 // The home screen: two pages (six applications, then two) and two more in the dock; every other fixture
 // application only in the launcher.
 std::string settings() {
@@ -244,10 +238,10 @@ class A11yShell {
     ASSERT_TRUE(icon) << name;
     auto pointer = bench::VirtualPointer::create(s_->sway().client_env(), kW, kH);
     ASSERT_TRUE(pointer) << pointer.error();
-    const std::size_t before = count(s_->log(), "Handling OpenEditMenu");
+    const std::size_t before = bench::count(s_->log(), "Handling OpenEditMenu");
     ASSERT_TRUE(pointer->move_to(icon->box.x + icon->box.w / 2.0, icon->box.y + icon->box.h / 2.0));
     ASSERT_TRUE(pointer->press());
-    for (const auto end = bench::deadline_in(10s); count(s_->log(), "Handling OpenEditMenu") == before;) {
+    for (const auto end = bench::deadline_in(10s); bench::count(s_->log(), "Handling OpenEditMenu") == before;) {
       ASSERT_LT(Clock::now(), end) << "the long press never fired\n" << s_->log();
       std::this_thread::sleep_for(20ms);
     }
@@ -446,14 +440,14 @@ TEST_F(A11yOnSway, ATileSwitchedThroughTheBusIsCheckedAndUncheckedWhenItsToolFai
   ASSERT_TRUE(listener.wait_out("listening|", 30s)) << listener.out() << listener.err();
   const fs::path hold = s_->fake_dir() / "dbus-send.hold";
   std::ofstream(hold) << "";
-  const std::size_t calls = count(s_->fake_tool_log(), "dbus-send\t");
+  const std::size_t calls = bench::count(s_->fake_tool_log(), "dbus-send\t");
   const auto on = client({"do=" + tile + "=click", "until=" + tile + "=" + std::to_string(kChecked)});
   const auto until = line(on.out, "until|");
   ASSERT_EQ(until.size(), 4u) << on.out;
   EXPECT_NE(("," + until[3] + ",").find("," + std::to_string(kChecked) + ","), std::string::npos) << on.out;
   ASSERT_TRUE(listener.wait_out("event|object:state-changed:checked|" + tile + "|43|1|", 10s)) << listener.out();
   ASSERT_TRUE(s_->wait_fake_tool("dbus-send\t")) << s_->log();
-  EXPECT_GT(count(s_->fake_tool_log(), "dbus-send\t"), calls);
+  EXPECT_GT(bench::count(s_->fake_tool_log(), "dbus-send\t"), calls);
 
   // Nothing but the tool's failure turns it back.
   fs::remove(hold);
@@ -498,9 +492,9 @@ class A11yActionsOnSway : public ::testing::TestWithParam<Timed>, public A11yShe
   std::size_t effects() {
     switch (GetParam().effect) {
       case Effect::ShellLog:
-        return count(s_->log(), GetParam().needle);
+        return bench::count(s_->log(), GetParam().needle);
       case Effect::ToolLog:
-        return count(s_->fake_tool_log(), GetParam().needle);
+        return bench::count(s_->fake_tool_log(), GetParam().needle);
       case Effect::LoginManager:
         return login_manager_->connections().size();
     }
@@ -579,11 +573,11 @@ TEST_P(A11yFocusOnSway, AFocusAskedThroughTheBusArrivesWithinHalfASecondOfQuiet)
       // The shell settles, and the loop sleeps until something wakes it.
       std::this_thread::sleep_for(5s);
       const std::string event = "event|focus:|" + t.name + "|" + t.role + "|";
-      const std::size_t before = count(listener.out(), event);
+      const std::size_t before = bench::count(listener.out(), event);
       bench::Process focusing = client_running({"focus=" + t.name});
       std::optional<double> seen;
       for (const auto end = bench::deadline_in(30s); !seen && Clock::now() < end;) {
-        if (count(listener.out(), event) > before)
+        if (bench::count(listener.out(), event) > before)
           seen = seconds_now();
         else
           std::this_thread::sleep_for(2ms);

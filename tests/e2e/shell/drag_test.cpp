@@ -220,12 +220,7 @@ class ArrangeOnSway : public ::testing::Test {
   // Long presses on home screen icons so far: each starts the drag of its icon.
   std::size_t fired_holds() const { return handled("StartDrag"); }
   // How many times the shell has handled the message `name` so far.
-  std::size_t handled(const std::string& name) const {
-    const std::string log = session_->log(), line = "Handling " + name + "\n";
-    std::size_t n = 0;
-    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
-    return n;
-  }
+  std::size_t handled(const std::string& name) const { return bench::count(session_->log(), "Handling " + name + "\n"); }
   // True once the shell has handled `name` more than `before` times, before the deadline.
   bool handled_more(const std::string& name, std::size_t before, std::chrono::milliseconds deadline) const {
     const auto end = bench::deadline_in(deadline * halvoris::e2e::patience(backend_));

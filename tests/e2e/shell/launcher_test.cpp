@@ -172,12 +172,7 @@ class ShellOnSway : public ::testing::TestWithParam<Backend> {
 
   // How many edits of the search text the shell has taken (logged with halvoris::app at debug).
   [[nodiscard]] std::size_t edits() const {
-    const std::string log = shell_.err() + shell_.out();
-    std::size_t n = 0;
-    for (auto at = log.find("Handling LauncherQueryChanged"); at != std::string::npos;
-         at = log.find("Handling LauncherQueryChanged", at + 1))
-      ++n;
-    return n;
+    return bench::count(shell_.err() + shell_.out(), "Handling LauncherQueryChanged");
   }
   // Runs `act`, which makes `count` edits, and waits until the shell has taken them.
   void editing(std::size_t count, const std::function<void()>& act) {

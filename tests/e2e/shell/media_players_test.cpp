@@ -24,12 +24,6 @@ std::size_t entries(const fs::path& dir) {
   return n;
 }
 
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
-
 // The scriptable player of the media tests, on the session's bus; every command answers "ok".
 class Player {
  public:
@@ -45,7 +39,7 @@ class Player {
     child_.write_stdin(text);
     answered_ += lines.size();
     const auto end = bench::deadline_in(deadline);
-    while (count_of(child_.out(), "ok\n") < answered_) {
+    while (bench::count(child_.out(), "ok\n") < answered_) {
       if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(20ms);
     }
@@ -101,7 +95,7 @@ TEST(ShellMediaPlayers, FiveHundredNamesComeAndGoWithoutExhaustingTheShell) {
     // Exactly the names after the 64th are ignored.
     const auto first_ignored = log.find("ignoring " + player_name(from + 64) + "\n");
     ASSERT_NE(first_ignored, std::string::npos) << log;
-    EXPECT_EQ(count_of(log.substr(first_ignored), "ignoring "), 436u);
+    EXPECT_EQ(bench::count(log.substr(first_ignored), "ignoring "), 436u);
     EXPECT_LT(entries(proc / "fd"), 128u);
     EXPECT_LT(entries(proc / "task"), threads_before + 8) << "threads before the flood: " << threads_before;
 

@@ -237,12 +237,7 @@ TEST(SplashOnSway, InLandscapeOnlyTheMiddleCardTakesPresses) {
   session.start({.env = {{"QUARN_MOBILE", "0"}, {"SPDLOG_LEVEL", "halvoris::app=debug"}}});
   ASSERT_TRUE(session.wait_running(20s)) << session.log();
   ASSERT_TRUE(session.put_background_beneath_shell());
-  const auto launches = [&] {
-    const std::string log = session.log(), line = "Handling LaunchApp\n";
-    std::size_t n = 0;
-    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
-    return n;
-  };
+  const auto launches = [&] { return bench::count(session.log(), "Handling LaunchApp\n"); };
 
   ASSERT_TRUE(session.request(R"({"action":"launcher_search_open","query":"first"})"));
   ASSERT_TRUE(session.request(R"({"action":"launcher_search_submit"})"));

@@ -4,6 +4,8 @@
 #include <regex>
 #include <sstream>
 
+#include "process.hpp"
+
 namespace halvoris::e2e {
 
 std::vector<ProtocolEvent> protocol_events(std::string_view log) {
@@ -26,9 +28,7 @@ std::vector<ProtocolEvent> protocol_events(std::string_view log) {
 }
 
 std::size_t commits_in(std::string_view log) {
-  std::size_t n = 0;
-  for (auto at = log.find(".commit()"); at != std::string_view::npos; at = log.find(".commit()", at + 1)) ++n;
-  return n;
+  return bench::count(log, ".commit()");
 }
 
 std::optional<std::string> main_surface(const std::vector<ProtocolEvent>& events) {

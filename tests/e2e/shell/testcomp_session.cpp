@@ -28,12 +28,6 @@ const std::vector<std::string> kGlobals = {
     "ext_foreign_toplevel_list_v1:1",     "wp_cursor_shape_manager_v1:1",
 };
 
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + needle.size())) ++n;
-  return n;
-}
-
 // The app id of a {"action":"close_app_id","app_id":"..."} notice (ids without escapes, as the tests
 // use); none for any other notice.
 std::optional<std::string> close_app_id_of(const std::string& notice) {
@@ -176,11 +170,11 @@ bool ShellOnTestComp::send(const std::string& json) const {
 
 bool ShellOnTestComp::command(const std::string& line, const std::string& reply, std::chrono::milliseconds deadline) {
   std::lock_guard lock(comp_mutex_);
-  const std::size_t before = reply.empty() ? 0 : count_of(comp_.log(), reply);
+  const std::size_t before = reply.empty() ? 0 : bench::count(comp_.log(), reply);
   comp_.command(line);
   if (reply.empty()) return true;
   for (const auto end = bench::deadline_in(deadline); Clock::now() < end;) {
-    if (count_of(comp_.log(), reply) > before) return true;
+    if (bench::count(comp_.log(), reply) > before) return true;
     std::this_thread::sleep_for(5ms);
   }
   return false;
