@@ -1,11 +1,12 @@
 // The laid-out example on the headless sway: widgets where the layout rules put them, the debug outlines
-// on their records, and the fallback theme's notice. (The window title bar: window_decoration_test.)
+// on their records, the fallback theme's notice, and the report of a text too long for its box. (The window title bar: window_decoration_test.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "ovk/text_overflow.hpp"
 #include "png_probe.hpp"
 #include "process.hpp"
 #include "sway.hpp"
@@ -103,6 +104,20 @@ TEST_F(LayoutOnSway, TheFallbackThemeShowsItsNotice) {
     for (std::uint32_t y = 4; y < 22; ++y) white += png->at(x, y).g > 200 ? 1 : 0;
   EXPECT_GT(white, 150);
   EXPECT_FALSE(reddish(png->at(2, 30)));
+}
+
+// The example asked for the report, as the look checks ask the shell, names the line it draws past its
+// narrow box: the report reaches a running program by the variable the checks set and is found by the
+// prefix they look for, so they can fail.
+TEST_F(LayoutOnSway, ATextTooLongForItsBoxIsReported) {
+  bench::Env env = sway_.client_env();
+  env[ovk::kTextOverflowVariable] = "1";
+  env["HELLO_OVERFLOW"] = "1";
+  auto app = bench::Process::start({.argv = {OVK_HELLO}, .env = env, .unset = {"WAYLAND_SOCKET"}});
+  ASSERT_TRUE(app.wait_err("hello: first frame")) << app.err();
+  const std::string report = std::string(ovk::kTextOverflowPrefix) + "\"This line is far too long for its box\" box ";
+  EXPECT_TRUE(app.wait_err(report)) << app.err();
+  EXPECT_EQ(bench::count(app.err(), ovk::kTextOverflowPrefix), 1u) << "only that line is too long\n" << app.err();
 }
 
 }  // namespace

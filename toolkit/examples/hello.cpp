@@ -81,6 +81,9 @@ class Hello : public ovk::App {
   // With HELLO_FONTS set the main view and a bottom overlay each show a line in the theme's family "mono"
   // above the same letters in the primary font, so that tests tell the two faces apart by their widths.
   bool fonts_ = std::getenv("HELLO_FONTS") != nullptr;
+  // With HELLO_OVERFLOW set the laid-out page has, under its title, a line too long for its 120 px box
+  // (what follows moves down): a text the report of overflowing texts must name.
+  bool overflow_ = std::getenv("HELLO_OVERFLOW") != nullptr;
   std::string field_text_;
   std::string password_text_;
   float slider_value_ = 0.4f;
@@ -288,13 +291,16 @@ class Hello : public ovk::App {
   // tapped and its label followed by " held" on a long press; list items send their index.
   ovk::Element laid_out() const {
     using namespace ovk::element;
-    Text title;
-    title.text = "ovk layout";
-    title.size = ovk::Length::px(32);
-    title.color = ovk::Color{0.1f, 0.1f, 0.15f, 1};
+    const auto text = [](std::string s, float px) {
+      Text t;
+      t.text = std::move(s);
+      t.size = ovk::Length::px(px);
+      t.color = ovk::Color{0.1f, 0.1f, 0.15f, 1};
+      return t;
+    };
     Clip title_box;
     title_box.height = 60;
-    title_box.child = title;
+    title_box.child = text("ovk layout", 32);
 
     Row buttons;
     buttons.spacing = ovk::Length::px(16);
@@ -331,7 +337,14 @@ class Hello : public ovk::App {
     Column page;
     page.padding = ovk::Length::px(24);
     page.spacing = ovk::Length::px(16);
-    page.push(title_box).push(buttons).push(slider).push(toggle);
+    page.push(title_box);
+    if (overflow_) {
+      Container narrow;
+      narrow.max_width = 120;
+      narrow.child = text("This line is far too long for its box", 16);
+      page.push(narrow);
+    }
+    page.push(buttons).push(slider).push(toggle);
     if (fields_) {
       TextEdit field;
       field.placeholder = "Type here";
@@ -450,7 +463,7 @@ class Hello : public ovk::App {
   ovk::Element view() override {
     if (fonts_) return font_lines(ovk::Color{0.95f, 0.95f, 0.93f, 1}, ovk::Color{0.1f, 0.1f, 0.15f, 1});
     if (layers_) return layers_scene();
-    if (layout_ || fields_) return laid_out();
+    if (layout_ || fields_ || overflow_) return laid_out();
     ovk::element::CustomPaint paint;
     paint.paint = ovk::CanvasPaintFn([](ovk::render::Canvas& c, ovk::Rect r) {
       g_paints.fetch_add(1);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "ovk/text_overflow.hpp"
 #include "png_probe.hpp"
 #include "screen_probe.hpp"
 #include "shell_session.hpp"
@@ -208,7 +209,7 @@ TEST_P(LookOnSway, EveryOverlayOpensAndClosesAsAPersonWouldSeeIt) {
                   .settings = home_settings(std::vector<FixtureApp>(apps.begin(), apps.begin() + 20), 10, look.theme),
                   .apps = apps,
                   .sway_config = "output HEADLESS-1 scale " + std::to_string(look.scale) + "\n"});
-  s.start({.env = {{"QUARN_MOBILE", desktop ? "0" : "1"}, {"OVK_REPORT_TEXT_OVERFLOW", "1"}}});
+  s.start({.env = {{"QUARN_MOBILE", desktop ? "0" : "1"}, {ovk::kTextOverflowVariable, "1"}}});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   ASSERT_TRUE(s.put_background_beneath_shell());
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ovk/text_overflow.hpp"
 #include "sanitizer.hpp"
 
 namespace halvoris::e2e {
@@ -239,10 +240,10 @@ bool Settled::operator()(const bench::Png& p) {
 }
 
 std::vector<std::string> text_overflows(const std::string& log) {
-  static const std::string kPrefix = "[ovk] text overflow: ";
+  constexpr std::string_view prefix = ovk::kTextOverflowPrefix;
   std::vector<std::string> out;
-  for (std::size_t at = log.find(kPrefix); at != std::string::npos; at = log.find(kPrefix, at + 1)) {
-    const std::size_t from = at + kPrefix.size();
+  for (std::size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
+    const std::size_t from = at + prefix.size();
     out.push_back(log.substr(from, log.find('\n', from) - from));
   }
   return out;

@@ -98,8 +98,8 @@ class Settled {
   std::optional<bench::Png> last_;
 };
 
-// The toolkit's reports of text drawn past its box (OVK_REPORT_TEXT_OVERFLOW) in a shell's log, one a
-// line, without their prefix.
+// The toolkit's reports of text drawn past its box (ovk/text_overflow.hpp) in a shell's log, one a line,
+// without their prefix.
 [[nodiscard]] std::vector<std::string> text_overflows(const std::string& log);
 
 // Screenshots named `name`, of every output or of the one named, until one shows what `seen` looks for;

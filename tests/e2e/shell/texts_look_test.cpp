@@ -1,7 +1,7 @@
 // Real content in every language: the look check again, with the names and commands of applications as
 // Debian's desktop entries write them (a flatpak-style command among them), mpv playing a track with a
 // long title through its MPRIS plugin, and the shell asked to report every text it draws past the box
-// its layout gave it (OVK_REPORT_TEXT_OVERFLOW). Every overlay it can reach opens in turn: the launcher,
+// its layout gave it (ovk/text_overflow.hpp). Every overlay it can reach opens in turn: the launcher,
 // a search, a search without a match, quick settings before and after the player, the calendar, the power
 // menu, the launch splash, the edit menu and the app information of a home icon held through the bench's
 // touch device; and on the test compositor, which lists real windows, the end-session dialog. Any report
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "media_player.hpp"
+#include "ovk/text_overflow.hpp"
 #include "sanitizer.hpp"
 #include "screen_probe.hpp"
 #include "shell_session.hpp"
@@ -156,7 +157,7 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
   const auto apps = real_apps();
   const bench::Env texts_env = {{"QUARN_MOBILE", desktop ? "0" : "1"},
                                 {"LANG", std::string(c.locale) + ".UTF-8"},
-                                {"OVK_REPORT_TEXT_OVERFLOW", "1"}};
+                                {ovk::kTextOverflowVariable, "1"}};
   const std::vector<std::string> other_languages = {"LC_ALL", "LC_MESSAGES"};
   {
     ShellSession s({.width = c.size.width,

@@ -60,11 +60,11 @@ struct LayoutCtx {
 NodeIndex paint_element(const Element& element, render::Canvas& canvas, Rect rect, LayoutCtx& ctx,
                         NodeIndex start);
 
-// True when OVK_REPORT_TEXT_OVERFLOW is set and not empty (read once): the runtime's passes then check
-// their text leaves and report what reaches past its box.
+// True when kTextOverflowVariable (ovk/text_overflow.hpp) is set and not empty (read once): the runtime's
+// passes then check their text leaves and report what reaches past its box.
 [[nodiscard]] bool text_overflow_reports_on();
-// Writes each overflow to standard error, once per text, box size and ink size in this process:
-//   [ovk] text overflow: "<text>" box x,y wxh ink x,y wxh
+// Writes each overflow to standard error, once per text, box size and ink size in this process, a line
+// that starts with kTextOverflowPrefix.
 void report_text_overflows(const std::vector<TextOverflow>& overflows);
 
 // Outlines every record's rectangle in red, for OVK_DEBUG_LAYOUT.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layout/fixtures.hpp"
+#include "ovk/text_overflow.hpp"
 
 namespace ovk::layout_test {
 namespace {
@@ -82,7 +83,7 @@ TEST(TextOverflowCheck, WritesOneLinePerFaultWithItsTextAndPlace) {
   draw::layout::report_text_overflows({o, o});
   draw::layout::report_text_overflows({o});
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "[ovk] text overflow: \"two\\x0alines \\\"quoted\\\"\" box 1,2 30x18 ink 5,4 80x12\n");
+  EXPECT_EQ(err, std::string(kTextOverflowPrefix) + "\"two\\x0alines \\\"quoted\\\"\" box 1,2 30x18 ink 5,4 80x12\n");
 }
 
 }  // namespace

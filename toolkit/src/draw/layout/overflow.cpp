@@ -7,6 +7,7 @@
 #include <string>
 
 #include "draw/layout/internal.hpp"
+#include "ovk/text_overflow.hpp"
 #include "widget/rich_text.hpp"
 #include "widget/text.hpp"
 
@@ -67,7 +68,7 @@ void check_text_overflow(const Element& leaf, render::Canvas& canvas, Rect rect,
 
 bool text_overflow_reports_on() {
   static const bool on = [] {
-    const char* v = std::getenv("OVK_REPORT_TEXT_OVERFLOW");
+    const char* v = std::getenv(kTextOverflowVariable);
     return v && *v;
   }();
   return on;
@@ -83,7 +84,7 @@ void report_text_overflows(const std::vector<TextOverflow>& overflows) {
     char where[160];
     std::snprintf(where, sizeof where, "box %.0f,%.0f %.0fx%.0f ink %.0f,%.0f %.0fx%.0f", o.box.x, o.box.y,
                   o.box.width, o.box.height, o.ink.x, o.ink.y, o.ink.width, o.ink.height);
-    const std::string line = "[ovk] text overflow: \"" + escaped(o.text) + "\" " + where;
+    const std::string line = std::string(kTextOverflowPrefix) + '"' + escaped(o.text) + "\" " + where;
     char sizes[64];
     std::snprintf(sizes, sizeof sizes, "%.0fx%.0f %.0fx%.0f", o.box.width, o.box.height, o.ink.width, o.ink.height);
     if (!reported.insert(o.text + '\n' + sizes).second) continue;
