@@ -5,8 +5,10 @@
 // a search, a search without a match, quick settings before and after the player, the calendar, the power
 // menu, the launch splash, the edit menu and the app information of a home icon held through the bench's
 // touch device; and on the test compositor, which lists real windows, the end-session dialog. Any report
-// fails the test with its text, the language and the size. One ctest test per size and language, so that
-// `ctest -j4` spreads them; the screenshots stay under e2e-out/halvoris/texts-*.png for a person to look at.
+// fails the test with its text, the language, the size and the canvas. One ctest test per size and
+// language on the software canvas, and one per size through OpenGL ES (whose canvas measures ink of its
+// own), so that `ctest -j4` spreads them; the screenshots stay under e2e-out/halvoris/texts-*.png for a
+// person to look at.
 //   ctest --test-dir build -R 'TextsOnSway' -j4 --output-on-failure
 #include <gtest/gtest.h>
 
@@ -47,17 +49,23 @@ const char* const kLocales[] = {"de_DE", "en_US", "es_ES", "fr_FR", "it_IT", "pt
 struct TextsCase {
   Size size;
   const char* locale;
+  Backend backend = Backend::Software;
 };
 
+// Every size in every language on the software canvas; each size once through OpenGL ES too, whose
+// canvas measures the ink of its own texts, in a language of long words.
 std::vector<TextsCase> all_cases() {
   std::vector<TextsCase> out;
   for (const Size& s : kSizes)
     for (const char* l : kLocales) out.push_back({s, l});
+  const char* const gles_locales[] = {"de_DE", "fr_FR", "pt_BR", "es_ES"};
+  for (std::size_t i = 0; i < std::size(kSizes); ++i) out.push_back({kSizes[i], gles_locales[i], Backend::Gles});
   return out;
 }
 
 std::string case_name(const ::testing::TestParamInfo<TextsCase>& info) {
-  return std::string(info.param.size.name) + "_" + info.param.locale;
+  const TextsCase& c = info.param;
+  return std::string(c.size.name) + "_" + c.locale + (c.backend == Backend::Gles ? "_Gles" : "");
 }
 
 // Names and commands as Debian's desktop entries have them, field codes and all; the first ten get the
@@ -122,14 +130,16 @@ std::function<bool(const bench::Png&)> shown_over(const bench::Png& before, doub
 
 void expect_no_overflow(const std::string& log, const TextsCase& c, const std::string& where) {
   for (const std::string& report : text_overflows(log))
-    ADD_FAILURE() << "in " << c.locale << " at " << c.size.name << " (" << where << "): " << report;
+    ADD_FAILURE() << "in " << c.locale << " at " << c.size.name << " on " << name_of(c.backend) << " (" << where
+                  << "): " << report;
 }
 
 // Held, the flatpak application's icon opens its edit menu above it; the menu's first entry, below its
 // header (the application's icon at 27 s), opens the information card. The card's screenshot, once it
 // shows the application's icon at 72 s in the middle of the screen.
 std::optional<bench::Png> open_app_info(const ShellSession& s, bench::TouchScreen& touch, const bench::Png& home,
-                                        const std::string& tag, int scale) {
+                                        const std::string& tag, int scale,
+                                        std::chrono::milliseconds deadline = std::chrono::seconds(15)) {
   const Box held = find_colour(home, kIconColours[kHeld]);
   if (!touch.hold((held.x0 + held.x1) / 2.0, (held.y0 + held.y1) / 2.0, 1200ms)) return std::nullopt;
   const auto purple = [](bench::Rgba q) { return bench::near(q, bench::rgba(kIconColours[kHeld]), 6); };
@@ -139,13 +149,13 @@ std::optional<bench::Png> open_app_info(const ShellSession& s, bench::TouchScree
     // Only the header's icon, small, above the home icon (which the card leaves beside or under it).
     header = find(p, purple, 0, 0, static_cast<int>(p.width) - 1, held.y0 - 1);
     return !header.empty() && header.width() < held.width();
-  });
+  }, deadline);
   if (!menu || !touch.tap(header.x0 + 100.0 * scale, header.y1 + 44.0 * scale)) return std::nullopt;
   return wait_screen(s, tag + "-app-info", [&, settled = Settled()](const bench::Png& p) mutable {
     // The card's icon, centred below the home icon (which stays beneath the card).
     const Box icon = find(p, purple, 0, held.y1 + 1, static_cast<int>(p.width) - 1, static_cast<int>(p.height) - 1);
     return settled(p) && std::abs(icon.width() - 72 * scale) <= 4 && std::abs((icon.x0 + icon.x1) / 2.0 - p.width / 2.0) <= 4;
-  });
+  }, deadline);
 }
 
 class TextsOnSway : public ::testing::TestWithParam<TextsCase> {};
@@ -159,6 +169,8 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
                                 {"LANG", std::string(c.locale) + ".UTF-8"},
                                 {ovk::kTextOverflowVariable, "1"}};
   const std::vector<std::string> other_languages = {"LC_ALL", "LC_MESSAGES"};
+  // Mesa's rasteriser draws a whole screen many times slower than the software canvas.
+  const std::chrono::milliseconds shown = 15s * patience(c.backend);
   {
     ShellSession s({.width = c.size.width,
                     .height = c.size.height,
@@ -166,19 +178,23 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
                     .settings = settings_for(apps),
                     .apps = apps,
                     .session_bus = true,
-                    .sway_config = "output HEADLESS-1 scale " + std::to_string(c.size.scale) + "\n"});
+                    .sway_config = "output HEADLESS-1 scale " + std::to_string(c.size.scale) + "\n",
+                    .backend = c.backend});
     s.start({.env = texts_env, .unset = other_languages});
     ASSERT_TRUE(s.wait_running(20s)) << s.log();
+    if (c.backend == Backend::Gles) {
+      ASSERT_TRUE(s.wait_log("[ovk] render backend: GLES")) << s.log();
+    }
     ASSERT_TRUE(s.put_background_beneath_shell());
     Settled home_settled;
     const auto home = wait_screen(s, tag + "-home", [&](const bench::Png& p) {
       return home_settled(p) && find_colour(p, kIconColours[kHeld]).width() >= 24;
-    });
+    }, shown);
     ASSERT_TRUE(home) << s.log();
     const auto back_home = [&](const std::string& name) {
       ASSERT_TRUE(s.request(R"({"action":"show_homescreen"})")) << s.log();
       ASSERT_TRUE(wait_screen(s, tag + "-" + name + "-closed",
-                              [&](const bench::Png& p) { return changed_share(p, *home) < 0.01; }))
+                              [&](const bench::Png& p) { return changed_share(p, *home) < 0.01; }, shown))
           << s.log();
     };
 
@@ -198,7 +214,7 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
     for (const Step& step : steps) {
       SCOPED_TRACE(step.name);
       ASSERT_TRUE(s.request(step.request)) << s.log();
-      const auto shot = wait_screen(s, tag + "-" + step.name, shown_over(*home, 0.004));
+      const auto shot = wait_screen(s, tag + "-" + step.name, shown_over(*home, 0.004), shown);
       ASSERT_TRUE(shot) << s.log();
       if (std::string(step.name) == "quick-settings") quick_settings = shot;
       back_home(step.name);
@@ -214,7 +230,7 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
     ASSERT_EQ(bench::playerctl(bus, {"status"}), "Playing") << mpv.err();
     ASSERT_TRUE(s.request(R"({"action":"open_quick_settings"})")) << s.log();
     // Only the card changes (its title, the art's place, play turned pause): a few samples of the screen.
-    ASSERT_TRUE(wait_screen(s, tag + "-quick-settings-player", shown_over(*quick_settings, 0))) << s.log();
+    ASSERT_TRUE(wait_screen(s, tag + "-quick-settings-player", shown_over(*quick_settings, 0), shown)) << s.log();
     back_home("quick-settings-player");
 
     // A tap on a home icon: its launch splash, up for the splash time.
@@ -224,7 +240,7 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
     ASSERT_TRUE(touch->tap((launched.x0 + launched.x1) / 2.0, (launched.y0 + launched.y1) / 2.0));
     // The icon pulses: the splash never settles.
     const auto splash =
-        wait_screen(s, tag + "-splash", [&](const bench::Png& p) { return changed_share(p, *home) > 0.05; });
+        wait_screen(s, tag + "-splash", [&](const bench::Png& p) { return changed_share(p, *home) > 0.05; }, shown);
     ASSERT_TRUE(splash) << s.log();
     if (desktop) {
       // A card of 0.3 of the screen each way in its middle, the screen round it as it was (once a band
@@ -240,7 +256,7 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
     back_home("splash");
 
     const double sc = c.size.scale;
-    const auto info = open_app_info(s, *touch, *home, tag, c.size.scale);
+    const auto info = open_app_info(s, *touch, *home, tag, c.size.scale, shown);
     ASSERT_TRUE(info) << s.log();
     {
       // The card keeps at least 12 s from both screen edges (at scale 2 it once touched them).
@@ -253,9 +269,11 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
     }
     // A tap beside the card dismisses it.
     ASSERT_TRUE(touch->tap(home->width * 0.85, home->height * 0.5));
-    ASSERT_TRUE(wait_screen(s, tag + "-app-info-closed", [&](const bench::Png& p) { return changed_share(p, *home) < 0.01; }))
+    ASSERT_TRUE(wait_screen(s, tag + "-app-info-closed", [&](const bench::Png& p) { return changed_share(p, *home) < 0.01; },
+                            shown))
         << s.log();
     expect_no_overflow(s.log(), c, "on sway");
+    EXPECT_TRUE(drawn_with(c.backend, s.log())) << s.log();
   }
 
   // The end-session dialog lists the open windows by their applications' names; the test compositor
@@ -265,7 +283,8 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
                      .height = c.size.height,
                      .settings = settings_for(apps),
                      .apps = apps,
-                     .env = texts_env});
+                     .env = texts_env,
+                     .backend = c.backend});
   ASSERT_TRUE(t.start()) << t.log();
   for (const std::size_t i : {kHeld, kLaunched}) {
     ASSERT_TRUE(t.open_window({.app_id = apps[i].id, .colour = 0x808080}));
@@ -274,8 +293,9 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
   ASSERT_TRUE(t.press_log_out(tag + "-end-session-menu")) << t.log();
   ASSERT_TRUE(t.wait_snapshot("ovk-overlay", tag + "-end-session", [](const bench::Png& p) {
     return find_colour(p, kIconColours[kHeld]).width() >= 16 && find_colour(p, kIconColours[kLaunched]).width() >= 16;
-  })) << t.log();
+  }, shown)) << t.log();
   expect_no_overflow(t.log(), c, "end-session dialog");
+  EXPECT_TRUE(drawn_with(c.backend, t.log())) << t.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, TextsOnSway, ::testing::ValuesIn(all_cases()), case_name);
