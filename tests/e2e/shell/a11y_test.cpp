@@ -343,13 +343,21 @@ TEST_P(A11yScreensOnSway, EveryControlIsNamedAndWhatTheDialogCoversIsNotShowing)
   if (!c.search.empty()) client({"settext=" + std::string(kEntry) + "=" + c.search});
   // The controls named are looked for on the screen opened: the dialog, when there is one.
   auto shown = [&](const std::vector<Node>& n) { return c.dialog.empty() ? n : from_dialog(n); };
-  const auto nodes = walk_until([&](const std::vector<Node>& n) {
+  auto up = [&](const std::vector<Node>& n) {
     if (!c.dialog.empty() && !named(n, c.dialog, kDialog)) return false;
     const auto screen = shown(n);
     return std::all_of(c.controls.begin(), c.controls.end(), [&](const auto& x) { return control(screen, x); }) &&
            std::none_of(c.gone.begin(), c.gone.end(), [&](const auto& x) { return control(screen, x); }) &&
            std::all_of(c.pictures.begin(), c.pictures.end(), [&](const auto& x) { return named(screen, x, kImage); });
-  });
+  };
+  // The client reads the tree node by node while the shell goes on, so the walk that first finds the
+  // screen up may have read the main surface's nodes before it was: all showing, while the launcher's
+  // drawer still slid in and covered nothing. The launcher's controls come onto its dialog only once the
+  // drawer has stopped (every other screen's come with their dialog), so that walk marks the screen up,
+  // and the tree checked is the next one, read wholly after it.
+  ASSERT_TRUE(up(walk_until(up))) << s_->log();
+  const auto nodes = walked(client({"walk"}).out);
+  ASSERT_TRUE(up(nodes)) << "the screen did not stay up\n" << s_->log();
   std::string all;
   for (const Node& n : nodes)
     all += std::to_string(n.role) + " '" + n.name + "' [" + n.actions + "]\n";
