@@ -141,6 +141,8 @@ struct Start {
   std::string lang = "en_US.UTF-8";
   std::size_t apps = 10;
   bool player = false;  // mpv playing on the session bus, for the media card
+  bool enabled = true;  // assistive technology on before the shell starts
+  bool protocol_log = false;  // the shell's protocol log (WAYLAND_DEBUG=client) in its log
 };
 
 // Runs the client on the bus with these steps to the end; every step's line is in the result.
@@ -174,8 +176,9 @@ class A11yShell {
   void start(const Start& how) {
     bus_.start("halvoris-a11y");
     if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
-    const auto enabled = bus_.set_enabled(true);
-    ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
+    if (how.enabled) {
+      ASSERT_NO_FATAL_FAILURE(enable());
+    }
     apps_ = halvoris::e2e::generated_apps(how.apps);
     s_ = std::make_unique<ShellSession>(ShellSession::Options{
         .width = kW,
@@ -198,12 +201,18 @@ class A11yShell {
     }
     login_manager_ = std::make_unique<halvoris::e2e::RecordingListener>(s_->dir() / "ctrl.sock");
     s_->env["DBUS_SESSION_BUS_ADDRESS"] = bus_.address();
+    if (how.protocol_log) s_->env["WAYLAND_DEBUG"] = "client";
     s_->start({.env = {{"QUARN_MOBILE", "1"},
                        {"LANG", how.lang},
                        {"LOGINMANAGER_SOCK", login_manager_->path().string()},
                        {"SPDLOG_LEVEL", "halvoris::app=debug"}},
                .unset = {"AT_SPI_BUS_ADDRESS", "LC_ALL"}});
     ASSERT_TRUE(s_->wait_running(20s)) << s_->log();
+  }
+  // Turns assistive technology on, as a screen reader's settings would.
+  void enable() {
+    const auto enabled = bus_.set_enabled(true);
+    ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
   }
   void stop() {
     if (s_) s_->terminate();
@@ -465,6 +474,20 @@ TEST_F(A11yOnSway, ATileSwitchedThroughTheBusIsCheckedAndUncheckedWhenItsToolFai
   listener.stop();
   const std::string heard = listener.out();
   EXPECT_LT(heard.find("|" + tile + "|43|1|"), heard.find("|" + tile + "|43|0|")) << heard;
+}
+
+// --- Turned on while the shell runs ----------------------------------------------------------------------------
+
+// A screen reader started while the home screen stands still finds the shell by its name, with its icons:
+// the shell publishes its tree when assistive technology turns on, not at its next painted frame, which
+// need not come.
+TEST_F(A11yOnSway, TurnedOnOnceTheHomeScreenIsStillItFindsTheShellAndItsIcons) {
+  start({.enabled = false, .protocol_log = true});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(s_->wait_quiet()) << "the home screen never settled\n" << s_->log();
+  ASSERT_NO_FATAL_FAILURE(enable());
+  const auto nodes = walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); });
+  EXPECT_TRUE(named(nodes, "Application 0000", kPushButton)) << s_->log();
 }
 
 // --- Actions through the bus take effect at once -------------------------------------------------------------

@@ -147,6 +147,7 @@ class AtspiAdapter : public Adapter {
     a11y_bus_ = std::move(bus);
     objects_.publish(handlers_.activation(), false);
     active_ = true;
+    if (handlers_.activated) handlers_.activated();
   }
 
   static int on_embedded(sd_bus_message* m, void* self, sd_bus_error*) {

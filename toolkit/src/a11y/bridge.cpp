@@ -33,8 +33,12 @@ void queue_woken_requests(A11yBridge& bridge) {
 }
 
 Adapter::Handlers make_handlers(Sender<ActionRequest> sender) {
+  Sender<ActionRequest> wake = sender;
   return Adapter::Handlers{
       .activation = [] { return initial_a11y_tree(); },
+      // The loop builds the tree only in a turn that paints: one that has painted its last frame would
+      // leave the application unnamed and empty until something else moved.
+      .activated = [wake = std::move(wake)] { (void)wake.send(ActionRequest{.target = kRootId}); },
       // A failed send means the loop has ended: the request is dropped.
       .action = [sender = std::move(sender)](ActionRequest r) { (void)sender.send(std::move(r)); },
       .deactivation = [] {},

@@ -17,6 +17,7 @@ class Adapter {
  public:
   struct Handlers {
     std::function<TreeUpdate()> activation;     // asked for the tree at activation
+    std::function<void()> activated;            // once trees the loop builds are published
     std::function<void(ActionRequest)> action;  // every request of assistive technology
     std::function<void()> deactivation;
   };
@@ -52,7 +53,8 @@ class A11yBridge {
 // Moves the requests that woke the loop aside until the turn's accessibility step.
 void queue_woken_requests(A11yBridge& bridge);
 
-// The adapter's handlers: the request channel's sending end goes into the action handler.
+// The adapter's handlers: the request channel's sending end goes into the action handler. Once active,
+// the adapter sends the loop a request that names the root, which asks for the tree.
 [[nodiscard]] Adapter::Handlers make_handlers(Sender<ActionRequest> sender);
 
 }  // namespace ovk::a11y

@@ -136,7 +136,10 @@ void handle_a11y_actions(AppData& data) {
   if (!data.a11y) return;
   const std::vector<ActionRequest> requests = data.a11y->take_requests();
   if (requests.empty()) return;
+  bool publish = false;
   for (const ActionRequest& r : requests) {
+    // The adapter has just become active and holds the root alone: it gets the tree of what was painted.
+    publish = publish || r.target == kRootId;
     const std::optional<DecodedId> id = decode_node_id(r.target);
     if (!id || id->kind != static_cast<std::uint8_t>(NodeKind::Widget)) continue;
     // Numbered against the overlays as they are now, like the last published tree while they stay.
@@ -164,6 +167,7 @@ void handle_a11y_actions(AppData& data) {
     }
     if (out.message) data.pending.push_back(std::move(*out.message));
   }
+  if (publish) update_a11y_tree(data, data.keyboard_focus);
 }
 
 }  // namespace ovk::event_loop::a11y_turn

@@ -109,6 +109,20 @@ TEST_F(Bridge, NoTreeIsBuiltBeforeActivation) {
   EXPECT_EQ(adapter_->published[0].nodes.size(), 2u);
 }
 
+// A program that has painted its last frame when assistive technology turns on paints no other: once
+// active, the adapter asks the loop for the tree of what was painted, and gets it in that turn.
+TEST_F(Bridge, ActivationGetsTheTreeOfWhatWasPaintedWithoutAnotherPaint) {
+  f_.data.main.layout.records = {record(Button{false, msg(1)}, 0)};
+  adapter_->active = true;
+  adapter_->handlers.activated();
+  queue_woken_requests(*f_.data.a11y);
+  handle_a11y_actions(f_.data);
+  ASSERT_EQ(adapter_->published.size(), 1u);
+  EXPECT_EQ(adapter_->published[0].nodes[0].second.name, "halvoris");
+  EXPECT_EQ(adapter_->published[0].nodes.size(), 2u);
+  EXPECT_TRUE(f_.data.pending.empty()) << "the request carries nothing out";
+}
+
 // Typed keys go to the field's edit buffer; until a layout pass takes the application's new text, the
 // records hold the text from before, and the tree reports what was typed.
 TEST_F(Bridge, AFieldBeingTypedInReportsWhatWasTyped) {
