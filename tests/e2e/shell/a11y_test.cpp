@@ -517,7 +517,7 @@ void PrintTo(const Timed& t, std::ostream* os) { *os << t.test; }
 
 class A11yActionsOnSway : public ::testing::TestWithParam<Timed>, public A11yShell {
  protected:
-  void SetUp() override { start({}); }
+  void SetUp() override { start({.protocol_log = true}); }
   void TearDown() override { stop(); }
   std::size_t effects() {
     switch (GetParam().effect) {
@@ -537,9 +537,10 @@ TEST_P(A11yActionsOnSway, TakesEffectWithinHalfASecond) {
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_FALSE(walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); }).empty());
   ASSERT_TRUE(request(c.request)) << s_->log();
+  // The shell settles: nothing but the client's call comes after this. Quick settings' panel is laid
+  // out anew once it has grown, so a node found while it grew is gone by then.
+  ASSERT_TRUE(s_->wait_quiet()) << "the screen never settled\n" << s_->log();
   ASSERT_FALSE(line(client({"info=" + c.wait_for}).out, "info|").empty());
-  // The shell settles: nothing but the client's call comes after this.
-  std::this_thread::sleep_for(1s);
   const std::size_t before = effects();
   bench::Process acting = client_running({c.step});
   std::optional<Clock::time_point> seen;
