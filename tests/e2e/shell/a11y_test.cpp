@@ -439,10 +439,12 @@ class A11yOnSway : public ::testing::Test, public A11yShell {
 // the bus, the tile is checked while the tool runs (the test holds it) and unchecked again once the tool
 // has failed, each change with its event.
 TEST_F(A11yOnSway, ATileSwitchedThroughTheBusIsCheckedAndUncheckedWhenItsToolFails) {
-  start({});
+  start({.protocol_log = true});
   if (IsSkipped() || HasFatalFailure()) return;
   std::ofstream(s_->fake_dir() / "dbus-send.rc") << "1\n";
   ASSERT_TRUE(request("open_quick_settings")) << s_->log();
+  // The panel is laid out anew once it has grown: a node found before is gone then.
+  ASSERT_TRUE(s_->wait_quiet()) << "the panel never settled\n" << s_->log();
   const std::string tile = "Do not disturb";
   const auto first = client({"info=" + tile});
   const auto before = line(first.out, "info|" + tile + "|");
