@@ -137,7 +137,8 @@ struct Start {
   std::string lang = "en_US.UTF-8";
   std::size_t apps = 10;
   bool player = false;  // mpv playing on the session bus, for the media card
-  bool a11y_on = true;  // assistive technology on before the shell starts
+  bool enabled = true;  // assistive technology on before the shell starts
+  bool protocol_log = false;  // the shell's protocol log (WAYLAND_DEBUG=client) in its log
   halvoris::e2e::Backend backend = halvoris::e2e::Backend::Software;
 };
 
@@ -172,9 +173,8 @@ class A11yShell {
   void start(const Start& how) {
     bus_.start("halvoris-a11y");
     if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
-    if (how.a11y_on) {
-      const auto enabled = bus_.set_enabled(true);
-      ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
+    if (how.enabled) {
+      ASSERT_NO_FATAL_FAILURE(enable());
     }
     apps_ = halvoris::e2e::generated_apps(how.apps);
     s_ = std::make_unique<ShellSession>(ShellSession::Options{
@@ -199,12 +199,18 @@ class A11yShell {
     }
     login_manager_ = std::make_unique<halvoris::e2e::RecordingListener>(s_->dir() / "ctrl.sock");
     s_->env["DBUS_SESSION_BUS_ADDRESS"] = bus_.address();
+    if (how.protocol_log) s_->env["WAYLAND_DEBUG"] = "client";
     s_->start({.env = {{"QUARN_MOBILE", "1"},
                        {"LANG", how.lang},
                        {"LOGINMANAGER_SOCK", login_manager_->path().string()},
                        {"SPDLOG_LEVEL", "halvoris::app=debug"}},
                .unset = {"AT_SPI_BUS_ADDRESS", "LC_ALL"}});
     ASSERT_TRUE(s_->wait_running(20s)) << s_->log();
+  }
+  // Turns assistive technology on, as a screen reader's settings would.
+  void enable() {
+    const auto enabled = bus_.set_enabled(true);
+    ASSERT_EQ(enabled.status, 0) << enabled.out << enabled.err;
   }
   void stop() {
     if (s_) s_->terminate();
@@ -344,13 +350,21 @@ TEST_P(A11yScreensOnSway, EveryControlIsNamedAndWhatTheDialogCoversIsNotShowing)
   if (!c.search.empty()) client({"settext=" + std::string(kEntry) + "=" + c.search});
   // The controls named are looked for on the screen opened: the dialog, when there is one.
   auto shown = [&](const std::vector<Node>& n) { return c.dialog.empty() ? n : from_dialog(n); };
-  const auto nodes = walk_until([&](const std::vector<Node>& n) {
+  auto up = [&](const std::vector<Node>& n) {
     if (!c.dialog.empty() && !named(n, c.dialog, kDialog)) return false;
     const auto screen = shown(n);
     return std::all_of(c.controls.begin(), c.controls.end(), [&](const auto& x) { return control(screen, x); }) &&
            std::none_of(c.gone.begin(), c.gone.end(), [&](const auto& x) { return control(screen, x); }) &&
            std::all_of(c.pictures.begin(), c.pictures.end(), [&](const auto& x) { return named(screen, x, kImage); });
-  });
+  };
+  // The client reads the tree node by node while the shell goes on, so the walk that first finds the
+  // screen up may have read the main surface's nodes before it was: all showing, while the launcher's
+  // drawer still slid in and covered nothing. The launcher's controls come onto its dialog only once the
+  // drawer has stopped (every other screen's come with their dialog), so that walk marks the screen up,
+  // and the tree checked is the next one, read wholly after it.
+  ASSERT_TRUE(up(walk_until(up))) << s_->log();
+  const auto nodes = walked(client({"walk"}).out);
+  ASSERT_TRUE(up(nodes)) << "the screen did not stay up\n" << s_->log();
   std::string all;
   for (const Node& n : nodes)
     all += std::to_string(n.role) + " '" + n.name + "' [" + n.actions + "]\n";
@@ -423,10 +437,12 @@ class A11yOnSway : public ::testing::Test, public A11yShell {
 // the bus, the tile is checked while the tool runs (the test holds it) and unchecked again once the tool
 // has failed, each change with its event.
 TEST_F(A11yOnSway, ATileSwitchedThroughTheBusIsCheckedAndUncheckedWhenItsToolFails) {
-  start({});
+  start({.protocol_log = true});
   if (IsSkipped() || HasFatalFailure()) return;
   std::ofstream(s_->fake_dir() / "dbus-send.rc") << "1\n";
   ASSERT_TRUE(request("open_quick_settings")) << s_->log();
+  // The panel is laid out anew once it has grown: a node found before is gone then.
+  ASSERT_TRUE(s_->wait_quiet()) << "the panel never settled\n" << s_->log();
   const std::string tile = "Do not disturb";
   const auto first = client({"info=" + tile});
   const auto before = line(first.out, "info|" + tile + "|");
@@ -460,6 +476,20 @@ TEST_F(A11yOnSway, ATileSwitchedThroughTheBusIsCheckedAndUncheckedWhenItsToolFai
   EXPECT_LT(heard.find("|" + tile + "|43|1|"), heard.find("|" + tile + "|43|0|")) << heard;
 }
 
+// --- Turned on while the shell runs ----------------------------------------------------------------------------
+
+// A screen reader started while the home screen stands still finds the shell by its name, with its icons:
+// the shell publishes its tree when assistive technology turns on, not at its next painted frame, which
+// need not come.
+TEST_F(A11yOnSway, TurnedOnOnceTheHomeScreenIsStillItFindsTheShellAndItsIcons) {
+  start({.enabled = false, .protocol_log = true});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(s_->wait_quiet()) << "the home screen never settled\n" << s_->log();
+  ASSERT_NO_FATAL_FAILURE(enable());
+  const auto nodes = walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); });
+  EXPECT_TRUE(named(nodes, "Application 0000", kPushButton)) << s_->log();
+}
+
 // --- Actions through the bus take effect at once -------------------------------------------------------------
 
 enum class Effect { ShellLog, ToolLog, LoginManager };
@@ -487,7 +517,7 @@ void PrintTo(const Timed& t, std::ostream* os) { *os << t.test; }
 
 class A11yActionsOnSway : public ::testing::TestWithParam<Timed>, public A11yShell {
  protected:
-  void SetUp() override { start({}); }
+  void SetUp() override { start({.protocol_log = true}); }
   void TearDown() override { stop(); }
   std::size_t effects() {
     switch (GetParam().effect) {
@@ -507,9 +537,10 @@ TEST_P(A11yActionsOnSway, TakesEffectWithinHalfASecond) {
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_FALSE(walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); }).empty());
   ASSERT_TRUE(request(c.request)) << s_->log();
+  // The shell settles: nothing but the client's call comes after this. Quick settings' panel is laid
+  // out anew once it has grown, so a node found while it grew is gone by then.
+  ASSERT_TRUE(s_->wait_quiet()) << "the screen never settled\n" << s_->log();
   ASSERT_FALSE(line(client({"info=" + c.wait_for}).out, "info|").empty());
-  // The shell settles: nothing but the client's call comes after this.
-  std::this_thread::sleep_for(1s);
   const std::size_t before = effects();
   bench::Process acting = client_running({c.step});
   std::optional<Clock::time_point> seen;
@@ -602,22 +633,6 @@ TEST_P(A11yFocusOnSway, AFocusAskedThroughTheBusArrivesWithinHalfASecondOfQuiet)
 INSTANTIATE_TEST_SUITE_P(Backends, A11yFocusOnSway,
                          ::testing::Values(halvoris::e2e::Backend::Software, halvoris::e2e::Backend::Gles),
                          [](const auto& info) { return std::string(halvoris::e2e::name_of(info.param)); });
-
-// --- A screen reader turned on over an idle shell ----------------------------------------------------------------
-
-// Assistive technology turned on while the shell sits idle: the whole tree is there at once, not only
-// the first window the adapter publishes on activation, which would stay until something repaints.
-TEST_F(A11yOnSway, AScreenReaderTurnedOnOverAnIdleShellFindsTheWholeTreeAtOnce) {
-  start({.a11y_on = false});
-  if (IsSkipped() || HasFatalFailure()) return;
-  std::this_thread::sleep_for(5s);  // the shell settles, and the loop sleeps until something wakes it
-  const double on = seconds_now();
-  ASSERT_EQ(bus_.set_enabled(true).status, 0);
-  // Nothing repaints meanwhile: before, the application stayed the window "ovk" for as long.
-  const auto nodes = walk_until([](const auto& n) { return named(n, "Application 0000", kPushButton); }, 5s);
-  ASSERT_TRUE(named(nodes, "Application 0000", kPushButton)) << s_->log();
-  std::cout << "whole tree " << (seconds_now() - on) * 1000 << " ms after turning on, the client's start included\n";
-}
 
 // --- Labels keep their objects while the launcher scrolls -------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // so a screenshot tells which of them the launcher shows, and so which query the search field holds.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -278,9 +279,12 @@ TEST_P(DesktopLauncherOnSway, TheSearchHasTheKeysAndTheKeysMoveTheSelection) {
 
 // Escape twice, the second while the launcher slides closed: the second finds it closing and does not
 // open it again, so the launcher ends closed. The drawer slides on a subsurface of its own; the
-// protocol log shows when it first moves down, and the second Escape, from a keyboard device the test
-// holds ready, follows that at once. The log then shows that it came while the drawer still slid: one
-// that came once the slide was over would find the launcher closed, and pass on any code.
+// protocol log shows when it first moves down. The slide runs by the clock and lasts a sixth of a
+// second, less than a busy machine may take to carry a key from the test through the compositor, so the
+// shell is held still from there until the compositor has sent it the second Escape, from a keyboard
+// device the test holds ready: running again, the shell reads the key in its next turn, with the slide
+// at most one step further. The log then shows that the shell took it before the launcher's overlay
+// went: one that came once the slide was over would find the launcher closed, and pass on any code.
 class EscapeOnSway : public ShellOnSway {
  protected:
   EscapeOnSway() { protocol_log_ = true; }
@@ -323,27 +327,41 @@ TEST_P(EscapeOnSway, ASecondEscapeWhileTheLauncherClosesLeavesItClosed) {
   const auto end = bench::deadline_in(10s);
   for (read_on(); !moved() && std::chrono::steady_clock::now() < end; read_on()) std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(moved()) << "the launcher did not slide closed";
-  ASSERT_TRUE(keyboard->tap(bench::VirtualKeyboard::kEscape));
+  {
+    ASSERT_EQ(::kill(shell_.pid(), SIGSTOP), 0);
+    struct Resume {
+      pid_t pid;
+      ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{shell_.pid()};
+    // The tap's round trip returns once the compositor has sent the key on to the shell.
+    ASSERT_TRUE(keyboard->tap(bench::VirtualKeyboard::kEscape));
+  }
   ASSERT_TRUE(wait_shown("escape-twice", false, false, false)) << "the launcher opened again";
   const auto still = sway_.screenshot_settled((out_ / "escape-twice-settled.png").string());
   ASSERT_TRUE(still);
   EXPECT_FALSE(shows(*still, kRed.rgba) || shows(*still, kGreen.rgba) || shows(*still, kBlue.rgba))
       << "the launcher opened again after it closed";
 
-  // The order in the protocol log: the first Escape, a step of the slide, the second Escape, and a
-  // later step still.
+  // The order in the protocol log: the first Escape, a step of the slide, the second Escape, and the
+  // launcher's overlay going. The log has each event as the shell handles it; the turn whose clock ends
+  // the slide takes the overlay away, after the events it handles first.
   read_on();
   std::vector<std::size_t> escapes, moves;
+  std::optional<std::size_t> gone;
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (escape_pressed(events[i])) escapes.push_back(i);
     if (drawer_move(events[i])) moves.push_back(i);
+    if (!gone && !escapes.empty() && events[i].request && events[i].name == "destroy" &&
+        events[i].object.starts_with("zwlr_layer_surface_v1@"))
+      gone = i;
   }
   // A press that comes once the launcher has gone goes to no surface of the shell.
   ASSERT_EQ(escapes.size(), 2u) << "the second Escape came after the launcher had gone\n" << shell_.err();
   ASSERT_FALSE(moves.empty());
+  ASSERT_TRUE(gone) << "the launcher's overlay stayed\n" << shell_.err();
   EXPECT_LT(escapes[0], moves.front());
   EXPECT_LT(moves.front(), escapes[1]);
-  EXPECT_GT(moves.back(), escapes[1]) << "the second Escape came after the drawer had stopped sliding";
+  EXPECT_LT(escapes[1], *gone) << "the second Escape came after the drawer had stopped sliding";
 }
 
 // The shell on sway with the bench's virtual pointer, given up before the compositor stops. With the

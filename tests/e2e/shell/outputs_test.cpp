@@ -84,7 +84,10 @@ TEST_P(SecondOutput, ShowsTheWallpaperCutToItsShape) {
                   .sway_config = "output HEADLESS-2 resolution " + std::to_string(c.second.width) + "x" +
                                  std::to_string(c.second.height) + "\n",
                   .outputs = c.plugged_later ? 1 : 2});
-  s.start({.env = {{"QUARN_MOBILE", c.desktop ? "0" : "1"}}});
+  bench::Env env = {{"QUARN_MOBILE", c.desktop ? "0" : "1"}};
+  // The protocol log shows when the shell has made its surface on an output plugged in later.
+  if (c.plugged_later) env["WAYLAND_DEBUG"] = "client";
+  s.start({.env = env});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   if (c.plugged_later) {
     // The home screen is up on the only output before the second one comes.
@@ -93,6 +96,8 @@ TEST_P(SecondOutput, ShowsTheWallpaperCutToItsShape) {
       return !bench::near(p.at(p.width / 2, p.height / 3), bench::rgba(kSwayBackground), 8);
     })) << s.log();
     ASSERT_EQ(s.sway().swaymsg({"create_output"}).status, 0);
+    // A background client started before the shell's surface there would lie above it for good.
+    ASSERT_TRUE(s.wait_log("\"ovk-secondary\")")) << "no surface on the new output\n" << s.log();
   }
   ASSERT_TRUE(s.put_background_beneath_shell());
 

@@ -453,6 +453,9 @@ std::optional<int> ShellSession::terminate(std::chrono::milliseconds deadline) {
 }
 
 bool ShellSession::put_background_beneath_shell() const {
+  // The toolkit names its render back-end at the first paint, which the main surface gets once sway has
+  // configured it: a background client started before then could be older and lie above it for good.
+  if (!wait_log("[ovk] render backend: ", 20s)) return false;
   char colour[16];
   std::snprintf(colour, sizeof colour, "#%06x", kSwayBackground >> 8);
   return sway_.swaymsg({"output", "*", "bg", colour, "solid_color"}).status == 0;

@@ -166,8 +166,9 @@ class ShellSession {
 
   // sway 1.7 draws the older of two surfaces on one layer above the newer, so the session's background
   // client, started before the shell, hides the shell's main surface on the background layer. Setting
-  // the background again starts a new client beneath it; call once the shell runs, before screenshots
-  // of the home screen. False when sway refused.
+  // the background again starts a new client beneath it, once the shell's main surface exists (the
+  // shell makes it when it learns of the output, after its socket is up); call once the shell runs,
+  // before screenshots of the home screen. False when sway refused, or when the shell painted nothing.
   bool put_background_beneath_shell() const;
 
   // A screenshot under HALVORIS_E2E_OUT/<name>.png, of every output or of the one named; its path, or
