@@ -209,9 +209,14 @@ TEST_P(LookOnSway, EveryOverlayOpensAndClosesAsAPersonWouldSeeIt) {
                   .settings = home_settings(std::vector<FixtureApp>(apps.begin(), apps.begin() + 20), 10, look.theme),
                   .apps = apps,
                   .sway_config = "output HEADLESS-1 scale " + std::to_string(look.scale) + "\n"});
-  s.start({.env = {{"QUARN_MOBILE", desktop ? "0" : "1"}, {ovk::kTextOverflowVariable, "1"}}});
+  bench::Env env = {{"QUARN_MOBILE", desktop ? "0" : "1"}, {ovk::kTextOverflowVariable, "1"}};
+  if (look.scale > 1) env["WAYLAND_DEBUG"] = "client";  // to know when it draws at the output's scale
+  s.start({.env = env});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   ASSERT_TRUE(s.put_background_beneath_shell());
+  if (look.scale > 1) {
+    ASSERT_TRUE(s.wait_drawn_at_scale(look.scale)) << "never drawn at the output's scale";
+  }
 
   // The home screen: on the phone, its first page's coloured icons; on the desktop, the wallpaper.
   Settled home_settled;
@@ -265,9 +270,14 @@ TEST_P(EmptyHomeOnSway, TheHintStaysOnTheScreen) {
                   .height = look.height,
                   .settings = "[shell]\ntheme = \"light\"\n\n[dock]\nitems = []\n\n[[mobile.pages]]\n",
                   .sway_config = "output HEADLESS-1 scale " + std::to_string(look.scale) + "\n"});
-  s.start({.env = {{"QUARN_MOBILE", "1"}}});
+  bench::Env env = {{"QUARN_MOBILE", "1"}};
+  if (look.scale > 1) env["WAYLAND_DEBUG"] = "client";  // to know when it draws at the output's scale
+  s.start({.env = env});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   ASSERT_TRUE(s.put_background_beneath_shell());
+  if (look.scale > 1) {
+    ASSERT_TRUE(s.wait_drawn_at_scale(look.scale)) << "never drawn at the output's scale";
+  }
   const int W = look.width, H = look.height;
   // Two lines of ink, the title and the hint below it, and nothing else on the light wallpaper.
   Box title, hint;

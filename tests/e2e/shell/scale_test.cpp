@@ -76,7 +76,8 @@ TEST_P(ScaleOnSway, TheHomePageAndTheOpenLauncherFollowTheScale) {
   const auto apps = long_named_apps(20);
   ShellSession s(
       {.width = 720, .height = 1440, .settings = home_settings(apps, 10), .apps = apps, .backend = backend});
-  s.start({.env = {{"QUARN_MOBILE", "1"}}});
+  // The protocol log tells when the launcher's slide is over: the shell stops committing.
+  s.start({.env = {{"QUARN_MOBILE", "1"}, {"WAYLAND_DEBUG", "client"}}});
   ASSERT_TRUE(s.wait_running(20s)) << s.log();
   if (backend == Backend::Gles) {
     ASSERT_TRUE(s.wait_log("[ovk] render backend: GLES")) << s.log();
@@ -90,10 +91,14 @@ TEST_P(ScaleOnSway, TheHomePageAndTheOpenLauncherFollowTheScale) {
       wait));
   ASSERT_GT(home1->labels, 6);
   ASSERT_TRUE(s.request(R"({"action":"toggle_launcher"})"));
+  // The grid at scale 1 is measured where the drawer comes to rest, not on its way there: on a busy
+  // machine a frame of the slide can stand on the screen long enough to look like the launcher.
+  ASSERT_TRUE(s.wait_quiet(wait)) << "the launcher never stopped sliding";
+  Settled launcher_settled;
   ASSERT_TRUE(wait_screen(
       s, tag + "-launcher-1",
       [&](const bench::Png& p) {
-        return launcher_open(p) && (launcher1 = grid_of(p)) && launcher1->labels > 6;
+        return launcher_settled(p) && launcher_open(p) && (launcher1 = grid_of(p)) && launcher1->labels > 6;
       },
       wait));
 

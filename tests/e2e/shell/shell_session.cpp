@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -401,6 +402,21 @@ bool ShellSession::wait_quiet(std::chrono::milliseconds deadline, std::chrono::m
       return true;
     }
   }
+  return false;
+}
+
+bool ShellSession::wait_drawn_at_scale(int scale, std::chrono::milliseconds deadline) const {
+  const std::string wanted = std::to_string(scale);
+  const auto end = bench::deadline_in(deadline);
+  do {
+    std::vector<std::string> scaled;  // surfaces given the scale, waiting for their commit
+    for (const ProtocolEvent& e : protocol_events(shell_.err())) {
+      if (!e.request) continue;
+      if (e.name == "set_buffer_scale" && e.args == wanted) scaled.push_back(e.object);
+      if (e.name == "commit" && std::find(scaled.begin(), scaled.end(), e.object) != scaled.end()) return true;
+    }
+    std::this_thread::sleep_for(50ms);
+  } while (Clock::now() < end);
   return false;
 }
 

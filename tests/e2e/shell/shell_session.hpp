@@ -150,6 +150,10 @@ class ShellSession {
   // For a shell started with its protocol log on (WAYLAND_DEBUG=client): true once it has committed
   // nothing for `still` (half a second unless said), so whatever moved has settled.
   bool wait_quiet(std::chrono::milliseconds deadline = 20s, std::chrono::milliseconds still = 500ms);
+  // For a shell started with its protocol log on: true once it has committed a surface drawn at buffer
+  // scale `scale`. A surface learns its output's scale only once it is shown, so on a scaled output the
+  // first frame is drawn at scale 1 and looks, for a moment, like a home screen at rest.
+  bool wait_drawn_at_scale(int scale, std::chrono::milliseconds deadline = 20s) const;
 
   // The shell's own socket, $XDG_RUNTIME_DIR/halvoris-$WAYLAND_DISPLAY.sock.
   [[nodiscard]] std::filesystem::path shell_socket() const;

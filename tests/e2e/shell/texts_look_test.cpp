@@ -165,9 +165,10 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
   const bool desktop = c.size.width > c.size.height;
   const std::string tag = "texts-" + case_name({c, 0});
   const auto apps = real_apps();
-  const bench::Env texts_env = {{"QUARN_MOBILE", desktop ? "0" : "1"},
-                                {"LANG", std::string(c.locale) + ".UTF-8"},
-                                {ovk::kTextOverflowVariable, "1"}};
+  bench::Env texts_env = {{"QUARN_MOBILE", desktop ? "0" : "1"},
+                          {"LANG", std::string(c.locale) + ".UTF-8"},
+                          {ovk::kTextOverflowVariable, "1"}};
+  if (c.size.scale > 1) texts_env["WAYLAND_DEBUG"] = "client";  // to know when it draws at the output's scale
   const std::vector<std::string> other_languages = {"LC_ALL", "LC_MESSAGES"};
   // Mesa's rasteriser draws a whole screen many times slower than the software canvas.
   const std::chrono::milliseconds shown = 15s * patience(c.backend);
@@ -186,6 +187,11 @@ TEST_P(TextsOnSway, EveryTextStaysInsideItsBox) {
       ASSERT_TRUE(s.wait_log("[ovk] render backend: GLES")) << s.log();
     }
     ASSERT_TRUE(s.put_background_beneath_shell());
+    // The first frame on a scaled output is drawn at scale 1; the screens after it are compared with
+    // the home screen as drawn at the output's scale.
+    if (c.size.scale > 1) {
+      ASSERT_TRUE(s.wait_drawn_at_scale(c.size.scale, shown)) << "never drawn at the output's scale";
+    }
     Settled home_settled;
     const auto home = wait_screen(s, tag + "-home", [&](const bench::Png& p) {
       return home_settled(p) && find_colour(p, kIconColours[kHeld]).width() >= 24;
