@@ -185,7 +185,7 @@ TEST(SurfaceRemoval, WhatTheReleaseOfAGoneOverlayDeclaresIsReconciledAtOnce) {
       if (after_release) overlay_list = *std::exchange(after_release, std::nullopt);
     }
   };
-  auto spec = [](OverlayId id) {
+  auto overlay = [](OverlayId id) {
     OverlaySpec s;
     s.id = id;
     s.width = s.height = Length::px(10);
@@ -197,8 +197,8 @@ TEST(SurfaceRemoval, WhatTheReleaseOfAGoneOverlayDeclaresIsReconciledAtOnce) {
     std::vector<OverlayId> left;
     std::string said;  // the overlay that the release asks for cannot be made here, and says so
   } cases[] = {
-      {"one fewer", {spec(3)}, {}, {}, ""},
-      {"another one", {}, {spec(4)}, {},
+      {"one fewer", {overlay(3)}, {}, {}, ""},
+      {"another one", {}, {overlay(4)}, {},
        "ovk: ignoring layer-shell overlay OverlayId(4) — wlr-layer-shell not available\n"},
   };
   namespace te = input::touch_event;
